@@ -1,0 +1,57 @@
+#pragma once
+// Tracked changes: a revision and the collection of those overlapping a range.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/handle.h"
+
+namespace host {
+
+class Range;
+
+// A date and time of day as the document writes it (no zone conversion).
+struct DateTime {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+class RevisionImpl {
+ public:
+  virtual ~RevisionImpl() = default;
+  virtual std::int32_t Type() = 0;  // wdRevisionInsert, wdRevisionDelete, wdRevisionProperty, ...
+  virtual std::string Author() = 0;
+  virtual std::optional<DateTime> Date() = 0;  // empty when the revision carries no date
+  virtual Range GetRange() = 0;
+};
+
+class Revision : public Handle<RevisionImpl> {
+ public:
+  using Handle::Handle;
+  std::int32_t Type() const;
+  std::string Author() const;
+  std::optional<DateTime> Date() const;
+  host::Range Range() const;
+};
+
+class RevisionsImpl {
+ public:
+  virtual ~RevisionsImpl() = default;
+  virtual std::int32_t Count() = 0;
+  virtual Revision Item(std::int32_t index) = 0;  // 1-based
+};
+
+// A live collection: each Count() and Item() reads the document as it is at that moment.
+// Enumeration (range-for) takes the members once, when it begins.
+class Revisions : public Handle<RevisionsImpl> {
+ public:
+  using Handle::Handle;
+  std::int32_t Count() const;
+  Revision Item(std::int32_t index) const;
+  Revision operator()(std::int32_t index) const { return Item(index); }
+  std::vector<Revision> Enumerate() const;
+};
+
+}  // namespace host
