@@ -1,6 +1,29 @@
 #include "run/selection_queries.h"
 
+#include <limits>
+
 namespace run {
+
+namespace {
+
+std::int32_t CountWhollyInside(const host::Application& app, std::int32_t from, std::int32_t to) {
+  host::Selection sel = app.Selection();
+  host::Range r = app.ActiveDocument().Range({.Start = sel.Start(), .End = sel.End()});
+  const std::int32_t start = r.Start();
+  const std::int32_t end = r.End();
+  std::int32_t count = 0;
+  for (const host::Revision& x : r.Revisions().Enumerate()) {
+    host::Range xr = x.Range();
+    const std::int32_t xs = xr.Start();
+    if (xs < start || xr.End() > end) continue;
+    if (xs < from || xs >= to) continue;
+    const std::int32_t type = x.Type();
+    if (type == host::wdRevisionInsert || type == host::wdRevisionDelete) ++count;
+  }
+  return count;
+}
+
+}  // namespace
 
 std::int32_t CurrentPageNumber(const host::Application& app) {
   host::Selection sel = app.Selection();
@@ -9,16 +32,13 @@ std::int32_t CurrentPageNumber(const host::Application& app) {
 }
 
 std::int32_t CountRevisionsInSelection(const host::Application& app) {
-  host::Selection sel = app.Selection();
-  host::Range r = app.ActiveDocument().Range({.Start = sel.Start(), .End = sel.End()});
-  std::int32_t count = 0;
-  for (const host::Revision& x : r.Revisions().Enumerate()) {
-    host::Range xr = x.Range();
-    if (xr.Start() >= r.Start() && xr.End() <= r.End() &&
-        (x.Type() == host::wdRevisionInsert || x.Type() == host::wdRevisionDelete))
-      ++count;
-  }
-  return count;
+  return CountWhollyInside(app, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+}
+
+std::int32_t CountRevisionsInSelection(const host::Application& app, const host::Range& within) {
+  const std::int32_t from = within.Start();
+  const std::int32_t to = within.End();
+  return CountWhollyInside(app, from, to);
 }
 
 }  // namespace run

@@ -1,5 +1,5 @@
 #pragma once
-// Two facts about the selection of the active document.
+// Two facts about the selection of the active document. Both fail like the host calls they make.
 
 #include <cstdint>
 
@@ -7,10 +7,14 @@
 
 namespace run {
 
-// The page on which the selection starts. Collapses the selection to its start first.
+// The page (from 1) on which the selection starts. Collapses the selection to its start first.
 std::int32_t CurrentPageNumber(const host::Application& app);
 
-// The insertions and deletions lying wholly inside the selection. Leaves the selection alone.
+// The insertions and deletions lying wholly inside the selection (both bounds inclusive).
+// Revisions that only overlap it, and other kinds, do not count. Leaves the selection alone.
 std::int32_t CountRevisionsInSelection(const host::Application& app);
+
+// The same, counting only revisions that start inside `within` (the range a walk visits).
+std::int32_t CountRevisionsInSelection(const host::Application& app, const host::Range& within);
 
 }  // namespace run

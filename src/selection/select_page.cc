@@ -1,0 +1,27 @@
+#include "selection/selection.h"
+
+namespace selection {
+
+void SelectPage(const host::Application& app, const host::Documents& refd, const std::string& workName,
+                std::int32_t pageNumber, std::int32_t pageCount) {
+  app.ActiveWindow().ActivePane().View().SetType(host::wdPageView);
+  host::Selection sel = app.Selection();
+  std::int32_t start = 0;
+  if (pageNumber == 1) {
+    start = refd(workName).Range().Start();
+  } else {
+    sel.GoTo({.What = host::wdGoToPage, .Which = host::wdGoToAbsolute, .Count = pageNumber, .Name = ""});
+    start = sel.Start();
+  }
+  std::int32_t end = 0;
+  if (pageNumber == pageCount) {
+    end = refd(workName).Range().End();
+  } else {
+    sel.GoTo({.What = host::wdGoToPage, .Which = host::wdGoToAbsolute, .Count = pageNumber + 1, .Name = ""});
+    end = sel.Start() - 1;
+  }
+  sel.SetStart(start);
+  sel.SetEnd(end);
+}
+
+}  // namespace selection
