@@ -5,7 +5,7 @@
 //
 //   mirabend_gen_docx [--pages N] [--revisions N] [--seed N] OUT.docx
 //
-// The output depends only on the arguments. About 450 words make a page of body text in
+// The output depends only on the arguments. About 420 words make a page of body text in
 // 11 pt Calibri on Letter paper with 1 inch margins.
 
 #include <zip.h>
@@ -69,7 +69,7 @@ class Writer {
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
     // Spread the revisions evenly: one revision every `gap` words on average.
-    const long total_words = static_cast<long>(pages_) * 450;
+    const long total_words = static_cast<long>(pages_) * 420;
     gap_ = revisions_ > 0 ? static_cast<double>(total_words) / revisions_ : 1e18;
     next_rev_at_ = gap_ / 2;
     int section = 0;

@@ -38,6 +38,7 @@ struct RevisionMark {
   RevisionKind kind = RevisionKind::Insertion;
   std::string author;
   std::optional<DateTime> date;  // absent when the file gives none
+  std::string date_text;         // the date exactly as the file writes it ("2024-03-01T10:00:00Z"), or ""
   // Same revision (for listing adjacent characters as one): kind, author and date.
   bool SameRevision(const RevisionMark& o) const { return kind == o.kind && author == o.author && date == o.date; }
   friend bool operator==(const RevisionMark&, const RevisionMark&) = default;

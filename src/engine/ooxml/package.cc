@@ -1,0 +1,284 @@
+#include "engine/ooxml/package.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/ooxml/read_xml.h"
+
+namespace engine::ooxml {
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool Contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
+
+std::string Utf16Le(std::string_view ascii) {
+  std::string s;
+  for (char c : ascii) {
+    s += c;
+    s += '\0';
+  }
+  return s;
+}
+
+// Explains a file that is not a zip at all.
+std::string NotZipReason(std::string_view bytes) {
+  static const unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kOle, 8) == 0) {
+    if (Contains(bytes, Utf16Le("EncryptedPackage")) || Contains(bytes, Utf16Le("EncryptionInfo")))
+      return "the document is password-protected (an encrypted OLE compound file); remove the password and save it again";
+    if (Contains(bytes, Utf16Le("WordDocument")))
+      return "a Word 97-2003 binary document (.doc); the binary format is not supported, save it as .docx";
+    return "an OLE compound file, not a .docx package";
+  }
+  if (bytes.substr(0, 5) == "{\\rtf") return "an RTF file, not a .docx package";
+  if (bytes.empty()) return "the file is empty";
+  return "not a zip file (a .docx is a zip package)";
+}
+
+std::string PercentDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+struct Package::Zip {
+  zip_t* archive = nullptr;
+  ~Zip() {
+    if (archive) zip_discard(archive);
+  }
+};
+
+std::string_view RelationshipKind(std::string_view type) {
+  std::size_t slash = type.rfind('/');
+  return slash == std::string_view::npos ? type : type.substr(slash + 1);
+}
+
+std::string ResolvePartName(std::string_view source, std::string_view target) {
+  std::string t = PercentDecode(target);
+  std::size_t cut = t.find_first_of("#?");
+  if (cut != std::string::npos) t.resize(cut);
+  std::replace(t.begin(), t.end(), '\\', '/');
+  std::string base;
+  if (t.empty() || t[0] != '/') {
+    std::size_t slash = source.rfind('/');
+    base = slash == std::string_view::npos ? std::string() : std::string(source.substr(0, slash));
+  }
+  std::vector<std::string> segs;
+  auto push_path = [&](std::string_view path) {
+    std::size_t i = 0;
+    while (i <= path.size()) {
+      std::size_t j = path.find('/', i);
+      if (j == std::string_view::npos) j = path.size();
+      std::string_view seg = path.substr(i, j - i);
+      if (seg == "..") {
+        if (segs.empty()) return false;
+        segs.pop_back();
+      } else if (!seg.empty() && seg != ".") {
+        segs.emplace_back(seg);
+      }
+      i = j + 1;
+    }
+    return true;
+  };
+  if (!push_path(base) || !push_path(t) || segs.empty()) return {};
+  std::string out;
+  for (const auto& s : segs) out += "/" + s;
+  return out;
+}
+
+Package::Package(std::string_view bytes, const ReadLimits& limits) : zip_(std::make_unique<Zip>()), limits_(limits) {
+  if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") throw InputError("", NotZipReason(bytes));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!src) {
+    zip_error_fini(&error);
+    throw InputError("", "cannot open the zip package");
+  }
+  zip_->archive = zip_open_from_source(src, ZIP_RDONLY, &error);
+  if (!zip_->archive) {
+    int code = zip_error_code_zip(&error);
+    std::string what = zip_error_strerror(&error);
+    zip_source_free(src);
+    zip_error_fini(&error);
+    if (code == ZIP_ER_NOZIP) throw InputError("", "truncated or corrupt zip (no central directory)");
+    throw InputError("", "corrupt zip (" + Lower(what) + ")");
+  }
+  zip_error_fini(&error);
+
+  zip_int64_t n = zip_get_num_entries(zip_->archive, 0);
+  std::uint64_t declared = 0;
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(zip_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!name || !*name) continue;
+    std::string s = name;
+    if (s.back() == '/') continue;
+    if (s[0] != '/') s = "/" + s;
+    index_.emplace(Lower(s), i);
+    zip_stat_t st;
+    if (zip_stat_index(zip_->archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+      declared += st.size;
+  }
+  if (declared > limits_.max_total_uncompressed)
+    throw InputError("", "zip bomb refused: the parts would expand to " + std::to_string(declared >> 20) + " MiB");
+  LoadContentTypes();
+}
+
+Package::~Package() = default;
+
+bool Package::Has(const std::string& part) const { return index_.count(Lower(part)) != 0; }
+
+std::vector<std::string> Package::PartNames() const {
+  std::vector<std::string> out;
+  for (const auto& [lower, i] : index_) {
+    const char* name = zip_get_name(zip_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    std::string s = name ? name : "";
+    out.push_back(s.empty() || s[0] == '/' ? s : "/" + s);
+  }
+  return out;
+}
+
+std::string Package::Read(const std::string& part) {
+  auto it = index_.find(Lower(part));
+  if (it == index_.end()) throw InputError(part, "part is missing");
+  auto idx = static_cast<zip_uint64_t>(it->second);
+  zip_stat_t st;
+  if (zip_stat_index(zip_->archive, idx, 0, &st) != 0) throw InputError(part, "corrupt zip entry");
+  std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  std::uint64_t comp = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  if (size > limits_.max_part)
+    throw InputError(part, "zip bomb refused: part expands to " + std::to_string(size >> 20) + " MiB");
+  if (size > limits_.ratio_floor && size / std::max<std::uint64_t>(comp, 1) > limits_.max_ratio)
+    throw InputError(part, "zip bomb refused: part expands " + std::to_string(size / std::max<std::uint64_t>(comp, 1)) +
+                               " times its compressed size");
+  if (total_read_ + size > limits_.max_total_uncompressed)
+    throw InputError(part, "zip bomb refused: total uncompressed size over the limit");
+  zip_file_t* f = zip_fopen_index(zip_->archive, idx, 0);
+  if (!f) {
+    std::string why = Lower(zip_strerror(zip_->archive));
+    throw InputError(part, "cannot read zip entry (" + why + ")");
+  }
+  std::string out;
+  out.resize(size);
+  std::uint64_t got = 0;
+  for (;;) {
+    // Read to the end so that libzip checks the CRC; never past the declared size plus one byte.
+    if (got == out.size()) out.resize(out.size() + 1);
+    zip_int64_t r = zip_fread(f, out.data() + got, out.size() - got);
+    if (r < 0) {
+      zip_error_t* e = zip_file_get_error(f);
+      std::string why = Lower(zip_error_strerror(e));
+      bool crc = zip_error_code_zip(e) == ZIP_ER_CRC;
+      zip_fclose(f);
+      throw InputError(part, crc ? "corrupt zip (CRC error)" : "corrupt zip (" + why + ")");
+    }
+    if (r == 0) break;
+    got += static_cast<std::uint64_t>(r);
+    if (got > size) {
+      zip_fclose(f);
+      throw InputError(part, "corrupt zip (entry longer than its stated size)");
+    }
+  }
+  int rc = zip_fclose(f);
+  if (rc != 0) throw InputError(part, rc == ZIP_ER_CRC ? "corrupt zip (CRC error)" : "corrupt zip entry");
+  out.resize(got);
+  total_read_ += got;
+  return out;
+}
+
+void Package::LoadContentTypes() {
+  if (!Has("/[Content_Types].xml")) return;
+  auto xml = ParseXml(Read("/[Content_Types].xml"), "/[Content_Types].xml", limits_);
+  for (pugi::xml_node n : xml->doc.document_element().children()) {
+    std::string_view local = LocalName(n.name());
+    if (local == "Default")
+      defaults_[Lower(n.attribute("Extension").value())] = n.attribute("ContentType").value();
+    else if (local == "Override")
+      overrides_[Lower(ResolvePartName("/", n.attribute("PartName").value()))] = n.attribute("ContentType").value();
+  }
+}
+
+std::string Package::ContentType(const std::string& part) const {
+  auto it = overrides_.find(Lower(part));
+  if (it != overrides_.end()) return it->second;
+  std::size_t dot = part.rfind('.');
+  std::size_t slash = part.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  auto d = defaults_.find(Lower(part.substr(dot + 1)));
+  return d == defaults_.end() ? std::string() : d->second;
+}
+
+std::vector<Relationship> Package::Relationships(const std::string& source) {
+  std::string rels;
+  if (source == "/" || source.empty()) {
+    rels = "/_rels/.rels";
+  } else {
+    std::size_t slash = source.rfind('/');
+    rels = source.substr(0, slash + 1) + "_rels/" + source.substr(slash + 1) + ".rels";
+  }
+  std::vector<Relationship> out;
+  if (!Has(rels)) return out;
+  auto xml = ParseXml(Read(rels), rels, limits_);
+  for (pugi::xml_node n : xml->doc.document_element().children()) {
+    if (std::string_view(LocalName(n.name())) != "Relationship") continue;
+    Relationship r;
+    r.id = n.attribute("Id").value();
+    r.type = n.attribute("Type").value();
+    std::string target = n.attribute("Target").value();
+    r.external = Lower(n.attribute("TargetMode").value()) == "external";
+    r.target = r.external ? target : ResolvePartName(source.empty() ? "/" : source, target);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::string Package::MainPart() {
+  std::string main;
+  for (const auto& r : Relationships("/")) {
+    if (!r.external && RelationshipKind(r.type) == "officeDocument" && !r.target.empty()) {
+      main = r.target;
+      break;
+    }
+  }
+  if (main.empty()) {
+    for (const auto& [part, type] : overrides_) {
+      if (Contains(type, "wordprocessingml.document.main+xml") || Contains(type, "wordprocessingml.template.main+xml") ||
+          Contains(type, "ms-word.document.macroEnabled.main+xml") || Contains(type, "ms-word.template.macroEnabledTemplate.main+xml")) {
+        main = part;
+        break;
+      }
+    }
+  }
+  if (main.empty() && Has("/word/document.xml")) main = "/word/document.xml";
+  if (main.empty()) throw InputError("", "no main document part (not a word-processing package)");
+  if (!Has(main)) throw InputError(main, "the main document part is missing from the package");
+  std::string type = ContentType(main);
+  if (Contains(type, "spreadsheetml") || Contains(type, "presentationml"))
+    throw InputError(main, "not a word-processing document (content type " + type + ")");
+  return main;
+}
+
+}  // namespace engine::ooxml

@@ -1,0 +1,68 @@
+#pragma once
+// The package level of a .docx: the zip container, content types, relationships. Part names
+// are absolute ("/word/document.xml") once resolved, and always resolve inside the package.
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ooxml/docx_reader.h"
+
+namespace engine::ooxml {
+
+// Thrown inside the reader for input that cannot be used; ReadDocx turns it into a ReadError.
+struct InputError : std::runtime_error {
+  InputError(std::string part, const std::string& message) : std::runtime_error(message), part(std::move(part)) {}
+  std::string part;
+};
+
+struct Relationship {
+  std::string id;
+  std::string type;    // full relationship type URI
+  std::string target;  // resolved part name, or the target as written when external
+  bool external = false;
+};
+
+// The last segment of a relationship type ("officeDocument", "styles", ...), for both the
+// transitional and the strict URIs.
+std::string_view RelationshipKind(std::string_view type);
+
+// Joins `target` onto the folder of `source` and normalises "." and ".."; empty when the
+// result would leave the package. `source` is an absolute part name ("/" for the package).
+std::string ResolvePartName(std::string_view source, std::string_view target);
+
+class Package {
+ public:
+  // Opens the zip held in `bytes` (kept alive by the caller). Throws InputError.
+  Package(std::string_view bytes, const ReadLimits& limits);
+  ~Package();
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
+
+  bool Has(const std::string& part) const;
+  // The part's bytes; throws InputError when missing, corrupt, or over the limits.
+  std::string Read(const std::string& part);
+  std::string ContentType(const std::string& part) const;  // "" when none applies
+  // Relationships of `source` ("/" for the package's own); empty when it has none. Throws
+  // InputError when the relationships part is malformed.
+  std::vector<Relationship> Relationships(const std::string& source);
+  // Every part name in the package.
+  std::vector<std::string> PartNames() const;
+  // The main document part, found through the package relationships (or the content types
+  // when a producer left them out). Throws InputError when there is none.
+  std::string MainPart();
+
+ private:
+  void LoadContentTypes();
+  struct Zip;
+  std::unique_ptr<Zip> zip_;
+  ReadLimits limits_;
+  std::uint64_t total_read_ = 0;
+  std::map<std::string, std::int64_t> index_;  // lower-cased part name -> zip index
+  std::map<std::string, std::string> defaults_, overrides_;  // lower-cased extension / part name -> type
+};
+
+}  // namespace engine::ooxml

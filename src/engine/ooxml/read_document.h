@@ -1,0 +1,47 @@
+#pragma once
+// Converting the body of the main part, and the notes, into stories.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "engine/model/document.h"
+#include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/package.h"
+#include "engine/ooxml/read_xml.h"
+
+namespace engine::ooxml {
+
+// Collects diagnostics, one entry per part and message with a count, in first-seen order.
+class DiagnosticSink {
+ public:
+  void Add(const std::string& part, const std::string& message);
+  std::vector<Diagnostic> Take() { return std::move(list_); }
+
+ private:
+  std::vector<Diagnostic> list_;
+  std::map<std::pair<std::string, std::string>, std::size_t> index_;
+};
+
+// Reads the stories of a document. One StoryReader per part (main, footnotes, endnotes): it
+// resolves the part's relationships for hyperlinks, objects, headers and footers.
+class StoryReader {
+ public:
+  StoryReader(Package& package, const XmlPart& part, DiagnosticSink& sink, model::Definitions& defs);
+  ~StoryReader();
+
+  // The main story from w:body; it always ends with a paragraph mark carrying the last section.
+  model::Story ReadBody(const pugi::xml_node& body);
+  // Every note of a footnotes or endnotes part (separators left out), by id.
+  std::map<int, model::Story> ReadNotes(const pugi::xml_node& root, bool endnotes);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::ooxml

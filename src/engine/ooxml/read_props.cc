@@ -1,0 +1,368 @@
+#include "engine/ooxml/read_props.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string_view>
+
+namespace engine::ooxml {
+
+using namespace engine::model;
+
+namespace {
+
+const char* Val(const pugi::xml_node& n) { return n.attribute("w:val").value(); }
+
+std::optional<Justification> ParseJc(const char* v) {
+  std::string_view s = v;
+  if (s == "left" || s == "start") return Justification::Left;
+  if (s == "center") return Justification::Center;
+  if (s == "right" || s == "end") return Justification::Right;
+  if (s == "both" || s == "justify" || s == "lowKashida" || s == "mediumKashida" || s == "highKashida")
+    return Justification::Both;
+  if (s == "distribute" || s == "thaiDistribute") return Justification::Distribute;
+  return std::nullopt;
+}
+
+Underline ParseUnderline(const char* v) {
+  static const std::pair<const char*, Underline> kMap[] = {
+      {"single", Underline::Single},        {"words", Underline::Words},
+      {"double", Underline::Double},        {"thick", Underline::Thick},
+      {"dotted", Underline::Dotted},        {"dottedHeavy", Underline::DottedHeavy},
+      {"dash", Underline::Dash},            {"dashedHeavy", Underline::DashedHeavy},
+      {"dashLong", Underline::DashLong},    {"dashLongHeavy", Underline::DashLongHeavy},
+      {"dotDash", Underline::DotDash},      {"dashDotHeavy", Underline::DashDotHeavy},
+      {"dotDotDash", Underline::DotDotDash}, {"dashDotDotHeavy", Underline::DashDotDotHeavy},
+      {"wave", Underline::Wave},            {"wavyHeavy", Underline::WavyHeavy},
+      {"wavyDouble", Underline::WavyDouble}, {"none", Underline::None}};
+  if (!*v) return Underline::Single;
+  for (const auto& [name, u] : kMap)
+    if (std::strcmp(name, v) == 0) return u;
+  return Underline::Single;
+}
+
+BorderLine ParseBorder(const pugi::xml_node& n) {
+  BorderLine b;
+  b.style = Val(n);
+  if (b.style.empty()) b.style = "none";
+  b.size = Int(n.attribute("w:sz").value()).value_or(0);
+  b.space = Int(n.attribute("w:space").value()).value_or(0);
+  b.color = ParseColor(n.attribute("w:color").value());
+  b.color.theme_color = n.attribute("w:themeColor").value();
+  return b;
+}
+
+Shading ParseShading(const pugi::xml_node& n) {
+  Shading s;
+  s.val = Val(n);
+  s.color = ParseColor(n.attribute("w:color").value());
+  s.fill = ParseColor(n.attribute("w:fill").value());
+  s.fill.theme_color = n.attribute("w:themeFill").value();
+  return s;
+}
+
+std::string WidthType(const pugi::xml_node& n) {
+  std::string t = n.attribute("w:type").value();
+  return t.empty() ? "dxa" : t;
+}
+
+}  // namespace
+
+std::optional<bool> OnOff(const pugi::xml_node& el) {
+  if (!el) return std::nullopt;
+  pugi::xml_attribute a = el.attribute("w:val");
+  if (!a) return true;
+  std::string_view v = a.value();
+  return !(v == "0" || v == "false" || v == "off" || v == "none");
+}
+
+std::optional<int> Int(const char* text) {
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(text, &end);
+  if (end == text || !std::isfinite(d) || d > 2e9 || d < -2e9) return std::nullopt;
+  return static_cast<int>(std::lround(d));
+}
+
+std::optional<Twips> Measure(const char* text) {
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(text, &end);
+  if (end == text || !std::isfinite(d)) return std::nullopt;
+  std::string_view unit = end;
+  double twips = d;
+  if (unit == "pt") twips = d * 20;
+  else if (unit == "in") twips = d * 1440;
+  else if (unit == "cm") twips = d * 1440 / 2.54;
+  else if (unit == "mm") twips = d * 144 / 2.54;
+  else if (unit == "pc" || unit == "pi") twips = d * 240;
+  if (twips > 2e9 || twips < -2e9) return std::nullopt;
+  return static_cast<Twips>(std::lround(twips));
+}
+
+Color ParseColor(const char* val) {
+  Color c;
+  std::string_view v = val ? val : "";
+  if (v.empty() || v == "auto") {
+    c.automatic = true;
+    return c;
+  }
+  char* end = nullptr;
+  unsigned long x = std::strtoul(val, &end, 16);
+  if (end == val || *end) {
+    c.automatic = true;
+    return c;
+  }
+  c.rgb = static_cast<std::uint32_t>(x & 0xFFFFFF);
+  return c;
+}
+
+std::optional<DateTime> ParseDate(const char* text) {
+  if (!text || !*text) return std::nullopt;
+  DateTime d;
+  int n = std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d", &d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second);
+  if (n < 3 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour < 0 || d.hour > 24 || d.minute < 0 ||
+      d.minute > 59 || d.second < 0 || d.second > 60)
+    return std::nullopt;
+  return d;
+}
+
+RevisionMark ParseMark(const pugi::xml_node& el, RevisionKind kind) {
+  RevisionMark m;
+  m.kind = kind;
+  m.author = el.attribute("w:author").value();
+  m.date = ParseDate(el.attribute("w:date").value());
+  if (m.date) m.date_text = el.attribute("w:date").value();
+  return m;
+}
+
+std::string ToXml(const pugi::xml_node& el) {
+  std::ostringstream os;
+  el.print(os, "", pugi::format_raw);
+  return os.str();
+}
+
+CharProps ParseRunProps(const pugi::xml_node& rpr) {
+  CharProps p;
+  for (pugi::xml_node n = rpr.first_child(); n; n = n.next_sibling()) {
+    const char* name = n.name();
+    if (std::strncmp(name, "w:", 2) != 0) continue;
+    name += 2;
+    if (!std::strcmp(name, "rStyle")) p.style = Val(n);
+    else if (!std::strcmp(name, "rFonts")) {
+      auto get = [&](const char* attr, std::optional<std::string>& out) {
+        pugi::xml_attribute a = n.attribute(attr);
+        if (a) out = a.value();
+      };
+      get("w:ascii", p.fonts.ascii);
+      get("w:hAnsi", p.fonts.h_ansi);
+      get("w:eastAsia", p.fonts.east_asia);
+      get("w:cs", p.fonts.cs);
+      get("w:asciiTheme", p.fonts.ascii_theme);
+      get("w:hAnsiTheme", p.fonts.h_ansi_theme);
+      get("w:eastAsiaTheme", p.fonts.east_asia_theme);
+      get("w:cstheme", p.fonts.cs_theme);
+    }
+    else if (!std::strcmp(name, "sz")) p.size = Int(Val(n));
+    else if (!std::strcmp(name, "szCs")) p.size_cs = Int(Val(n));
+    else if (!std::strcmp(name, "b")) p.bold = OnOff(n);
+    else if (!std::strcmp(name, "bCs")) p.bold_cs = OnOff(n);
+    else if (!std::strcmp(name, "i")) p.italic = OnOff(n);
+    else if (!std::strcmp(name, "iCs")) p.italic_cs = OnOff(n);
+    else if (!std::strcmp(name, "strike")) p.strike = OnOff(n);
+    else if (!std::strcmp(name, "dstrike")) p.dstrike = OnOff(n);
+    else if (!std::strcmp(name, "caps")) p.caps = OnOff(n);
+    else if (!std::strcmp(name, "smallCaps")) p.small_caps = OnOff(n);
+    else if (!std::strcmp(name, "vanish")) p.vanish = OnOff(n);
+    else if (!std::strcmp(name, "u")) {
+      p.underline = ParseUnderline(Val(n));
+      if (n.attribute("w:color")) p.underline_color = ParseColor(n.attribute("w:color").value());
+    }
+    else if (!std::strcmp(name, "color")) {
+      Color c = ParseColor(Val(n));
+      c.theme_color = n.attribute("w:themeColor").value();
+      p.color = c;
+    }
+    else if (!std::strcmp(name, "highlight")) p.highlight = Val(n);
+    else if (!std::strcmp(name, "vertAlign")) {
+      std::string_view v = Val(n);
+      p.vert_align = v == "superscript" ? VertAlign::Superscript : v == "subscript" ? VertAlign::Subscript : VertAlign::Baseline;
+    }
+    else if (!std::strcmp(name, "spacing")) p.spacing = Measure(Val(n));
+    else if (!std::strcmp(name, "position")) p.position = Int(Val(n));
+    else if (!std::strcmp(name, "lang")) { if (n.attribute("w:val")) p.lang = Val(n); }
+    else if (!std::strcmp(name, "shd")) p.shading_fill = n.attribute("w:fill").value();
+  }
+  return p;
+}
+
+ParaProps ParseParaProps(const pugi::xml_node& ppr) {
+  ParaProps p;
+  for (pugi::xml_node n = ppr.first_child(); n; n = n.next_sibling()) {
+    const char* name = n.name();
+    if (std::strncmp(name, "w:", 2) != 0) continue;
+    name += 2;
+    if (!std::strcmp(name, "pStyle")) p.style = Val(n);
+    else if (!std::strcmp(name, "jc")) p.jc = ParseJc(Val(n));
+    else if (!std::strcmp(name, "ind")) {
+      auto get = [&](const char* a, const char* b, std::optional<Twips>& out) {
+        if (n.attribute(a)) out = Measure(n.attribute(a).value());
+        else if (b && n.attribute(b)) out = Measure(n.attribute(b).value());
+      };
+      get("w:left", "w:start", p.ind.left);
+      get("w:right", "w:end", p.ind.right);
+      get("w:firstLine", nullptr, p.ind.first_line);
+      get("w:hanging", nullptr, p.ind.hanging);
+    }
+    else if (!std::strcmp(name, "spacing")) {
+      if (n.attribute("w:before")) p.spacing.before = Measure(n.attribute("w:before").value());
+      if (n.attribute("w:after")) p.spacing.after = Measure(n.attribute("w:after").value());
+      auto flag = [&](const char* a, std::optional<bool>& out) {
+        if (pugi::xml_attribute at = n.attribute(a)) {
+          std::string_view v = at.value();
+          out = !(v == "0" || v == "false" || v == "off");
+        }
+      };
+      flag("w:beforeAutospacing", p.spacing.before_auto);
+      flag("w:afterAutospacing", p.spacing.after_auto);
+      if (n.attribute("w:line")) p.spacing.line = Int(n.attribute("w:line").value());
+      std::string_view rule = n.attribute("w:lineRule").value();
+      if (rule == "exact") p.spacing.line_rule = LineRule::Exact;
+      else if (rule == "atLeast") p.spacing.line_rule = LineRule::AtLeast;
+      else if (rule == "auto") p.spacing.line_rule = LineRule::Auto;
+    }
+    else if (!std::strcmp(name, "contextualSpacing")) p.contextual_spacing = OnOff(n);
+    else if (!std::strcmp(name, "keepNext")) p.keep_next = OnOff(n);
+    else if (!std::strcmp(name, "keepLines")) p.keep_lines = OnOff(n);
+    else if (!std::strcmp(name, "pageBreakBefore")) p.page_break_before = OnOff(n);
+    else if (!std::strcmp(name, "widowControl")) p.widow_control = OnOff(n);
+    else if (!std::strcmp(name, "suppressAutoHyphens")) p.suppress_auto_hyphens = OnOff(n);
+    else if (!std::strcmp(name, "bidi")) p.bidi = OnOff(n);
+    else if (!std::strcmp(name, "pBdr")) {
+      for (pugi::xml_node b = n.first_child(); b; b = b.next_sibling()) {
+        std::string_view bn = b.name();
+        if (bn == "w:top") p.borders.top = ParseBorder(b);
+        else if (bn == "w:left" || bn == "w:start") p.borders.left = ParseBorder(b);
+        else if (bn == "w:bottom") p.borders.bottom = ParseBorder(b);
+        else if (bn == "w:right" || bn == "w:end") p.borders.right = ParseBorder(b);
+        else if (bn == "w:between") p.borders.between = ParseBorder(b);
+        else if (bn == "w:bar") p.borders.bar = ParseBorder(b);
+      }
+    }
+    else if (!std::strcmp(name, "shd")) p.shading = ParseShading(n);
+    else if (!std::strcmp(name, "numPr")) {
+      NumberingRef ref;
+      pugi::xml_node id = n.child("w:numId");
+      ref.num_id = Int(Val(id)).value_or(0);
+      ref.level = Int(Val(n.child("w:ilvl"))).value_or(0);
+      if (ref.level < 0 || ref.level > 8) ref.level = 0;
+      if (id || n.child("w:ilvl")) p.numbering = ref;
+    }
+    else if (!std::strcmp(name, "tabs")) {
+      for (pugi::xml_node t = n.child("w:tab"); t; t = t.next_sibling("w:tab")) {
+        TabStop s;
+        s.pos = Measure(t.attribute("w:pos").value()).value_or(0);
+        std::string_view v = Val(t);
+        s.align = v == "center" ? TabAlign::Center : v == "right" || v == "end" ? TabAlign::Right
+                : v == "decimal" ? TabAlign::Decimal : v == "bar" ? TabAlign::Bar
+                : v == "clear" ? TabAlign::Clear : TabAlign::Left;
+        std::string_view l = t.attribute("w:leader").value();
+        s.leader = l == "dot" ? TabLeader::Dot : l == "hyphen" ? TabLeader::Hyphen : l == "underscore" ? TabLeader::Underscore
+                 : l == "heavy" ? TabLeader::Heavy : l == "middleDot" ? TabLeader::MiddleDot : TabLeader::None;
+        p.tabs.push_back(s);
+      }
+    }
+    else if (!std::strcmp(name, "outlineLvl")) p.outline_level = Int(Val(n));
+  }
+  return p;
+}
+
+SectionProps ParseSectionProps(const pugi::xml_node& sect) {
+  SectionProps s;
+  std::string_view type = Val(sect.child("w:type"));
+  if (type == "continuous") s.type = SectionBreak::Continuous;
+  else if (type == "evenPage") s.type = SectionBreak::EvenPage;
+  else if (type == "oddPage") s.type = SectionBreak::OddPage;
+  else if (type == "nextColumn") s.type = SectionBreak::NextColumn;
+  if (pugi::xml_node sz = sect.child("w:pgSz")) {
+    s.page_width = Measure(sz.attribute("w:w").value()).value_or(s.page_width);
+    s.page_height = Measure(sz.attribute("w:h").value()).value_or(s.page_height);
+    s.landscape = std::string_view(sz.attribute("w:orient").value()) == "landscape";
+  }
+  if (pugi::xml_node m = sect.child("w:pgMar")) {
+    auto get = [&](const char* a, Twips& out) {
+      if (auto v = Measure(m.attribute(a).value())) out = *v;
+    };
+    get("w:top", s.margin_top);
+    get("w:bottom", s.margin_bottom);
+    get("w:left", s.margin_left);
+    get("w:right", s.margin_right);
+    get("w:header", s.margin_header);
+    get("w:footer", s.margin_footer);
+    get("w:gutter", s.margin_gutter);
+  }
+  if (pugi::xml_node c = sect.child("w:cols")) {
+    s.columns = std::max(1, Int(c.attribute("w:num").value()).value_or(1));
+    if (s.columns > 45) s.columns = 45;
+    s.column_space = Measure(c.attribute("w:space").value()).value_or(720);
+    std::string_view equal = c.attribute("w:equalWidth").value();
+    if (equal == "0" || equal == "false" || equal == "off")
+      for (pugi::xml_node col = c.child("w:col"); col; col = col.next_sibling("w:col"))
+        s.column_widths.push_back(Measure(col.attribute("w:w").value()).value_or(0));
+  }
+  s.title_page = OnOff(sect.child("w:titlePg")).value_or(false);
+  s.raw_xml = ToXml(sect);
+  return s;
+}
+
+TableProps ParseTableProps(const pugi::xml_node& tblpr) {
+  TableProps t;
+  if (pugi::xml_node st = tblpr.child("w:tblStyle")) t.style = Val(st);
+  if (pugi::xml_node w = tblpr.child("w:tblW")) {
+    t.width_type = WidthType(w);
+    t.width = Measure(w.attribute("w:w").value());
+  }
+  if (pugi::xml_node jc = tblpr.child("w:jc")) t.jc = ParseJc(Val(jc));
+  if (pugi::xml_node ind = tblpr.child("w:tblInd")) t.indent = Measure(ind.attribute("w:w").value());
+  if (pugi::xml_node b = tblpr.child("w:tblBorders")) t.borders_xml = ToXml(b);
+  if (tblpr) t.raw_xml = ToXml(tblpr);
+  return t;
+}
+
+RowProps ParseRowProps(const pugi::xml_node& trpr) {
+  RowProps r;
+  if (!trpr) return r;
+  r.header = OnOff(trpr.child("w:tblHeader")).value_or(false);
+  r.cant_split = OnOff(trpr.child("w:cantSplit")).value_or(false);
+  if (pugi::xml_node h = trpr.child("w:trHeight")) {
+    r.height = Measure(Val(h));
+    r.height_rule = h.attribute("w:hRule").value();
+    if (r.height_rule.empty()) r.height_rule = "atLeast";
+  }
+  r.grid_before = std::max(0, Int(Val(trpr.child("w:gridBefore"))).value_or(0));
+  r.grid_after = std::max(0, Int(Val(trpr.child("w:gridAfter"))).value_or(0));
+  r.raw_xml = ToXml(trpr);
+  return r;
+}
+
+CellProps ParseCellProps(const pugi::xml_node& tcpr) {
+  CellProps c;
+  if (!tcpr) return c;
+  if (pugi::xml_node w = tcpr.child("w:tcW")) {
+    c.width_type = WidthType(w);
+    c.width = Measure(w.attribute("w:w").value());
+  }
+  c.grid_span = std::clamp(Int(Val(tcpr.child("w:gridSpan"))).value_or(1), 1, 64);
+  if (pugi::xml_node vm = tcpr.child("w:vMerge"))
+    c.v_merge = std::string_view(Val(vm)) == "restart" ? VMerge::Restart : VMerge::Continue;
+  if (pugi::xml_node shd = tcpr.child("w:shd")) c.shading = ParseShading(shd);
+  c.v_align = Val(tcpr.child("w:vAlign"));
+  if (pugi::xml_node b = tcpr.child("w:tcBorders")) c.borders_xml = ToXml(b);
+  c.raw_xml = ToXml(tcpr);
+  return c;
+}
+
+}  // namespace engine::ooxml

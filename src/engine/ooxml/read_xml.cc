@@ -1,0 +1,251 @@
+#include "engine/ooxml/read_xml.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/ooxml/package.h"
+
+namespace engine::ooxml {
+namespace {
+
+struct KnownNamespace {
+  const char* uri;
+  const char* prefix;
+  bool strict;
+};
+
+// The prefixes the reader matches on. Package-level namespaces map to no prefix.
+constexpr KnownNamespace kKnown[] = {
+    {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w", false},
+    {"http://purl.oclc.org/ooxml/wordprocessingml/main", "w", true},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r", false},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships", "r", true},
+    {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc", false},
+    {"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp", false},
+    {"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "wp", true},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "a", false},
+    {"http://purl.oclc.org/ooxml/drawingml/main", "a", true},
+    {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic", false},
+    {"http://purl.oclc.org/ooxml/drawingml/picture", "pic", true},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/math", "m", false},
+    {"http://purl.oclc.org/ooxml/officeDocument/math", "m", true},
+    {"urn:schemas-microsoft-com:vml", "v", false},
+    {"urn:schemas-microsoft-com:office:office", "o", false},
+    {"urn:schemas-microsoft-com:office:word", "w10", false},
+    {"http://schemas.microsoft.com/office/word/2010/wordml", "w14", false},
+    {"http://schemas.microsoft.com/office/word/2012/wordml", "w15", false},
+    {"http://schemas.openxmlformats.org/package/2006/relationships", "", false},
+    {"http://schemas.openxmlformats.org/package/2006/content-types", "", false},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties", "", false},
+    {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties", "", true},
+};
+
+bool IsCanonicalPrefix(std::string_view p) {
+  for (const auto& k : kKnown)
+    if (p == k.prefix) return true;
+  return false;
+}
+
+// One binding in scope: prefix as written -> prefix the reader uses.
+struct Binding {
+  std::string written, canonical;
+};
+
+struct Scope {
+  std::vector<Binding> bindings;  // later entries shadow earlier ones
+  bool identity = true;           // every binding maps a prefix to itself
+};
+
+void ThrowAt(const std::string& part, const std::string& text, std::size_t offset, const std::string& what) {
+  int line = 1, col = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++col;
+    }
+  }
+  throw InputError(part, what + " at line " + std::to_string(line) + ", column " + std::to_string(col));
+}
+
+// Offset of the first byte that is not well-formed UTF-8, or npos.
+std::size_t InvalidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t n = s.size(), i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return i;
+    }
+    if (i + len > n) return i;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+std::string Canonical(const Scope& scope, std::string_view written) {
+  for (auto it = scope.bindings.rbegin(); it != scope.bindings.rend(); ++it)
+    if (it->written == written) return it->canonical;
+  return std::string(written);  // undeclared: left as written
+}
+
+// Adds the declarations of `node` to a copy of `outer`; returns false when it has none.
+bool Declarations(const pugi::xml_node& node, const Scope& outer, Scope& inner, bool& strict) {
+  bool any = false;
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* n = a.name();
+    if (std::strncmp(n, "xmlns", 5) != 0 || (n[5] != 0 && n[5] != ':')) continue;
+    if (!any) {
+      inner = outer;
+      any = true;
+    }
+    std::string written = n[5] ? n + 6 : "";
+    std::string uri = a.value();
+    std::string canonical;
+    bool known = false;
+    for (const auto& k : kKnown) {
+      if (uri == k.uri) {
+        canonical = k.prefix;
+        known = true;
+        if (k.strict) strict = true;
+        break;
+      }
+    }
+    if (!known) {
+      canonical = written;
+      // A foreign namespace must not pass for one the reader matches on.
+      if (IsCanonicalPrefix(canonical)) canonical = "x-" + canonical;
+    }
+    inner.bindings.push_back({written, canonical});
+  }
+  if (any) {
+    inner.identity = true;
+    for (const auto& b : inner.bindings)
+      if (b.written != b.canonical) inner.identity = false;
+  }
+  return any;
+}
+
+void Rename(pugi::xml_node node, const Scope& scope) {
+  const char* name = node.name();
+  const char* colon = std::strchr(name, ':');
+  std::string_view prefix = colon ? std::string_view(name, static_cast<std::size_t>(colon - name)) : std::string_view();
+  const char* local = colon ? colon + 1 : name;
+  std::string canonical = Canonical(scope, prefix);
+  if (canonical != prefix) node.set_name((canonical.empty() ? std::string(local) : canonical + ":" + local).c_str());
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* an = a.name();
+    const char* ac = std::strchr(an, ':');
+    if (!ac || std::strncmp(an, "xmlns", 5) == 0) continue;
+    std::string_view ap(an, static_cast<std::size_t>(ac - an));
+    if (ap == "xml") continue;
+    std::string c = Canonical(scope, ap);
+    if (c != ap) a.set_name((c.empty() ? std::string(ac + 1) : c + ":" + (ac + 1)).c_str());
+  }
+}
+
+}  // namespace
+
+const char* LocalName(const char* name) {
+  const char* colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, const ReadLimits& limits) {
+  auto out = std::make_unique<XmlPart>();
+  out->name = part;
+  out->buffer = std::move(bytes);
+  const std::string& text = out->buffer;
+  bool utf16 = text.size() >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) ||
+                                    (static_cast<unsigned char>(text[0]) == 0xFE && static_cast<unsigned char>(text[1]) == 0xFF));
+  if (!utf16) {
+    std::size_t bad = InvalidUtf8(text);
+    if (bad != std::string_view::npos) ThrowAt(part, text, bad, "invalid UTF-8");
+  }
+  // The DOCTYPE is parsed only to be refused: entities are never expanded.
+  unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
+  pugi::xml_parse_result r = utf16 ? out->doc.load_buffer(text.data(), text.size(), options)
+                                   : out->doc.load_buffer_inplace(out->buffer.data(), out->buffer.size(), options,
+                                                                   pugi::encoding_utf8);
+  if (!r) ThrowAt(part, text, static_cast<std::size_t>(r.offset), std::string("malformed XML (") + r.description() + ")");
+  for (pugi::xml_node n = out->doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_doctype) throw InputError(part, "document type declaration (DTD) refused");
+  if (!out->doc.document_element()) throw InputError(part, "malformed XML (no root element)");
+
+  // One iterative walk: nesting bound, namespace declarations, renaming.
+  std::vector<Scope> scopes(1);
+  std::vector<std::size_t> scope_owner;  // depth at which each scope beyond the first was pushed
+  pugi::xml_node node = out->doc.document_element();
+  int depth = 1;
+  while (node) {
+    if (depth > limits.max_depth)
+      throw InputError(part, "elements nested deeper than " + std::to_string(limits.max_depth) + " levels");
+    Scope inner;
+    if (Declarations(node, scopes.back(), inner, out->strict)) {
+      scopes.push_back(std::move(inner));
+      scope_owner.push_back(static_cast<std::size_t>(depth));
+      if (depth == 1) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+          const char* n = a.name();
+          if (std::strncmp(n, "xmlns:", 6) != 0) continue;
+          out->root_namespaces.emplace_back(Canonical(scopes.back(), n + 6), a.value());
+        }
+      }
+    }
+    if (!scopes.back().identity) Rename(node, scopes.back());
+    // Next element in document order.
+    pugi::xml_node child = node.first_child();
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    if (child) {
+      node = child;
+      ++depth;
+      continue;
+    }
+    for (;;) {
+      while (!scope_owner.empty() && scope_owner.back() == static_cast<std::size_t>(depth)) {
+        scope_owner.pop_back();
+        scopes.pop_back();
+      }
+      pugi::xml_node next = node.next_sibling();
+      while (next && next.type() != pugi::node_element) next = next.next_sibling();
+      if (next) {
+        node = next;
+        break;
+      }
+      node = node.parent();
+      --depth;
+      if (depth == 0 || !node || node.type() != pugi::node_element) {
+        node = pugi::xml_node();
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace engine::ooxml
