@@ -41,4 +41,8 @@ class DocumentLayout {
 // paragraph mark ending its line, `lines_per_page` lines to a page; page breaks start a page.
 std::unique_ptr<DocumentLayout> MakeFixedMetricLayout(int units_per_line, int lines_per_page);
 
+// The layout with real font metrics (text_layout.h): fonts found through fontconfig by the
+// names the document gives, lines broken and pages filled as a word processor does.
+std::unique_ptr<DocumentLayout> MakeTextLayout();
+
 }  // namespace engine::layout

@@ -1,0 +1,155 @@
+#include "engine/layout/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb.h>
+
+#include <stdexcept>
+
+namespace engine::layout {
+
+namespace {
+
+struct Match {
+  std::string file, family;
+  int index = 0;
+  int weight = 0, slant = 0;
+};
+
+Match FcLookup(std::string_view family, bool bold, bool italic) {
+  Match m;
+  FcPattern* pat = FcPatternCreate();
+  std::string fam(family.empty() ? "Calibri" : family);
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res;
+  FcPattern* found = FcFontMatch(nullptr, pat, &res);
+  if (found) {
+    FcChar8* file = nullptr;
+    FcChar8* fname = nullptr;
+    if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) m.file = reinterpret_cast<char*>(file);
+    if (FcPatternGetString(found, FC_FAMILY, 0, &fname) == FcResultMatch) m.family = reinterpret_cast<char*>(fname);
+    FcPatternGetInteger(found, FC_INDEX, 0, &m.index);
+    FcPatternGetInteger(found, FC_WEIGHT, 0, &m.weight);
+    FcPatternGetInteger(found, FC_SLANT, 0, &m.slant);
+    FcPatternDestroy(found);
+  }
+  FcPatternDestroy(pat);
+  return m;
+}
+
+}  // namespace
+
+Face::~Face() {
+  if (hb_buffer_) hb_buffer_destroy(static_cast<hb_buffer_t*>(hb_buffer_));
+  if (hb_font_) hb_font_destroy(static_cast<hb_font_t*>(hb_font_));
+  if (ft_face_) FT_Done_Face(static_cast<FT_Face>(ft_face_));
+}
+
+bool Face::HasGlyph(char32_t c) const { return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0; }
+
+const Shaped& Face::Shape(std::u16string_view text) {
+  auto it = cache_.find(std::u16string(text));
+  if (it != cache_.end()) return it->second;
+  auto* buf = static_cast<hb_buffer_t*>(hb_buffer_);
+  hb_buffer_clear_contents(buf);
+  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
+                      static_cast<int>(text.size()));
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buf);
+  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  // Word lays out without ligatures unless the text asks for them; kerning is off by default too.
+  static const hb_feature_t kFeatures[] = {
+      {HB_TAG('l', 'i', 'g', 'a'), 0, 0, static_cast<unsigned>(-1)},
+      {HB_TAG('c', 'l', 'i', 'g'), 0, 0, static_cast<unsigned>(-1)},
+      {HB_TAG('k', 'e', 'r', 'n'), 0, 0, static_cast<unsigned>(-1)},
+  };
+  hb_shape(static_cast<hb_font_t*>(hb_font_), buf, kFeatures, 3);
+  unsigned n = 0;
+  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+  Shaped s;
+  s.glyphs.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    s.glyphs.push_back({info[i].codepoint, pos[i].x_advance, static_cast<std::int32_t>(info[i].cluster)});
+    s.advance += pos[i].x_advance;
+  }
+  return cache_.emplace(std::u16string(text), std::move(s)).first->second;
+}
+
+FontCache::FontCache() {
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) throw std::runtime_error("FreeType could not be initialised");
+  ft_library_ = lib;
+  FcInit();
+}
+
+FontCache::~FontCache() {
+  by_request_.clear();
+  faces_.clear();
+  if (ft_library_) FT_Done_FreeType(static_cast<FT_Library>(ft_library_));
+}
+
+std::string FontCache::MatchFile(std::string_view family, bool bold, bool italic) {
+  FcInit();
+  return FcLookup(family, bold, italic).file;
+}
+
+Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
+  std::string key(family);
+  key += bold ? "\x01b" : "\x01r";
+  key += italic ? 'i' : 'n';
+  if (auto it = by_request_.find(key); it != by_request_.end()) return *it->second;
+
+  Match m = FcLookup(family, bold, italic);
+  if (m.file.empty()) m = FcLookup("", bold, italic);
+  if (m.file.empty()) throw std::runtime_error("no font file found for \"" + std::string(family) + "\"");
+  const bool synth_bold = bold && m.weight < FC_WEIGHT_DEMIBOLD;
+  const bool synth_italic = italic && m.slant == FC_SLANT_ROMAN;
+  std::string file_key = m.file + "#" + std::to_string(m.index) + (synth_bold ? "b" : "") + (synth_italic ? "i" : "");
+  if (auto it = by_file_.find(file_key); it != by_file_.end()) {
+    by_request_.emplace(key, it->second);
+    return *it->second;
+  }
+
+  auto face = std::unique_ptr<Face>(new Face());
+  FT_Face ft = nullptr;
+  if (FT_New_Face(static_cast<FT_Library>(ft_library_), m.file.c_str(), m.index, &ft) != 0)
+    throw std::runtime_error("font file " + m.file + " could not be loaded for \"" + std::string(family) + "\"");
+  face->ft_face_ = ft;
+  face->file_ = m.file;
+  face->family_ = m.family;
+  face->index_ = m.index;
+  face->upem_ = ft->units_per_EM ? ft->units_per_EM : 1000;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
+    face->ascent_ = os2->usWinAscent;
+    face->descent_ = os2->usWinDescent;
+  } else {
+    face->ascent_ = ft->ascender;
+    face->descent_ = -ft->descender;
+  }
+  face->synthetic_bold_ = synth_bold;
+  face->synthetic_italic_ = synth_italic;
+  // HarfBuzz's own font functions at the em size: unhinted advances in font units.
+  hb_blob_t* blob = hb_blob_create_from_file(m.file.c_str());
+  hb_face_t* hface = hb_face_create(blob, static_cast<unsigned>(m.index));
+  hb_blob_destroy(blob);
+  hb_font_t* hb = hb_font_create(hface);
+  hb_face_destroy(hface);
+  hb_font_set_scale(hb, face->upem_, face->upem_);
+  face->hb_font_ = hb;
+  face->hb_buffer_ = hb_buffer_create();
+  Face* ref = face.get();
+  faces_.push_back(std::move(face));
+  by_file_.emplace(file_key, ref);
+  by_request_.emplace(key, ref);
+  return *ref;
+}
+
+}  // namespace engine::layout

@@ -1,0 +1,85 @@
+#pragma once
+// Fonts as the document names them: fontconfig finds the file (Calibri is matched by its
+// metric-compatible substitute where the system has one), FreeType loads it, HarfBuzz shapes.
+// Shaping results are cached per face and text in font units, so one shaped word serves every
+// size. Not safe to share between threads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::layout {
+
+struct ShapedGlyph {
+  std::uint32_t id = 0;
+  std::int32_t advance = 0;  // font units
+  std::int32_t cluster = 0;  // UTF-16 offset in the shaped text
+};
+
+struct Shaped {
+  std::int64_t advance = 0;  // font units, the whole text
+  std::vector<ShapedGlyph> glyphs;
+};
+
+class Face {
+ public:
+  ~Face();
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  const std::string& file() const { return file_; }
+  int index() const { return index_; }
+  const std::string& family() const { return family_; }  // the family of the file found
+  int units_per_em() const { return upem_; }
+  // Vertical metrics in font units, as word processors use them: the Windows ascent and descent
+  // of the OS/2 table (the hhea values when there is none), and the typographic line gap.
+  int ascent() const { return ascent_; }
+  int descent() const { return descent_; }  // positive, below the baseline
+  bool synthetic_bold() const { return synthetic_bold_; }
+  bool synthetic_italic() const { return synthetic_italic_; }
+  bool HasGlyph(char32_t c) const;
+
+  // The text shaped left to right (cached).
+  const Shaped& Shape(std::u16string_view text);
+  // Scale factor from font units to twips at `size_half_points`.
+  double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }
+
+ private:
+  friend class FontCache;
+  Face() = default;
+  std::string file_, family_;
+  int index_ = 0;
+  int upem_ = 1000, ascent_ = 800, descent_ = 200;
+  bool synthetic_bold_ = false, synthetic_italic_ = false;
+  void* ft_face_ = nullptr;  // FT_Face
+  void* hb_font_ = nullptr;  // hb_font_t*
+  void* hb_buffer_ = nullptr;  // hb_buffer_t*
+  std::unordered_map<std::u16string, Shaped> cache_;
+};
+
+class FontCache {
+ public:
+  FontCache();
+  ~FontCache();
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+
+  // The face fontconfig gives for `family` in the style asked; an empty family asks for the
+  // default body font (Calibri). Never null: fontconfig always matches something; when no font
+  // file can be loaded at all, throws std::runtime_error naming the family.
+  Face& Get(std::string_view family, bool bold, bool italic);
+
+  // The file fontconfig matches for a family name, without loading it ("" when none).
+  static std::string MatchFile(std::string_view family, bool bold = false, bool italic = false);
+
+ private:
+  void* ft_library_ = nullptr;
+  std::unordered_map<std::string, Face*> by_request_;
+  std::unordered_map<std::string, Face*> by_file_;
+  std::vector<std::unique_ptr<Face>> faces_;
+};
+
+}  // namespace engine::layout

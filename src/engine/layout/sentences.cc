@@ -1,0 +1,72 @@
+#include "engine/layout/sentences.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/filteredbrk.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace engine::layout {
+
+namespace {
+
+std::unique_ptr<icu::BreakIterator> MakeIterator(const std::string& lang) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale locale = icu::Locale::forLanguageTag(lang.empty() ? "en" : lang, status);
+  if (U_FAILURE(status) || locale.isBogus()) {
+    status = U_ZERO_ERROR;
+    locale = icu::Locale::getEnglish();
+  }
+  std::unique_ptr<icu::BreakIterator> base(icu::BreakIterator::createSentenceInstance(locale, status));
+  if (U_FAILURE(status) || !base) {
+    status = U_ZERO_ERROR;
+    base.reset(icu::BreakIterator::createSentenceInstance(icu::Locale::getEnglish(), status));
+  }
+  // The locale's suppression list (abbreviations); languages without one keep the plain rules.
+  status = U_ZERO_ERROR;
+  std::unique_ptr<icu::FilteredBreakIteratorBuilder> builder(
+      icu::FilteredBreakIteratorBuilder::createInstance(locale, status));
+  if (U_FAILURE(status) || !builder) return base;
+  status = U_ZERO_ERROR;
+  icu::BreakIterator* filtered = builder->wrapIteratorWithFilter(base.release(), status);
+  if (U_FAILURE(status) || !filtered) {
+    status = U_ZERO_ERROR;
+    return std::unique_ptr<icu::BreakIterator>(icu::BreakIterator::createSentenceInstance(locale, status));
+  }
+  return std::unique_ptr<icu::BreakIterator>(filtered);
+}
+
+icu::BreakIterator& IteratorFor(std::string_view lang) {
+  thread_local std::map<std::string, std::unique_ptr<icu::BreakIterator>, std::less<>> cache;
+  auto it = cache.find(lang);
+  if (it == cache.end()) it = cache.emplace(std::string(lang), MakeIterator(std::string(lang))).first;
+  return *it->second;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> SentenceBoundaries(std::u16string_view text, std::string_view lang) {
+  std::vector<std::int32_t> out{0};
+  if (text.empty()) return out;
+  icu::BreakIterator& bi = IteratorFor(lang);
+  icu::UnicodeString s(false, text.data(), static_cast<std::int32_t>(text.size()));  // read-only alias
+  bi.setText(s);
+  for (std::int32_t b = bi.next(); b != icu::BreakIterator::DONE; b = bi.next())
+    if (b > out.back()) out.push_back(b);
+  if (out.back() != static_cast<std::int32_t>(text.size())) out.push_back(static_cast<std::int32_t>(text.size()));
+  // ICU treats characters 11 and 12 as separators too; a sentence here ends only at sentence
+  // punctuation or a paragraph mark, so boundaries right after a line or page break go.
+  std::vector<std::int32_t> kept{0};
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    std::int32_t b = out[i];
+    char16_t before = text[b - 1];
+    if (i + 1 < out.size() && (before == 0x000B || before == 0x000C)) continue;
+    kept.push_back(b);
+  }
+  return kept;
+}
+
+}  // namespace engine::layout

@@ -1,0 +1,53 @@
+#pragma once
+// The layout with real font metrics: paragraphs are broken into lines with the advances of the
+// fonts their formatting names (greedy filling, break opportunities from ICU), and the lines
+// are placed on the pages of their sections with the pagination rules of a word processor.
+//
+// After Update, the paragraphs an edit did not touch keep their measured lines; the pages are
+// placed again from the page holding the edit until they line up with the old pages.
+
+#include <memory>
+#include <vector>
+
+#include "engine/layout/document_layout.h"
+#include "engine/layout/laid_out.h"
+
+namespace engine::layout {
+
+struct TextLayoutOptions {
+  // Keep positioned glyph runs in Pages() (for drawing); off, only lines and pages are kept.
+  bool glyphs = false;
+};
+
+class TextLayout : public DocumentLayout {
+ public:
+  explicit TextLayout(TextLayoutOptions options = {});
+  ~TextLayout() override;
+
+  void Rebuild(const model::Document& doc) override;
+  void Update(const model::Document& doc, const Edit& edit) override;
+  std::int32_t PageCount() const override;
+  std::int32_t PageOf(Pos p) const override;
+  Pos PageStart(std::int32_t page) const override;
+  Span LineAt(Pos p) const override;
+
+  // The pages as laid out (lines always; glyph runs when options.glyphs).
+  const std::vector<LaidOutPage>& Pages() const;
+  // Every line of the main story in story order, with the page (1-based) it stands on.
+  struct LineEntry {
+    Span source;
+    std::int32_t page = 1;
+  };
+  const std::vector<LineEntry>& Lines() const;
+  // Paragraphs measured again by the last Rebuild or Update (for tests of the incremental path).
+  int ParagraphsMeasured() const;
+  // Pages placed again by the last Update (all of them after Rebuild).
+  int PagesPlaced() const;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::layout
