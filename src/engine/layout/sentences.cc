@@ -13,10 +13,19 @@ namespace engine::layout {
 
 namespace {
 
+// A language ICU has locale data for; others take English rules and abbreviations.
+bool Known(const icu::Locale& locale) {
+  std::int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  for (std::int32_t i = 0; i < count; ++i)
+    if (std::string(available[i].getLanguage()) == locale.getLanguage()) return true;
+  return false;
+}
+
 std::unique_ptr<icu::BreakIterator> MakeIterator(const std::string& lang) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale locale = icu::Locale::forLanguageTag(lang.empty() ? "en" : lang, status);
-  if (U_FAILURE(status) || locale.isBogus()) {
+  if (U_FAILURE(status) || locale.isBogus() || !Known(locale)) {
     status = U_ZERO_ERROR;
     locale = icu::Locale::getEnglish();
   }
@@ -57,16 +66,7 @@ std::vector<std::int32_t> SentenceBoundaries(std::u16string_view text, std::stri
   for (std::int32_t b = bi.next(); b != icu::BreakIterator::DONE; b = bi.next())
     if (b > out.back()) out.push_back(b);
   if (out.back() != static_cast<std::int32_t>(text.size())) out.push_back(static_cast<std::int32_t>(text.size()));
-  // ICU treats characters 11 and 12 as separators too; a sentence here ends only at sentence
-  // punctuation or a paragraph mark, so boundaries right after a line or page break go.
-  std::vector<std::int32_t> kept{0};
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    std::int32_t b = out[i];
-    char16_t before = text[b - 1];
-    if (i + 1 < out.size() && (before == 0x000B || before == 0x000C)) continue;
-    kept.push_back(b);
-  }
-  return kept;
+  return out;
 }
 
 }  // namespace engine::layout

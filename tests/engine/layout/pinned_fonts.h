@@ -1,0 +1,37 @@
+#pragma once
+// The font files the layout tests rely on: the metric-compatible substitutes of Calibri and
+// Times New Roman. A test that needs them skips, saying which file is missing, when they are not
+// installed (Debian: fonts-crosextra-carlito, fonts-liberation2).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace layout_test {
+
+inline const std::vector<std::string>& PinnedFontFiles() {
+  static const std::vector<std::string> files = {
+      "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+      "/usr/share/fonts/truetype/crosextra/Carlito-Bold.ttf",
+      "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+  };
+  return files;
+}
+
+// "" when every pinned file is there, else the message naming the missing ones.
+inline std::string MissingPinnedFonts() {
+  std::string missing;
+  for (const auto& f : PinnedFontFiles())
+    if (!std::filesystem::exists(f)) missing += (missing.empty() ? "" : ", ") + f;
+  return missing.empty() ? "" : "pinned font files are not installed: " + missing;
+}
+
+}  // namespace layout_test
+
+#define REQUIRE_PINNED_FONTS()                                          \
+  do {                                                                  \
+    std::string missing_ = layout_test::MissingPinnedFonts();           \
+    if (!missing_.empty()) GTEST_SKIP() << missing_;                    \
+  } while (0)
