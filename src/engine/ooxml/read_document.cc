@@ -454,6 +454,19 @@ class StoryReader::Impl {
       pc->old_table = std::make_shared<const TableProps>(ParseTableProps(c.child("w:tblPr")));
       table_change = pc;
     }
+    if (pugi::xml_node g = tbl.child("w:tblGrid").child("w:tblGridChange")) {
+      auto pc = std::make_shared<PropertyChange>(table_change ? *table_change : PropertyChange{});
+      if (!table_change) {
+        pc->mark = ParseMark(g, RevisionKind::Property);
+        pc->old_table = table;
+      }
+      auto old = std::make_shared<TableProps>(*pc->old_table);
+      old->grid.clear();
+      for (pugi::xml_node c = g.child("w:tblGrid").child("w:gridCol"); c; c = c.next_sibling("w:gridCol"))
+        old->grid.push_back(Measure(c.attribute("w:w").value()).value_or(0));
+      pc->old_table = old;
+      table_change = pc;
+    }
     ++depth_;
     Rows(tbl, table, table_change);
     --depth_;
@@ -665,6 +678,14 @@ class StoryReader::Impl {
         auto obj = Object(n);
         const char16_t c = kObjectChar;
         Emit(std::u16string_view(&c, 1), MakeAttrs(props, ins, del, change, nullptr, obj));
+      } else if (Is(n, "w:ins") || Is(n, "w:moveTo") || Is(n, "w:del") || Is(n, "w:moveFrom")) {
+        // A math run's revision wraps its properties and text inside the run.
+        bool insertion = Is(n, "w:ins") || Is(n, "w:moveTo");
+        auto& slot = insertion ? ins_ : del_;
+        auto saved = slot;
+        slot = Mark(n, insertion ? RevisionKind::Insertion : RevisionKind::Deletion);
+        Run(n);
+        slot = saved;
       } else if (Is(n, "w:ruby")) {
         Inline(n.child("w:rubyBase"));
       } else if (!PassedOverSilently(name) && !Is(n, "m:rPr") && !Is(n, "w:rPr")) {

@@ -1,0 +1,159 @@
+#include "app/list_command.h"
+
+#include <cstdio>
+
+#include "engine/ooxml/docx_reader.h"
+
+namespace app {
+
+using namespace engine::model;
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The revision's text for one line: paragraph marks as ¶, end-of-cell ¤, end-of-row ¦, tabs →,
+// breaks ↵ and ↡, objects ◆, note references †; at most 80 characters, the 80th an ellipsis
+// when the text is longer.
+std::string ShowText(const Story& story, Span span) {
+  constexpr int kMax = 80;
+  std::u16string text = story.Text(span.start, std::min<Pos>(span.end, span.start + 2 * kMax + 2));
+  std::vector<char32_t> chars;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    Pos at = span.start + static_cast<Pos>(i);
+    switch (c) {
+      case kParagraphMark: c = U'¶'; break;
+      case kCellOrRowMark: {
+        const auto& mark = story.AttrsAt(at)->mark;
+        c = mark && mark->kind == MarkKind::Row ? U'¦' : U'¤';
+        break;
+      }
+      case kTab: c = U'→'; break;
+      case kLineBreak: c = U'↵'; break;
+      case kPageBreak: case kColumnBreak: c = U'↡'; break;
+      case kObjectChar: c = U'◆'; break;
+      case kNoteReference: c = U'†'; break;
+      default:
+        if (c < 0x20 || c == 0x7F) c = U'·';
+    }
+    chars.push_back(c);
+  }
+  bool longer = chars.size() > kMax || span.end - span.start > static_cast<Pos>(text.size());
+  if (longer) {
+    chars.resize(kMax - 1);
+    chars.push_back(U'…');
+  }
+  std::string out;
+  for (char32_t c : chars) AppendUtf8(out, c);
+  return out;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Tabs and line ends in an author's name would break the line format.
+std::string Field(std::string s) {
+  for (char& c : s)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+}  // namespace
+
+std::vector<ListedRevision> ListRevisions(const Document& doc) {
+  std::vector<ListedRevision> out;
+  const Story& story = doc.main;
+  int index = 0;
+  for (Span span : story.RevisionsOverlapping(0, story.Length())) {
+    const RevisionMark* mark = story.AttrsAt(span.start)->Listed();
+    if (!mark) continue;
+    ListedRevision r;
+    r.index = ++index;
+    r.kind = mark->kind == RevisionKind::Insertion ? "insertion" : mark->kind == RevisionKind::Deletion ? "deletion" : "format";
+    r.author = mark->author;
+    r.date = mark->date_text;
+    r.start = span.start;
+    r.end = span.end;
+    r.text = ShowText(story, span);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::string FormatList(const std::vector<ListedRevision>& revisions, bool json) {
+  std::string out;
+  if (json) {
+    out += "[";
+    for (std::size_t i = 0; i < revisions.size(); ++i) {
+      const auto& r = revisions[i];
+      out += i ? ",\n " : "\n ";
+      out += "{\"index\": " + std::to_string(r.index) + ", \"kind\": " + JsonString(r.kind) +
+             ", \"author\": " + JsonString(r.author) + ", \"date\": " + JsonString(r.date) +
+             ", \"page\": " + (r.page > 0 ? std::to_string(r.page) : "null") + ", \"start\": " + std::to_string(r.start) +
+             ", \"end\": " + std::to_string(r.end) + ", \"text\": " + JsonString(r.text) + "}";
+    }
+    out += revisions.empty() ? "]\n" : "\n]\n";
+    return out;
+  }
+  for (const auto& r : revisions) {
+    out += std::to_string(r.index) + "\t" + r.kind + "\t" + Field(r.author) + "\t" + Field(r.date) + "\t" +
+           (r.page > 0 ? std::to_string(r.page) : "-") + "\t" + std::to_string(r.start) + "\t" + std::to_string(r.end) +
+           "\t" + r.text + "\n";
+  }
+  return out;
+}
+
+int RunList(const std::string& file, bool json, bool verbose, std::ostream& out, std::ostream& err) {
+  engine::ooxml::ReadResult result = engine::ooxml::ReadDocx(file);
+  if (verbose)
+    for (const auto& d : result.diagnostics) err << file << ": " << d.ToString() << "\n";
+  if (!result.ok()) {
+    err << result.error->ToString() << "\n";
+    return 2;
+  }
+  out << FormatList(ListRevisions(*result.document), json);
+  out.flush();
+  return out ? 0 : 2;
+}
+
+}  // namespace app

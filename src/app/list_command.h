@@ -1,0 +1,32 @@
+#pragma once
+// `mirabend --list FILE`: the revisions of a document's main text, one a line.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/model/document.h"
+
+namespace app {
+
+struct ListedRevision {
+  int index = 0;         // 1-based, in document order
+  std::string kind;      // "insertion", "deletion", "format"
+  std::string author;
+  std::string date;      // as the file writes it, "" when it gives none
+  int page = 0;          // 0 until a layout answers
+  int start = 0, end = 0;
+  std::string text;      // at most 80 characters, marks shown as glyphs
+};
+
+// The revisions of `doc`'s main story: maximal runs of one listed kind, author and date.
+std::vector<ListedRevision> ListRevisions(const engine::model::Document& doc);
+
+// Tab-separated lines (index, kind, author, date, page, start, end, text), or a JSON array.
+std::string FormatList(const std::vector<ListedRevision>& revisions, bool json);
+
+// Reads `file` and prints its revisions to `out`; bad input: one line on `err`, status 2.
+// With `verbose`, the reader's diagnostics go to `err` as well.
+int RunList(const std::string& file, bool json, bool verbose, std::ostream& out, std::ostream& err);
+
+}  // namespace app

@@ -1,0 +1,53 @@
+// Every document of the corpus reads, and what it says of itself agrees with the manifest.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/ooxml/docx_reader.h"
+
+namespace {
+
+using engine::ooxml::ReadDocx;
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> out;
+  std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line);  // header
+  while (std::getline(manifest, line)) {
+    std::string file = line.substr(0, line.find('\t'));
+    if (!file.empty()) out.push_back(file);
+  }
+  return out;
+}
+
+class Corpus : public testing::TestWithParam<std::string> {};
+
+TEST_P(Corpus, Reads) {
+  auto result = ReadDocx(std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam());
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+  const auto& story = result.document->main;
+  ASSERT_GT(story.Length(), 0);
+  EXPECT_EQ(story.CharAt(story.Length() - 1), engine::model::kParagraphMark);
+  EXPECT_EQ(story.CheckInvariants(), "");
+  // Every corpus document holds tracked changes somewhere; most in the main text.
+  std::size_t revisions = story.RevisionsOverlapping(0, story.Length()).size();
+  for (const auto& notes : {result.document->footnotes, result.document->endnotes})
+    for (const auto& [id, s] : notes) revisions += s.RevisionsOverlapping(0, s.Length()).size();
+  EXPECT_GT(revisions, 0u);
+}
+
+std::string CaseName(const testing::TestParamInfo<std::string>& info) {
+  std::string s;
+  for (char c : info.param) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return s + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Corpus, testing::ValuesIn(CorpusFiles()), CaseName);
+
+}  // namespace
