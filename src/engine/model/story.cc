@@ -1,0 +1,531 @@
+// The story tree: a persistent AVL tree whose leaves hold the characters and their runs.
+// Internal nodes hold no characters; every node caches the summaries of story.h (invariant 4).
+
+#include "engine/model/story.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+
+namespace engine::model {
+
+namespace detail {
+
+struct Run {
+  Pos end = 0;  // exclusive, offset in the leaf
+  AttrPtr attrs;
+};
+
+struct Node {
+  // Internal node when left is set (then right is set too); leaf otherwise.
+  std::shared_ptr<const Node> left, right;
+  std::u16string text;    // leaf
+  std::vector<Run> runs;  // leaf
+  Pos length = 0;
+  Pos marks = 0;       // paragraph-ending characters
+  Pos rev_starts = 0;  // characters that start a listed revision (counted within this subtree)
+  Pos seg_starts = 0;  // characters whose revision class differs from the previous one's
+  int height = 1;
+  const Attributes* first = nullptr;  // attributes of the first and last character
+  const Attributes* last = nullptr;
+
+  bool IsLeaf() const { return left == nullptr; }
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::Node;
+using detail::Run;
+using NodePtr = std::shared_ptr<const Node>;
+
+bool IsParagraphEnd(char16_t c) { return c == kParagraphMark || c == kCellOrRowMark; }
+
+// Characters of one revision class: both carry no listed revision, or the same one.
+bool SameClass(const Attributes* a, const Attributes* b) {
+  const RevisionMark* x = a->Listed();
+  const RevisionMark* y = b->Listed();
+  if (x == nullptr || y == nullptr) return x == y;
+  return x->SameRevision(*y);
+}
+bool SameRevisionRun(const Attributes* a, const Attributes* b) { return SameListedRevision(*a, *b); }
+
+int Height(const NodePtr& n) { return n ? n->height : 0; }
+Pos Length(const NodePtr& n) { return n ? n->length : 0; }
+
+NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs) {
+  auto n = std::make_shared<Node>();
+  n->text = std::move(text);
+  n->runs = std::move(runs);
+  n->length = static_cast<Pos>(n->text.size());
+  for (char16_t c : n->text)
+    if (IsParagraphEnd(c)) ++n->marks;
+  const Attributes* prev = nullptr;
+  for (const Run& r : n->runs) {
+    const Attributes* a = r.attrs.get();
+    if (prev == nullptr || !SameClass(prev, a)) ++n->seg_starts;
+    if (a->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, a))) ++n->rev_starts;
+    prev = a;
+  }
+  n->first = n->runs.front().attrs.get();
+  n->last = n->runs.back().attrs.get();
+  return n;
+}
+
+NodePtr MakeInner(NodePtr l, NodePtr r) {
+  auto n = std::make_shared<Node>();
+  n->length = l->length + r->length;
+  n->marks = l->marks + r->marks;
+  n->rev_starts = l->rev_starts + r->rev_starts - (SameRevisionRun(l->last, r->first) ? 1 : 0);
+  n->seg_starts = l->seg_starts + r->seg_starts - (SameClass(l->last, r->first) ? 1 : 0);
+  n->height = 1 + std::max(l->height, r->height);
+  n->first = l->first;
+  n->last = r->last;
+  n->left = std::move(l);
+  n->right = std::move(r);
+  return n;
+}
+
+// Appends a run to a run list, merging it with the last one when the attributes are SameAs.
+void PushRun(std::vector<Run>& runs, Pos end, const AttrPtr& attrs) {
+  if (!runs.empty() && runs.back().attrs->SameAs(*attrs)) {
+    runs.back().end = end;
+    return;
+  }
+  runs.push_back({end, attrs});
+}
+
+NodePtr MergeLeaves(const Node& a, const Node& b) {
+  std::u16string text = a.text + b.text;
+  std::vector<Run> runs = a.runs;
+  for (const Run& r : b.runs) PushRun(runs, r.end + a.length, r.attrs);
+  return MakeLeaf(std::move(text), std::move(runs));
+}
+
+// Builds a node from two subtrees whose heights differ by at most 2.
+NodePtr Balance(NodePtr l, NodePtr r) {
+  if (l->height > r->height + 1) {
+    if (Height(l->left) >= Height(l->right)) return MakeInner(l->left, MakeInner(l->right, std::move(r)));
+    return MakeInner(MakeInner(l->left, l->right->left), MakeInner(l->right->right, std::move(r)));
+  }
+  if (r->height > l->height + 1) {
+    if (Height(r->right) >= Height(r->left)) return MakeInner(MakeInner(std::move(l), r->left), r->right);
+    return MakeInner(MakeInner(std::move(l), r->left->left), MakeInner(r->left->right, r->right));
+  }
+  return MakeInner(std::move(l), std::move(r));
+}
+
+NodePtr Join(const NodePtr& l, const NodePtr& r) {
+  if (!l) return r;
+  if (!r) return l;
+  if (l->height > r->height + 1) return Balance(l->left, Join(l->right, r));
+  if (r->height > l->height + 1) return Balance(Join(l, r->left), r->right);
+  if (l->IsLeaf() && r->IsLeaf() && l->length + r->length <= Story::kMaxLeaf) return MergeLeaves(*l, *r);
+  return MakeInner(l, r);
+}
+
+// The characters [from, to) of a leaf as a new leaf (null when empty).
+NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
+  if (from >= to) return nullptr;
+  std::vector<Run> runs;
+  Pos run_start = 0;
+  for (const Run& r : leaf.runs) {
+    const Pos s = std::max(run_start, from), e = std::min(r.end, to);
+    if (s < e) runs.push_back({e - from, r.attrs});
+    run_start = r.end;
+  }
+  return MakeLeaf(leaf.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+                  std::move(runs));
+}
+
+// Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length).
+std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p) {
+  if (!n) return {nullptr, nullptr};
+  if (p <= 0) return {nullptr, n};
+  if (p >= n->length) return {n, nullptr};
+  if (n->IsLeaf()) return {LeafPart(*n, 0, p), LeafPart(*n, p, n->length)};
+  const Pos ll = n->left->length;
+  if (p == ll) return {n->left, n->right};
+  if (p < ll) {
+    auto [a, b] = Split(n->left, p);
+    return {a, Join(b, n->right)};
+  }
+  auto [a, b] = Split(n->right, p - ll);
+  return {Join(n->left, a), b};
+}
+
+// A balanced tree over `leaves`, in order.
+NodePtr BuildBalanced(std::vector<NodePtr>& leaves, std::size_t from, std::size_t to) {
+  if (from >= to) return nullptr;
+  if (to - from == 1) return leaves[from];
+  const std::size_t mid = from + (to - from) / 2;
+  NodePtr l = BuildBalanced(leaves, from, mid);
+  NodePtr r = BuildBalanced(leaves, mid, to);
+  return MakeInner(std::move(l), std::move(r));
+}
+
+NodePtr FromText(std::u16string_view text, const AttrPtr& attrs) {
+  if (text.empty()) return nullptr;
+  assert(attrs && attrs->props && "a story's characters carry attributes with props");
+  std::vector<NodePtr> leaves;
+  for (std::size_t at = 0; at < text.size(); at += Story::kMaxLeaf) {
+    const std::size_t n = std::min<std::size_t>(Story::kMaxLeaf, text.size() - at);
+    leaves.push_back(MakeLeaf(std::u16string(text.substr(at, n)), {{static_cast<Pos>(n), attrs}}));
+  }
+  return BuildBalanced(leaves, 0, leaves.size());
+}
+
+// The leaf holding p (0 <= p < length) and p's offset in it.
+const Node& LeafAt(const Node* n, Pos& p) {
+  while (!n->IsLeaf()) {
+    if (p < n->left->length) {
+      n = n->left.get();
+    } else {
+      p -= n->left->length;
+      n = n->right.get();
+    }
+  }
+  return *n;
+}
+
+const AttrPtr& RunAt(const Node& leaf, Pos off) {
+  auto it = std::upper_bound(leaf.runs.begin(), leaf.runs.end(), off,
+                             [](Pos v, const Run& r) { return v < r.end; });
+  return it->attrs;
+}
+
+// --- Counting by boundary kind -------------------------------------------------------------
+
+enum class Boundary { Revision, Segment };
+
+bool IsStart(Boundary kind, const Attributes* prev, const Attributes* cur) {
+  if (kind == Boundary::Segment) return prev == nullptr || !SameClass(prev, cur);
+  return cur->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, cur));
+}
+Pos Starts(Boundary kind, const Node& n) { return kind == Boundary::Segment ? n.seg_starts : n.rev_starts; }
+// The starts of `n` when the character before it carries `prev` (null: n begins the story).
+Pos StartsAfter(Boundary kind, const Node& n, const Attributes* prev) {
+  Pos s = Starts(kind, n);
+  if (prev != nullptr && !IsStart(kind, prev, n.first) && IsStart(kind, nullptr, n.first)) --s;
+  return s;
+}
+
+// Starts in [0, p) of the story under n.
+Pos StartsBefore(Boundary kind, const Node* n, Pos p) {
+  Pos count = 0;
+  const Attributes* prev = nullptr;
+  while (n != nullptr && p > 0) {
+    if (p >= n->length) return count + StartsAfter(kind, *n, prev);
+    if (!n->IsLeaf()) {
+      if (p <= n->left->length) {
+        n = n->left.get();
+        continue;
+      }
+      count += StartsAfter(kind, *n->left, prev);
+      prev = n->left->last;
+      p -= n->left->length;
+      n = n->right.get();
+      continue;
+    }
+    Pos run_start = 0;
+    for (const Run& r : n->runs) {
+      if (run_start >= p) break;
+      if (IsStart(kind, prev, r.attrs.get())) ++count;
+      prev = r.attrs.get();
+      run_start = r.end;
+    }
+    return count;
+  }
+  return count;
+}
+
+// Position of the k-th (0-based) start, or -1.
+Pos NthStart(Boundary kind, const Node* n, Pos k) {
+  Pos base = 0;
+  const Attributes* prev = nullptr;
+  if (n == nullptr || k < 0 || k >= StartsAfter(kind, *n, nullptr)) return -1;
+  while (!n->IsLeaf()) {
+    const Pos left = StartsAfter(kind, *n->left, prev);
+    if (k < left) {
+      n = n->left.get();
+      continue;
+    }
+    k -= left;
+    base += n->left->length;
+    prev = n->left->last;
+    n = n->right.get();
+  }
+  Pos run_start = 0;
+  for (const Run& r : n->runs) {
+    if (IsStart(kind, prev, r.attrs.get())) {
+      if (k == 0) return base + run_start;
+      --k;
+    }
+    prev = r.attrs.get();
+    run_start = r.end;
+  }
+  return -1;
+}
+
+// --- Invariant checks ----------------------------------------------------------------------
+
+void Check(const Node* n, std::ostringstream& fault, Pos at) {
+  if (n == nullptr || !fault.str().empty()) return;
+  if (n->IsLeaf()) {
+    if (n->right) fault << "leaf at " << at << " has a right child";
+    if (n->length != static_cast<Pos>(n->text.size())) fault << "leaf at " << at << ": length cache";
+    if (n->length == 0 || n->length > Story::kMaxLeaf) fault << "leaf at " << at << ": size " << n->length;
+    if (n->height != 1) fault << "leaf at " << at << ": height " << n->height;
+    Pos prev_end = 0;
+    for (std::size_t i = 0; i < n->runs.size(); ++i) {
+      const Run& r = n->runs[i];
+      if (r.end <= prev_end) fault << "leaf at " << at << ": empty or unordered run";
+      if (!r.attrs || !r.attrs->props) fault << "leaf at " << at << ": run without attributes";
+      if (i > 0 && r.attrs && n->runs[i - 1].attrs && r.attrs->SameAs(*n->runs[i - 1].attrs))
+        fault << "leaf at " << at << ": adjacent runs with the same attributes";
+      prev_end = r.end;
+    }
+    if (n->runs.empty() || n->runs.back().end != n->length) fault << "leaf at " << at << ": runs do not cover it";
+    if (!fault.str().empty()) return;
+    NodePtr fresh = MakeLeaf(n->text, n->runs);
+    if (fresh->marks != n->marks || fresh->rev_starts != n->rev_starts || fresh->seg_starts != n->seg_starts ||
+        fresh->first != n->first || fresh->last != n->last)
+      fault << "leaf at " << at << ": summary cache";
+    return;
+  }
+  if (!n->right) {
+    fault << "inner node at " << at << " without a right child";
+    return;
+  }
+  Check(n->left.get(), fault, at);
+  Check(n->right.get(), fault, at + n->left->length);
+  if (!fault.str().empty()) return;
+  if (std::abs(n->left->height - n->right->height) > 1) fault << "node at " << at << " is out of balance";
+  NodePtr fresh = MakeInner(n->left, n->right);
+  if (fresh->length != n->length || fresh->marks != n->marks || fresh->rev_starts != n->rev_starts ||
+      fresh->seg_starts != n->seg_starts || fresh->height != n->height || fresh->first != n->first ||
+      fresh->last != n->last)
+    fault << "node at " << at << ": summary cache";
+}
+
+void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
+               const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
+  if (n == nullptr || end <= base || start >= base + n->length) return;
+  if (!n->IsLeaf()) {
+    VisitRuns(n->left.get(), base, start, end, fn);
+    VisitRuns(n->right.get(), base + n->left->length, start, end, fn);
+    return;
+  }
+  Pos run_start = 0;
+  for (const Run& r : n->runs) {
+    const Pos s = std::max(base + run_start, start), e = std::min(base + r.end, end);
+    if (s < e)
+      fn(s, std::u16string_view(n->text).substr(static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s)),
+         *r.attrs);
+    run_start = r.end;
+  }
+}
+
+void CollectText(const Node* n, Pos base, Pos start, Pos end, std::u16string& out) {
+  if (n == nullptr || end <= base || start >= base + n->length) return;
+  if (!n->IsLeaf()) {
+    CollectText(n->left.get(), base, start, end, out);
+    CollectText(n->right.get(), base + n->left->length, start, end, out);
+    return;
+  }
+  const Pos s = std::max(base, start), e = std::min(base + n->length, end);
+  out.append(n->text, static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s));
+}
+
+NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>& memo,
+                const std::function<AttrPtr(const AttrPtr&)>& fn) {
+  if (!n) return nullptr;
+  if (!n->IsLeaf()) return MakeInner(MapNode(n->left, memo, fn), MapNode(n->right, memo, fn));
+  std::vector<Run> runs;
+  for (const Run& r : n->runs) {
+    auto it = memo.find(r.attrs.get());
+    if (it == memo.end()) {
+      AttrPtr mapped = fn(r.attrs);
+      assert(mapped && mapped->props && "MapAttrs must give every character attributes with props");
+      it = memo.emplace(r.attrs.get(), std::move(mapped)).first;
+    }
+    PushRun(runs, r.end, it->second);
+  }
+  return MakeLeaf(n->text, std::move(runs));
+}
+
+// Position of the n-th (0-based) paragraph-ending character, or -1.
+Pos NthMark(const Node* n, Pos k) {
+  if (n == nullptr || k < 0 || k >= n->marks) return -1;
+  Pos base = 0;
+  while (!n->IsLeaf()) {
+    if (k < n->left->marks) {
+      n = n->left.get();
+    } else {
+      k -= n->left->marks;
+      base += n->left->length;
+      n = n->right.get();
+    }
+  }
+  for (Pos i = 0; i < n->length; ++i)
+    if (IsParagraphEnd(n->text[static_cast<std::size_t>(i)]) && k-- == 0) return base + i;
+  return -1;
+}
+
+}  // namespace
+
+Story::Story() = default;
+
+Story::Story(std::u16string_view text, AttrPtr attrs) : root_(FromText(text, attrs)) {}
+
+Pos Story::Length() const { return engine::model::Length(root_); }
+
+char16_t Story::CharAt(Pos p) const {
+  assert(p >= 0 && p < Length());
+  const Node& leaf = LeafAt(root_.get(), p);
+  return leaf.text[static_cast<std::size_t>(p)];
+}
+
+const AttrPtr& Story::AttrsAt(Pos p) const {
+  assert(p >= 0 && p < Length());
+  const Node& leaf = LeafAt(root_.get(), p);
+  return RunAt(leaf, p);
+}
+
+std::u16string Story::Text(Pos start, Pos end) const {
+  start = std::clamp(start, 0, Length());
+  end = std::clamp(end, start, Length());
+  std::u16string out;
+  out.reserve(static_cast<std::size_t>(end - start));
+  CollectText(root_.get(), 0, start, end, out);
+  return out;
+}
+
+void Story::ForEachRun(Pos start, Pos end,
+                       const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) const {
+  VisitRuns(root_.get(), 0, start, end, fn);
+}
+
+Story Story::Slice(Pos start, Pos end) const {
+  start = std::clamp(start, 0, Length());
+  end = std::clamp(end, start, Length());
+  Story out;
+  auto [head, rest] = Split(root_, end);
+  out.root_ = Split(head, start).second;
+  return out;
+}
+
+void Story::Insert(Pos p, const Story& piece) {
+  if (!piece.root_) return;
+  p = std::clamp(p, 0, Length());
+  auto [a, b] = Split(root_, p);
+  root_ = Join(Join(a, piece.root_), b);
+}
+
+void Story::Erase(Pos start, Pos end) {
+  start = std::clamp(start, 0, Length());
+  end = std::clamp(end, start, Length());
+  if (start == end) return;
+  auto [head, tail] = Split(root_, end);
+  root_ = Join(Split(head, start).first, tail);
+}
+
+void Story::Append(std::u16string_view text, AttrPtr attrs) { Insert(Length(), Story(text, std::move(attrs))); }
+
+void Story::MapAttrs(Pos start, Pos end, const std::function<AttrPtr(const AttrPtr&)>& fn) {
+  start = std::clamp(start, 0, Length());
+  end = std::clamp(end, start, Length());
+  if (start == end) return;
+  auto [head, tail] = Split(root_, end);
+  auto [before, middle] = Split(head, start);
+  std::unordered_map<const Attributes*, AttrPtr> memo;
+  NodePtr mapped = MapNode(middle, memo, fn);
+  root_ = Join(Join(before, mapped), tail);
+}
+
+Pos Story::ParagraphEndsBefore(Pos p) const {
+  p = std::clamp(p, 0, Length());
+  Pos count = 0;
+  const Node* n = root_.get();
+  while (n != nullptr && p > 0) {
+    if (p >= n->length) return count + n->marks;
+    if (n->IsLeaf()) {
+      for (Pos i = 0; i < p; ++i)
+        if (IsParagraphEnd(n->text[static_cast<std::size_t>(i)])) ++count;
+      return count;
+    }
+    if (p <= n->left->length) {
+      n = n->left.get();
+    } else {
+      count += n->left->marks;
+      p -= n->left->length;
+      n = n->right.get();
+    }
+  }
+  return count;
+}
+
+Pos Story::NthParagraphEnd(Pos n) const {
+  const Pos at = NthMark(root_.get(), n);
+  return at < 0 ? Length() : at;
+}
+
+Span Story::ParagraphAt(Pos p) const {
+  p = std::clamp(p, 0, Length());
+  const Pos k = ParagraphEndsBefore(p);
+  const Pos start = k == 0 ? 0 : NthParagraphEnd(k - 1) + 1;
+  const Pos mark = NthParagraphEnd(k);
+  return {start, mark >= Length() ? Length() : mark + 1};
+}
+
+Pos Story::RevisionStartsBefore(Pos p) const {
+  return StartsBefore(Boundary::Revision, root_.get(), std::clamp(p, 0, Length()));
+}
+
+Pos Story::NthRevisionStart(Pos n) const {
+  const Pos at = NthStart(Boundary::Revision, root_.get(), n);
+  return at < 0 ? Length() : at;
+}
+
+Span Story::RevisionAt(Pos p) const {
+  if (p < 0 || p >= Length() || AttrsAt(p)->Listed() == nullptr) return {p, p};
+  const Pos k = StartsBefore(Boundary::Segment, root_.get(), p + 1) - 1;
+  const Pos start = NthStart(Boundary::Segment, root_.get(), k);
+  const Pos next = NthStart(Boundary::Segment, root_.get(), k + 1);
+  return {start, next < 0 ? Length() : next};
+}
+
+std::vector<Span> Story::RevisionsOverlapping(Pos start, Pos end) const {
+  std::vector<Span> out;
+  start = std::clamp(start, 0, Length());
+  end = std::clamp(end, start, Length());
+  if (start == end) {
+    if (start > 0) {
+      const Span s = RevisionAt(start - 1);
+      if (s.start < start && s.end > start) out.push_back(s);
+    }
+    return out;
+  }
+  const Span first = RevisionAt(start);
+  if (first.end > first.start && first.start < start) out.push_back(first);
+  for (Pos k = RevisionStartsBefore(start);; ++k) {
+    const Pos at = NthStart(Boundary::Revision, root_.get(), k);
+    if (at < 0 || at >= end) break;
+    out.push_back(RevisionAt(at));
+  }
+  return out;
+}
+
+std::string Story::CheckInvariants() const {
+  std::ostringstream fault;
+  Check(root_.get(), fault, 0);
+  return fault.str();
+}
+
+const void* Story::RootIdentity() const { return root_.get(); }
+
+}  // namespace engine::model

@@ -1,0 +1,14 @@
+#pragma once
+// UTF-8 <-> UTF-16 for story text (positions count UTF-16 code units, as Word counts them).
+
+#include <string>
+#include <string_view>
+
+namespace engine::model {
+
+// Malformed UTF-8 bytes become U+FFFD each.
+std::u16string Utf8ToUtf16(std::string_view s);
+// Unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view s);
+
+}  // namespace engine::model

@@ -1,0 +1,218 @@
+#include "engine/model/story.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine::model {
+namespace {
+
+AttrPtr MakeAttrs(bool bold, const char* ins_author, const char* del_author, bool change = false) {
+  auto a = std::make_shared<Attributes>();
+  auto props = std::make_shared<CharProps>();
+  if (bold) props->bold = true;
+  a->props = props;
+  if (ins_author) a->insertion = std::make_shared<RevisionMark>(RevisionMark{RevisionKind::Insertion, ins_author, {}});
+  if (del_author) a->deletion = std::make_shared<RevisionMark>(RevisionMark{RevisionKind::Deletion, del_author, {}});
+  if (change) {
+    auto pc = std::make_shared<PropertyChange>();
+    pc->mark = RevisionMark{RevisionKind::Property, "Carol", DateTime{2001, 12, 21, 14, 5, 9}};
+    a->change = pc;
+  }
+  return a;
+}
+
+// A plain reference story: the characters and each one's attributes.
+struct Reference {
+  std::u16string text;
+  std::vector<AttrPtr> attrs;
+
+  bool IsRevStart(Pos i) const {
+    if (attrs[i]->Listed() == nullptr) return false;
+    return i == 0 || !SameListedRevision(*attrs[i - 1], *attrs[i]);
+  }
+  std::vector<Pos> RevStarts() const {
+    std::vector<Pos> out;
+    for (Pos i = 0; i < static_cast<Pos>(text.size()); ++i)
+      if (IsRevStart(i)) out.push_back(i);
+    return out;
+  }
+  Span RevAt(Pos p) const {
+    if (p < 0 || p >= static_cast<Pos>(text.size()) || attrs[p]->Listed() == nullptr) return {p, p};
+    Pos s = p, e = p + 1;
+    while (s > 0 && SameListedRevision(*attrs[s - 1], *attrs[p])) --s;
+    while (e < static_cast<Pos>(text.size()) && SameListedRevision(*attrs[e], *attrs[p])) ++e;
+    return {s, e};
+  }
+  std::vector<Span> Overlapping(Pos start, Pos end) const {
+    std::vector<Span> out;
+    if (start == end) {
+      if (start > 0) {
+        Span s = RevAt(start - 1);
+        if (s.start < start && s.end > start) out.push_back(s);
+      }
+      return out;
+    }
+    for (Pos i = start; i < end;) {
+      Span s = RevAt(i);
+      if (s.end > s.start) {
+        out.push_back(s);
+        i = s.end;
+      } else {
+        ++i;
+      }
+    }
+    return out;
+  }
+};
+
+// Compares everything when `full`, else the summaries and a sample of queries.
+void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, bool full) {
+  const Pos n = static_cast<Pos>(ref.text.size());
+  ASSERT_EQ(story.Length(), n);
+  ASSERT_EQ(story.CheckInvariants(), "");
+  ASSERT_EQ(story.Text(0, n), ref.text);
+  if (full) {
+    for (Pos i = 0; i < n; ++i) ASSERT_EQ(story.AttrsAt(i), ref.attrs[i]) << "at " << i;
+  }
+  // Runs reported by ForEachRun cover the story in order with the right attributes.
+  Pos next = full ? 0 : n;
+  if (full) story.ForEachRun(0, n, [&](Pos at, std::u16string_view text, const Attributes& a) {
+    ASSERT_EQ(at, next);
+    for (std::size_t k = 0; k < text.size(); ++k) ASSERT_EQ(&a, ref.attrs[at + k].get());
+    next = at + static_cast<Pos>(text.size());
+  });
+  ASSERT_EQ(next, n);
+
+  std::vector<Pos> marks;
+  for (Pos i = 0; i < n; ++i)
+    if (ref.text[i] == kParagraphMark || ref.text[i] == kCellOrRowMark) marks.push_back(i);
+  const std::vector<Pos> starts = ref.RevStarts();
+  ASSERT_EQ(story.ParagraphEndCount(), static_cast<Pos>(marks.size()));
+  for (std::size_t k = 0; full && k < marks.size(); ++k) ASSERT_EQ(story.NthParagraphEnd(static_cast<Pos>(k)), marks[k]);
+  for (std::size_t k = 0; full && k < starts.size(); ++k) ASSERT_EQ(story.NthRevisionStart(static_cast<Pos>(k)), starts[k]);
+  ASSERT_EQ(story.NthParagraphEnd(static_cast<Pos>(marks.size())), n);
+  ASSERT_EQ(story.NthRevisionStart(static_cast<Pos>(starts.size())), n);
+
+  std::uniform_int_distribution<Pos> pos(0, n);
+  for (int probe = 0; probe < 8; ++probe) {
+    Pos p = pos(rng), q = pos(rng);
+    if (p > q) std::swap(p, q);
+    q = std::min(q, p + 300);
+    Pos before = 0, rev_before = 0;
+    for (Pos m : marks) before += m < p;
+    for (Pos s : starts) rev_before += s < p;
+    ASSERT_EQ(story.ParagraphEndsBefore(p), before) << p;
+    ASSERT_EQ(story.RevisionStartsBefore(p), rev_before) << p;
+    ASSERT_EQ(story.RevisionAt(p), ref.RevAt(p)) << p;
+    if (p < n) {
+      Span para = story.ParagraphAt(p);
+      Pos s = p, e = p;
+      while (s > 0 && ref.text[s - 1] != kParagraphMark && ref.text[s - 1] != kCellOrRowMark) --s;
+      while (e < n && ref.text[e] != kParagraphMark && ref.text[e] != kCellOrRowMark) ++e;
+      ASSERT_EQ(para, (Span{s, e < n ? e + 1 : n})) << p;
+    }
+    ASSERT_EQ(story.RevisionsOverlapping(p, q), ref.Overlapping(p, q)) << p << ".." << q;
+    ASSERT_EQ(story.RevisionsOverlapping(p, p), ref.Overlapping(p, p)) << p;
+  }
+}
+
+TEST(Story, RandomEditsMatchAPlainReference) {
+  std::mt19937 rng(20011221);
+  const std::vector<AttrPtr> pool = {
+      MakeAttrs(false, nullptr, nullptr), MakeAttrs(true, nullptr, nullptr),   MakeAttrs(false, "Alice", nullptr),
+      MakeAttrs(true, "Alice", nullptr),  MakeAttrs(false, nullptr, "Bob"),    MakeAttrs(false, "Alice", "Bob"),
+      MakeAttrs(false, "Bob", nullptr),   MakeAttrs(false, nullptr, nullptr, true)};
+  const std::u16string alphabet = u"abc \r\r\x07xyz.";
+  Story story;
+  Reference ref;
+  std::uniform_int_distribution<int> op(0, 9), len(1, 60), pick(0, static_cast<int>(pool.size()) - 1),
+      ch(0, static_cast<int>(alphabet.size()) - 1);
+  for (int step = 0; step < 400; ++step) {
+    const Pos n = story.Length();
+    std::uniform_int_distribution<Pos> pos(0, n);
+    const int o = op(rng);
+    const Story before = story;
+    const std::u16string text_before = ref.text;
+    if (o <= 4 || n == 0) {  // insert a piece of several runs
+      Story piece;
+      Reference pref;
+      for (int runs = 1 + o % 3; runs > 0; --runs) {
+        std::u16string t;
+        for (int k = len(rng) * (o == 0 ? 8 : 1); k > 0; --k) t += alphabet[ch(rng)];
+        const AttrPtr a = pool[pick(rng)];
+        piece.Append(t, a);
+        pref.text += t;
+        pref.attrs.insert(pref.attrs.end(), t.size(), a);
+      }
+      const Pos p = pos(rng);
+      story.Insert(p, piece);
+      ref.text.insert(p, pref.text);
+      ref.attrs.insert(ref.attrs.begin() + p, pref.attrs.begin(), pref.attrs.end());
+    } else if (o <= 6) {
+      Pos a = pos(rng), b = std::min<Pos>(n, a + len(rng));
+      story.Erase(a, b);
+      ref.text.erase(a, b - a);
+      ref.attrs.erase(ref.attrs.begin() + a, ref.attrs.begin() + b);
+    } else if (o == 7) {  // copy a slice of itself elsewhere
+      Pos a = pos(rng), b = std::min<Pos>(n, a + len(rng) * 4), p = pos(rng);
+      Story slice = story.Slice(a, b);
+      ASSERT_EQ(slice.CheckInvariants(), "");
+      std::u16string t = ref.text.substr(a, b - a);
+      std::vector<AttrPtr> at(ref.attrs.begin() + a, ref.attrs.begin() + b);
+      story.Insert(p, slice);
+      ref.text.insert(p, t);
+      ref.attrs.insert(ref.attrs.begin() + p, at.begin(), at.end());
+    } else {  // reformat a stretch
+      Pos a = pos(rng), b = std::min<Pos>(n, a + len(rng) * 2);
+      const AttrPtr to = pool[pick(rng)];
+      story.MapAttrs(a, b, [&](const AttrPtr& old) { return old == pool[0] ? to : old; });
+      for (Pos i = a; i < b; ++i)
+        if (ref.attrs[i] == pool[0]) ref.attrs[i] = to;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(story, ref, rng, step % 8 == 0 || step > 390)) << "step " << step << " op " << o;
+    // The copy taken before the edit is untouched by it.
+    ASSERT_EQ(before.Text(0, before.Length()), text_before) << "step " << step;
+  }
+}
+
+TEST(Story, CopiesAndSlicesShareTheirNodes) {
+  const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
+  Story big(std::u16string(100000, u'x'), plain);
+  Story copy = big;
+  EXPECT_EQ(copy.RootIdentity(), big.RootIdentity());
+  Story whole = big.Slice(0, big.Length());
+  EXPECT_EQ(whole.RootIdentity(), big.RootIdentity());
+  // Inserting a whole story into an empty one keeps the same tree.
+  Story empty;
+  empty.Insert(0, big);
+  EXPECT_EQ(empty.RootIdentity(), big.RootIdentity());
+  // An edit of the copy leaves the original as it was.
+  copy.Erase(10, 20);
+  copy.Append(u"tail\r", plain);
+  EXPECT_EQ(big.Length(), 100000);
+  EXPECT_EQ(copy.Length(), 100000 - 10 + 5);
+  EXPECT_NE(copy.RootIdentity(), big.RootIdentity());
+  EXPECT_EQ(copy.CheckInvariants(), "");
+}
+
+TEST(Story, AppendsKeepTheTreeBalancedAndLeavesFull) {
+  const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
+  const AttrPtr ins = MakeAttrs(false, "Alice", nullptr);
+  Story story;
+  for (int i = 0; i < 5000; ++i) {
+    story.Append(std::u16string(40, u'a'), plain);
+    story.Append(u"b\r", ins);
+  }
+  EXPECT_EQ(story.CheckInvariants(), "");
+  EXPECT_EQ(story.Length(), 5000 * 42);
+  EXPECT_EQ(story.ParagraphEndCount(), 5000);
+  EXPECT_EQ(story.RevisionStartsBefore(story.Length()), 5000);
+  EXPECT_EQ(story.NthRevisionStart(4999), 4999 * 42 + 40);
+  EXPECT_EQ(story.RevisionAt(4999 * 42 + 41), (Span{4999 * 42 + 40, 5000 * 42}));
+}
+
+}  // namespace
+}  // namespace engine::model
