@@ -1,0 +1,33 @@
+#pragma once
+// Printing through CUPS: the whole document, one copy, to the default destination of the CUPS
+// server the environment names (CUPS_SERVER, the user's and the system's client settings).
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/model/document.h"
+#include "engine/render/pdf_writer.h"
+
+namespace engine::render {
+
+// A print that did not reach a printer; the message says why in one line (no default printer,
+// the print server cannot be reached, the job was refused, the PDF could not be made).
+class PrintError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PrintResult {
+  std::string destination;  // the queue the job went to
+  int job_id = 0;
+};
+
+// Sends the PDF at `pdf_path` as one job titled `title` to the default destination, one copy.
+// Throws PrintError.
+PrintResult PrintPdf(const std::string& pdf_path, const std::string& title);
+
+// Lays `doc` out, draws it to a temporary PDF with `marks` and prints that (PrintPdf). The
+// temporary file is removed afterwards. Throws PrintError.
+PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks, const std::string& title);
+
+}  // namespace engine::render
