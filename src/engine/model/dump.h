@@ -7,7 +7,7 @@
 //   - a line break follows every paragraph, cell and row mark (¶ ¤ ¦), and every "[T" and "]"
 //     of a table stands on a line of its own;
 //   - a paragraph's properties come first on its line, as "{...}" with the keys of fixture.h in
-//     this order: style align keepnext keeplines pagebreak nowidow box indent before after num
+//     this order: style align keepnext keeplines pagebreak nowidow border indent before after num
 //     outline sect; properties the notation has no key for are shown as "{... other}" so that
 //     a golden notices them;
 //   - revision brackets are outermost, deletion over insertion over property change, then one

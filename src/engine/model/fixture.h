@@ -24,6 +24,7 @@
 //   [_text]           single underline
 //   [^props:text]     any character formatting, space separated:
 //                       b  i  strike  dstrike  caps  smallcaps  vanish
+//                       (each also as !b, !i, ...: explicitly off)
 //                       u=single|double|words|thick|dotted|dash|wave|none
 //                       sz=HALFPOINTS  font=NAME  color=RRGGBB|auto  hl=NAME  cstyle=STYLEID
 //                       super  sub
@@ -39,7 +40,8 @@
 // Paragraph properties
 //   {props}  anywhere in a paragraph applies to that paragraph's mark (the next ¶, ¤ or ¦):
 //              style=STYLEID  align=left|center|right|both|distribute  keepnext  keeplines
-//              pagebreak (page break before)  nowidow  box (single borders on four sides)
+//              pagebreak (page break before)  nowidow
+//              border=LETTERS: single borders on the sides named, of t l b r and h (between)
 //              indent=LEFT,RIGHT,FIRST (twips; FIRST negative for hanging)
 //              before=TWIPS  after=TWIPS  num=NUMID.LEVEL  outline=N
 //              sect=nextpage|continuous|evenpage|oddpage (this paragraph ends a section)
