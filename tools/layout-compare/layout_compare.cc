@@ -1,0 +1,530 @@
+// Compares our layout of .docx files with LibreOffice's, and with Word's own page breaks where a
+// file carries them.
+//
+//   mirabend_layout_compare [--pdf-dir DIR] [--soffice PATH] [--group NAME] FILE.docx|DIR ... [--group NAME ...]
+//
+// Every file is laid out by the engine and converted to PDF by one `soffice --headless` process
+// (its own profile; PDFs already in --pdf-dir are reused). LibreOffice's pages and lines are
+// read back with pdftotext. Texts are aligned character by character (white space ignored), so
+// that each paragraph, revision and line of ours finds its place in LibreOffice's pages.
+//
+// Per document and per group it reports: page counts equal; share of paragraphs starting on the
+// same page; share of revisions starting on the same page; share of lines breaking after the
+// same word (lines that wrap inside a paragraph, in either layout); and, where the file has
+// w:lastRenderedPageBreak or docProps/app.xml Pages, the agreement with Word's pages.
+// Groups: files given after "--group NAME" belong to NAME; a corpus group is split into its
+// multi-page documents (more than one page in either layout) and the rest.
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/layout/text_layout.h"
+#include "engine/ooxml/docx_reader.h"
+
+namespace fs = std::filesystem;
+using engine::model::Pos;
+
+namespace {
+
+// A text as a stream of non-space characters, each with the page it stands on.
+struct Stream {
+  std::u32string chars;
+  std::vector<int> page;
+  std::vector<char> line_end;  // the character ends a line (LibreOffice) or a soft-wrapped line
+};
+
+bool IsSpaceLike(char32_t c) {
+  return c <= 0x20 || c == 0xA0 || c == 0x2002 || c == 0x2003 || c == 0x2009 || c == 0x200B || c == 0xFEFF ||
+         c == 0x00AD || c == 0x2028 || c == 0x2029;
+}
+
+// Letters that PDF text extraction and the story may spell differently.
+void AppendNormalised(std::u32string& out, char32_t c) {
+  switch (c) {
+    case 0xFB00: out += U"ff"; return;
+    case 0xFB01: out += U"fi"; return;
+    case 0xFB02: out += U"fl"; return;
+    case 0xFB03: out += U"ffi"; return;
+    case 0xFB04: out += U"ffl"; return;
+    case 0x2018: case 0x2019: out += U'\''; return;
+    case 0x201C: case 0x201D: out += U'"'; return;
+    case 0x2013: case 0x2014: case 0x2011: case 0x1E: out += U'-'; return;
+    default: out += c;
+  }
+}
+
+std::u32string Utf8To32(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp;
+    int n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
+    else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
+    else { cp = c & 0x07; n = 4; }
+    for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+    out += cp;
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+std::string Run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+// LibreOffice's layout from its PDF: pages split by form feeds, lines by newlines.
+std::optional<Stream> ReadPdf(const fs::path& pdf) {
+  if (!fs::exists(pdf)) return std::nullopt;
+  std::string text = Run("pdftotext -raw -enc UTF-8 " + Quote(pdf.string()) + " - 2>/dev/null");
+  Stream s;
+  int page = 1;
+  std::u32string t = Utf8To32(text);
+  for (char32_t c : t) {
+    if (c == U'\f') {
+      if (!s.line_end.empty()) s.line_end.back() = 1;
+      ++page;
+      continue;
+    }
+    if (c == U'\n') {
+      if (!s.line_end.empty()) s.line_end.back() = 1;
+      continue;
+    }
+    if (IsSpaceLike(c)) continue;
+    std::size_t before = s.chars.size();
+    AppendNormalised(s.chars, c);
+    for (std::size_t k = before; k < s.chars.size(); ++k) {
+      s.page.push_back(page);
+      s.line_end.push_back(0);
+    }
+  }
+  // pdftotext ends the last page with a form feed too.
+  return s;
+}
+
+int PdfPages(const fs::path& pdf) {
+  std::string info = Run("pdfinfo " + Quote(pdf.string()) + " 2>/dev/null");
+  auto at = info.find("Pages:");
+  if (at == std::string::npos) return 0;
+  return std::atoi(info.c_str() + at + 6);
+}
+
+// Word's pages as the file records them: document.xml text, with a new page at every
+// w:lastRenderedPageBreak (consecutive ones without text between count once).
+std::optional<Stream> ReadWordBreaks(const fs::path& docx, int& breaks) {
+  breaks = 0;
+  int err = 0;
+  zip_t* z = zip_open(docx.string().c_str(), ZIP_RDONLY, &err);
+  if (!z) return std::nullopt;
+  zip_stat_t st;
+  std::string xml;
+  if (zip_stat(z, "word/document.xml", 0, &st) == 0) {
+    zip_file_t* f = zip_fopen(z, "word/document.xml", 0);
+    if (f) {
+      xml.resize(st.size);
+      zip_fread(f, xml.data(), st.size);
+      zip_fclose(f);
+    }
+  }
+  zip_close(z);
+  if (xml.empty()) return std::nullopt;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return std::nullopt;
+  Stream s;
+  int page = 1;
+  bool text_since = true;
+  struct Walker : pugi::xml_tree_walker {
+    Stream* s;
+    int* page;
+    bool* text_since;
+    int* breaks;
+    bool for_each(pugi::xml_node& n) override {
+      std::string name = n.name();
+      if (name == "w:lastRenderedPageBreak") {
+        if (*text_since) {
+          ++*page;
+          ++*breaks;
+        }
+        *text_since = false;
+      } else if (name == "w:t" || name == "w:delText") {
+        for (char32_t c : Utf8To32(n.text().get())) {
+          if (IsSpaceLike(c)) continue;
+          std::size_t before = s->chars.size();
+          AppendNormalised(s->chars, c);
+          for (std::size_t k = before; k < s->chars.size(); ++k) {
+            s->page.push_back(*page);
+            s->line_end.push_back(0);
+          }
+          *text_since = true;
+        }
+      }
+      return true;
+    }
+  } w;
+  w.s = &s;
+  w.page = &page;
+  w.text_since = &text_since;
+  w.breaks = &breaks;
+  doc.child("w:document").child("w:body").traverse(w);
+  if (breaks == 0) return std::nullopt;
+  return s;
+}
+
+// For each character of `a`, the index of the same character in `b`, or -1. Both are mostly the
+// same text; where they differ, the next few characters of `a` are looked for ahead in `b`.
+std::vector<int> Align(const std::u32string& a, const std::u32string& b) {
+  std::vector<int> map(a.size(), -1);
+  std::size_t i = 0, j = 0;
+  const std::size_t kProbe = 12, kWindow = 4000;
+  while (i < a.size() && j < b.size()) {
+    if (a[i] == b[j]) {
+      map[i++] = static_cast<int>(j++);
+      continue;
+    }
+    std::size_t len = std::min(kProbe, a.size() - i);
+    std::u32string_view probe(a.data() + i, len);
+    std::u32string_view ahead(b.data() + j, std::min(kWindow, b.size() - j));
+    std::size_t at = ahead.find(probe);
+    if (at != std::u32string_view::npos) {
+      j += at;
+      continue;
+    }
+    ++i;  // a character LibreOffice does not show (or shows differently)
+  }
+  return map;
+}
+
+struct Share {
+  long same = 0, total = 0;
+  void Add(bool ok) {
+    ++total;
+    if (ok) ++same;
+  }
+  void Add(const Share& o) {
+    same += o.same;
+    total += o.total;
+  }
+  double Percent() const { return total ? 100.0 * static_cast<double>(same) / static_cast<double>(total) : 100.0; }
+  std::string Text() const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%5.1f%% (%ld/%ld)", Percent(), same, total);
+    return buf;
+  }
+};
+
+struct DocResult {
+  std::string name, group;
+  bool ok = false;
+  std::string error;
+  int ours = 0, lo = 0, word_app = 0, word_breaks = -1;
+  Share paras, revs, lines;          // vs LibreOffice
+  Share word_paras, word_revs;        // vs Word's rendered breaks
+  double layout_ms = 0;
+};
+
+struct Ours {
+  Stream stream;
+  std::vector<Pos> char_pos;   // story position of each stream character
+};
+
+DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& label, const std::string& group) {
+  DocResult r;
+  r.name = label;
+  r.group = group;
+  auto read = engine::ooxml::ReadDocx(docx.string());
+  if (!read.ok()) {
+    r.error = read.error ? read.error->ToString() : "could not be read";
+    return r;
+  }
+  const engine::model::Document& doc = *read.document;
+  engine::layout::TextLayout layout;
+  auto t0 = std::chrono::steady_clock::now();
+  layout.Rebuild(doc);
+  r.layout_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  r.ours = layout.PageCount();
+  r.word_app = doc.defs->app_pages;
+
+  // Our stream: the story's visible characters with their pages; soft line ends marked.
+  Ours ours;
+  const auto& story = doc.main;
+  const Pos len = story.Length();
+  std::u16string text = story.Text(0, len);
+  std::vector<int> stream_index(static_cast<std::size_t>(len) + 1, -1);
+  for (Pos p = 0; p < len; ++p) {
+    char32_t c = text[static_cast<std::size_t>(p)];
+    if (c >= 0xD800 && c < 0xDC00 && p + 1 < len) {
+      char32_t lo = text[static_cast<std::size_t>(p) + 1];
+      c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+    } else if (c >= 0xDC00 && c < 0xE000) {
+      continue;
+    }
+    if (IsSpaceLike(c)) continue;
+    stream_index[static_cast<std::size_t>(p)] = static_cast<int>(ours.stream.chars.size());
+    std::size_t before = ours.stream.chars.size();
+    AppendNormalised(ours.stream.chars, c);
+    for (std::size_t k = before; k < ours.stream.chars.size(); ++k) {
+      ours.stream.page.push_back(layout.PageOf(p));
+      ours.stream.line_end.push_back(0);
+      ours.char_pos.push_back(p);
+    }
+  }
+  // The first stream character at or after each position.
+  std::vector<int> next_index(static_cast<std::size_t>(len) + 1, -1);
+  int nxt = -1;
+  for (Pos p = len; p >= 0; --p) {
+    if (p < len && stream_index[static_cast<std::size_t>(p)] >= 0) nxt = stream_index[static_cast<std::size_t>(p)];
+    next_index[static_cast<std::size_t>(p)] = nxt;
+  }
+  // Soft line ends: the last stream character of a line that does not end its paragraph.
+  std::vector<char> our_soft(ours.stream.chars.size(), 0);
+  for (const auto& ln : layout.Lines()) {
+    if (ln.source.end <= ln.source.start) continue;
+    char16_t last = text[static_cast<std::size_t>(ln.source.end - 1)];
+    if (last == 13 || last == 7) continue;
+    int k = -1;
+    for (Pos p = ln.source.end - 1; p >= ln.source.start; --p)
+      if (stream_index[static_cast<std::size_t>(p)] >= 0) {
+        k = stream_index[static_cast<std::size_t>(p)];
+        break;
+      }
+    if (k >= 0) our_soft[static_cast<std::size_t>(k)] = 1;
+  }
+
+  // Paragraph starts and revision starts as stream indices.
+  std::vector<int> para_starts, rev_starts;
+  Pos pstart = 0;
+  for (Pos p = 0; p < len; ++p) {
+    if (text[static_cast<std::size_t>(p)] == 13 || text[static_cast<std::size_t>(p)] == 7) {
+      int k = next_index[static_cast<std::size_t>(pstart)];
+      if (k >= 0 && ours.char_pos[static_cast<std::size_t>(k)] <= p) para_starts.push_back(k);
+      pstart = p + 1;
+    }
+  }
+  const Pos nrev = story.RevisionStartsBefore(len);
+  for (Pos n = 0; n < nrev; ++n) {
+    Pos at = story.NthRevisionStart(n);
+    if (at >= len) break;
+    const auto* listed = story.AttrsAt(at)->Listed();
+    if (!listed || listed->kind == engine::model::RevisionKind::Property) continue;
+    Pos end = story.RevisionAt(at).end;
+    int k = next_index[static_cast<std::size_t>(at)];
+    if (k >= 0 && ours.char_pos[static_cast<std::size_t>(k)] < std::max(end, at + 1)) rev_starts.push_back(k);
+    else if (k >= 0) rev_starts.push_back(k);  // a revision of spaces or marks only: the next visible character
+  }
+
+  auto compare_pages = [&](const Stream& other, Share& paras, Share& revs) {
+    std::vector<int> map = Align(ours.stream.chars, other.chars);
+    auto same_page = [&](int k) {
+      // The first aligned character from k on, within a few characters.
+      for (int q = k; q < static_cast<int>(map.size()) && q < k + 40; ++q)
+        if (map[static_cast<std::size_t>(q)] >= 0)
+          return ours.stream.page[static_cast<std::size_t>(q)] == other.page[static_cast<std::size_t>(map[static_cast<std::size_t>(q)])];
+      return false;
+    };
+    for (int k : para_starts) paras.Add(same_page(k));
+    for (int k : rev_starts) revs.Add(same_page(k));
+    return map;
+  };
+
+  if (auto lo = ReadPdf(pdf)) {
+    r.lo = PdfPages(pdf);
+    std::vector<int> map = compare_pages(*lo, r.paras, r.revs);
+    // LibreOffice's soft line ends: its line ends that are not at a paragraph end of ours.
+    std::vector<char> para_end(ours.stream.chars.size(), 0);
+    for (std::size_t k = 0; k + 1 < ours.stream.chars.size(); ++k) {
+      Pos a = ours.char_pos[k], b = ours.char_pos[k + 1];
+      for (Pos p = a; p < b; ++p)
+        if (text[static_cast<std::size_t>(p)] == 13 || text[static_cast<std::size_t>(p)] == 7 ||
+            text[static_cast<std::size_t>(p)] == 11 || text[static_cast<std::size_t>(p)] == 12) {
+          para_end[k] = 1;
+          break;
+        }
+    }
+    if (!para_end.empty()) para_end.back() = 1;
+    for (std::size_t k = 0; k < ours.stream.chars.size(); ++k) {
+      if (para_end[k]) continue;
+      bool theirs = map[k] >= 0 && lo->line_end[static_cast<std::size_t>(map[k])] && k + 1 < map.size() &&
+                    map[k + 1] == map[k] + 1;
+      // Text LibreOffice does not show in line with ours (labels, notes) is not judged.
+      if (map[k] < 0) continue;
+      if (our_soft[k] || theirs) r.lines.Add(our_soft[k] && theirs);
+    }
+    r.ok = true;
+  } else {
+    r.error = "no PDF from LibreOffice";
+  }
+  int breaks = 0;
+  if (auto word = ReadWordBreaks(docx, breaks)) {
+    r.word_breaks = breaks + 1;
+    compare_pages(*word, r.word_paras, r.word_revs);
+  }
+  return r;
+}
+
+struct Input {
+  fs::path docx;
+  std::string label, group;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path pdf_dir = "/tmp/mirabend-layout-compare";
+  std::string soffice = "soffice";
+  std::string group = "corpus";
+  std::vector<Input> inputs;
+  bool per_doc = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--pdf-dir" && i + 1 < argc) pdf_dir = argv[++i];
+    else if (a == "--soffice" && i + 1 < argc) soffice = argv[++i];
+    else if (a == "--group" && i + 1 < argc) group = argv[++i];
+    else if (a == "--summary-only") per_doc = false;
+    else if (a == "--help") {
+      std::cout << "usage: mirabend_layout_compare [--pdf-dir DIR] [--soffice PATH] [--summary-only] "
+                   "[--group NAME] FILE.docx|DIR ...\n";
+      return 0;
+    } else {
+      fs::path p = a;
+      if (fs::is_directory(p)) {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::recursive_directory_iterator(p))
+          if (e.is_regular_file() && e.path().extension() == ".docx") found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        for (const auto& f : found) inputs.push_back({f, fs::relative(f, p).string(), group});
+      } else if (fs::exists(p)) {
+        inputs.push_back({p, p.filename().string(), group});
+      } else {
+        std::cerr << a << ": no such file or directory\n";
+        return 2;
+      }
+    }
+  }
+  if (inputs.empty()) {
+    std::cerr << "mirabend_layout_compare: no .docx given\n";
+    return 2;
+  }
+  // Stage the files under unique names and convert those without a PDF in one soffice run.
+  fs::create_directories(pdf_dir / "in");
+  std::vector<fs::path> pdfs;
+  std::string todo;
+  for (const auto& in : inputs) {
+    std::string flat = in.group + "__" + in.label;
+    std::replace(flat.begin(), flat.end(), '/', '_');
+    fs::path staged = pdf_dir / "in" / flat;
+    fs::path pdf = pdf_dir / (staged.stem().string() + ".pdf");
+    pdfs.push_back(pdf);
+    if (fs::exists(pdf) && fs::last_write_time(pdf) >= fs::last_write_time(in.docx)) continue;
+    fs::copy_file(in.docx, staged, fs::copy_options::overwrite_existing);
+    todo += " " + Quote(staged.string());
+  }
+  if (!todo.empty()) {
+    std::string cmd = Quote(soffice) + " --headless -env:UserInstallation=file://" + (pdf_dir / "profile").string() +
+                      " --convert-to pdf --outdir " + Quote(pdf_dir.string()) + todo + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) std::cerr << "mirabend_layout_compare: soffice reported a failure\n";
+  }
+
+  std::vector<DocResult> results;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    results.push_back(Compare(inputs[i].docx, pdfs[i], inputs[i].label, inputs[i].group));
+
+  struct Total {
+    int docs = 0, pages_equal = 0, word_docs = 0, word_equal = 0, app_docs = 0, app_equal = 0;
+    Share paras, revs, lines, word_paras, word_revs;
+  };
+  std::map<std::string, Total> totals;
+  if (per_doc)
+    std::printf("%-70s %5s %5s %5s %5s  %-20s %-20s %-20s %s\n", "document", "ours", "LO", "Word", "app", "paragraphs",
+                "revisions", "lines", "vs Word (paragraphs)");
+  for (const auto& r : results) {
+    if (!r.ok) {
+      std::printf("%-70s %s\n", r.name.c_str(), r.error.c_str());
+      continue;
+    }
+    std::string g = r.group;
+    if (g == "corpus") g = (r.ours > 1 || r.lo > 1) ? "corpus, multi-page" : "corpus, one page";
+    Total& t = totals[g];
+    ++t.docs;
+    if (r.ours == r.lo) ++t.pages_equal;
+    t.paras.Add(r.paras);
+    t.revs.Add(r.revs);
+    t.lines.Add(r.lines);
+    if (r.word_breaks > 0) {
+      ++t.word_docs;
+      if (r.word_breaks == r.ours) ++t.word_equal;
+      t.word_paras.Add(r.word_paras);
+      t.word_revs.Add(r.word_revs);
+    }
+    if (r.word_app > 0) {
+      ++t.app_docs;
+      if (r.word_app == r.ours) ++t.app_equal;
+    }
+    if (per_doc)
+      std::printf("%-70s %5d %5d %5s %5s  %-20s %-20s %-20s %s\n", r.name.c_str(), r.ours, r.lo,
+                  r.word_breaks > 0 ? std::to_string(r.word_breaks).c_str() : "-",
+                  r.word_app > 0 ? std::to_string(r.word_app).c_str() : "-", r.paras.Text().c_str(),
+                  r.revs.Text().c_str(), r.lines.Text().c_str(),
+                  r.word_breaks > 0 ? r.word_paras.Text().c_str() : "-");
+  }
+  std::printf("\nSummary (ours vs LibreOffice; Word: w:lastRenderedPageBreak and docProps/app.xml Pages)\n");
+  auto print_total = [](const std::string& name, const Total& t) {
+    std::printf("  %s: %d documents\n", name.c_str(), t.docs);
+    std::printf("    page count equal:           %d/%d (%.1f%%)\n", t.pages_equal, t.docs,
+                t.docs ? 100.0 * t.pages_equal / t.docs : 100.0);
+    std::printf("    paragraphs on the same page: %s\n", t.paras.Text().c_str());
+    std::printf("    revisions on the same page:  %s\n", t.revs.Text().c_str());
+    std::printf("    lines breaking after the same word: %s\n", t.lines.Text().c_str());
+    if (t.word_docs)
+      std::printf("    Word's rendered breaks: page count equal %d/%d, paragraphs %s, revisions %s\n", t.word_equal,
+                  t.word_docs, t.word_paras.Text().c_str(), t.word_revs.Text().c_str());
+    if (t.app_docs) std::printf("    Word's app.xml Pages equal: %d/%d\n", t.app_equal, t.app_docs);
+  };
+  Total target;
+  for (const auto& [name, t] : totals) {
+    print_total(name, t);
+    if (name != "corpus, one page") {
+      target.docs += t.docs;
+      target.pages_equal += t.pages_equal;
+      target.paras.Add(t.paras);
+      target.revs.Add(t.revs);
+      target.lines.Add(t.lines);
+      target.word_docs += t.word_docs;
+      target.word_equal += t.word_equal;
+      target.word_paras.Add(t.word_paras);
+      target.word_revs.Add(t.word_revs);
+      target.app_docs += t.app_docs;
+      target.app_equal += t.app_equal;
+    }
+  }
+  print_total("multi-page corpus and generated, together", target);
+  return 0;
+}
