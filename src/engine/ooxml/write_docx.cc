@@ -1,0 +1,284 @@
+// Putting a package together from a model document, and writing it to disk safely.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "engine/ooxml/docx_writer.h"
+#include "engine/ooxml/write_package.h"
+#include "engine/ooxml/write_parts.h"
+#include "engine/ooxml/write_story.h"
+
+namespace engine::ooxml {
+
+using namespace engine::model;
+
+namespace {
+
+constexpr std::string_view kWml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+
+std::string Ct(std::string_view what) { return std::string(kWml) + std::string(what) + "+xml"; }
+
+DateTime NowUtc() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// Separator notes take the ids below every note of the story map.
+std::vector<int> SeparatorIds(const std::map<int, Story>& notes) {
+  int low = notes.empty() ? 1 : std::min(1, notes.begin()->first);
+  return {low - 2, low - 1};
+}
+
+std::string NotesXml(std::string_view root, std::string_view item, const std::map<int, Story>& notes,
+                     const std::vector<int>& separators, WriteState& state, PartRels& rels, const std::string& part,
+                     StoryKind kind) {
+  std::string body;
+  XmlWriter w(body);
+  const char* types[] = {"separator", "continuationSeparator"};
+  const char* runs[] = {"<w:separator/>", "<w:continuationSeparator/>"};
+  for (int k = 0; k < 2; ++k) {
+    w.Open(item).Attr("w:type", types[k]).Attr("w:id", separators[static_cast<std::size_t>(k)]);
+    w.Raw("<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr><w:r>");
+    w.Raw(runs[k]);
+    w.Raw("</w:r></w:p>");
+    w.Close(item);
+  }
+  StoryWriter writer(state, rels, part, kind, nullptr);
+  for (const auto& [id, story] : notes) {
+    w.Open(item).Attr("w:id", id);
+    if (story.Empty())
+      w.Raw("<w:p/>");
+    else
+      writer.WriteBlocks(w, story);
+    w.Close(item);
+  }
+  std::string s;
+  XmlWriter out(s);
+  out.Declaration();
+  out.Raw("<" + std::string(root) + RootNamespaces(state.prefixes) + ">");
+  out.Raw(body);
+  out.Raw("</" + std::string(root) + ">");
+  return s;
+}
+
+}  // namespace
+
+DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
+  const Definitions& defs = *doc.defs;
+  WriteState state;
+  PartRels doc_rels;
+  const std::string main_part = "word/document.xml";
+
+  // Kept parts first: their own relationship parts name them by their original names.
+  std::map<std::string, std::string> kept_names;  // original name (no slash) -> name used
+  for (const auto& [name, part] : defs.kept_parts) {
+    std::string n = name;
+    if (!n.empty() && n.front() == '/') n.erase(0, 1);
+    kept_names[n] = state.parts.Place(n, part.content_type, part.bytes);
+  }
+  std::map<std::string, std::string> header_ids;
+  PartRelId header_rel = [&](const std::string& part) -> std::string {
+    std::string n = part;
+    if (!n.empty() && n.front() == '/') n.erase(0, 1);
+    auto it = header_ids.find(n);
+    if (it != header_ids.end()) return it->second;
+    auto k = kept_names.find(n);
+    if (k == kept_names.end()) return {};
+    const OutPart* p = state.parts.Find(k->second);
+    if (!p) return {};
+    std::string kind;
+    if (p->content_type.find("header+xml") != std::string::npos)
+      kind = "header";
+    else if (p->content_type.find("footer+xml") != std::string::npos)
+      kind = "footer";
+    else
+      return {};
+    std::string id = doc_rels.Add(kind, RelativeTarget(main_part, k->second));
+    header_ids.emplace(n, id);
+    return id;
+  };
+
+  // The main story.
+  std::string body;
+  {
+    XmlWriter w(body);
+    StoryWriter writer(state, doc_rels, main_part, StoryKind::Main, header_rel);
+    std::shared_ptr<const SectionProps> section;
+    std::shared_ptr<const PropertyChange> section_change;
+    writer.WriteBlocks(w, doc.main, &section, &section_change);
+    if (section) writer.WriteBodySection(w, *section, section_change.get());
+  }
+
+  // Notes.
+  std::vector<int> foot_sep, end_sep;
+  std::string footnotes, endnotes;
+  if (!doc.footnotes.empty()) {
+    PartRels rels;
+    foot_sep = SeparatorIds(doc.footnotes);
+    footnotes = NotesXml("w:footnotes", "w:footnote", doc.footnotes, foot_sep, state, rels, "word/footnotes.xml",
+                         StoryKind::Footnote);
+    state.parts.Place("word/footnotes.xml", Ct("footnotes"), std::move(footnotes));
+    if (!rels.Empty()) state.parts.Place("word/_rels/footnotes.xml.rels", "", rels.Xml());
+    doc_rels.Add("footnotes", "footnotes.xml");
+  }
+  if (!doc.endnotes.empty()) {
+    PartRels rels;
+    end_sep = SeparatorIds(doc.endnotes);
+    endnotes = NotesXml("w:endnotes", "w:endnote", doc.endnotes, end_sep, state, rels, "word/endnotes.xml",
+                        StoryKind::Endnote);
+    state.parts.Place("word/endnotes.xml", Ct("endnotes"), std::move(endnotes));
+    if (!rels.Empty()) state.parts.Place("word/_rels/endnotes.xml.rels", "", rels.Xml());
+    doc_rels.Add("endnotes", "endnotes.xml");
+  }
+
+  // Definitions the text needs.
+  std::set<std::string> styles = state.styles;
+  std::set<int> nums = state.nums;
+  CloseOverDefinitions(defs, styles, nums);
+  state.parts.Place("word/styles.xml", Ct("styles"), StylesXml(defs, styles, state));
+  doc_rels.Add("styles", "styles.xml");
+  std::string numbering = NumberingXml(defs, nums, state);
+  if (!numbering.empty()) {
+    state.parts.Place("word/numbering.xml", Ct("numbering"), std::move(numbering));
+    doc_rels.Add("numbering", "numbering.xml");
+  }
+  state.parts.Place("word/settings.xml", Ct("settings"), SettingsXml(defs, foot_sep, end_sep));
+  doc_rels.Add("settings", "settings.xml");
+  std::string theme = KeptPartXml(defs.theme.raw_xml);
+  if (!theme.empty()) {
+    state.parts.Place("word/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml", std::move(theme));
+    doc_rels.Add("theme", "theme/theme1.xml");
+  }
+  // Embedded fonts are not kept, so their references go.
+  std::string fonts = KeptPartXml(defs.font_table_xml, {"w:embedRegular", "w:embedBold", "w:embedItalic", "w:embedBoldItalic"});
+  if (!fonts.empty()) {
+    state.parts.Place("word/fontTable.xml", Ct("fontTable"), std::move(fonts));
+    doc_rels.Add("fontTable", "fontTable.xml");
+  }
+
+  std::string document;
+  {
+    XmlWriter w(document);
+    w.Declaration();
+    w.Raw("<w:document" + RootNamespaces(state.prefixes) + "><w:body>");
+    w.Raw(body);
+    w.Raw("</w:body></w:document>");
+  }
+  body.clear();
+  body.shrink_to_fit();
+  state.parts.Place(main_part, Ct("document.main"), std::move(document));
+  state.parts.Place("word/_rels/document.xml.rels", "", doc_rels.Xml());
+
+  state.parts.Place("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
+                    CoreXml(options.now.value_or(NowUtc())));
+  state.parts.Place("docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
+                    AppXml(options.application));
+  PartRels package_rels;
+  package_rels.Add("officeDocument", "word/document.xml");
+  package_rels.Add("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+                   "docProps/core.xml");
+  package_rels.Add("extended-properties", "docProps/app.xml");
+  state.parts.Place("_rels/.rels", "", package_rels.Xml());
+
+  DocxParts out;
+  out.parts.emplace_back("[Content_Types].xml", state.parts.ContentTypesXml());
+  for (const OutPart& p : state.parts.parts()) out.parts.emplace_back(p.name, p.bytes);
+  return out;
+}
+
+std::string WriteDocxBytes(const Document& doc, const WriteOptions& options) {
+  DocxParts parts = BuildDocxParts(doc, options);
+  std::vector<OutPart> out;
+  out.reserve(parts.parts.size());
+  for (auto& [name, bytes] : parts.parts) out.push_back({name, "", std::move(bytes)});
+  return ZipParts(out, options.compression_level);
+}
+
+std::optional<WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {
+  auto error = [&](const std::string& message) { return WriteError{path, message}; };
+  if (path.empty()) return WriteError{path, "no file name given"};
+  if (!options.replace_existing) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) return error("file exists; not replaced");
+  }
+  std::string bytes;
+  try {
+    bytes = WriteDocxBytes(doc, options);
+  } catch (const std::exception& e) {
+    return error(std::string("cannot build the package: ") + e.what());
+  }
+
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string tmpl = dir + "/." + base + ".XXXXXX";
+  std::vector<char> tmp(tmpl.begin(), tmpl.end());
+  tmp.push_back('\0');
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return error(std::string("cannot create a file in ") + dir + ": " + std::strerror(errno));
+  std::string tmp_path(tmp.data());
+  auto fail = [&](const std::string& what, int err) {
+    ::close(fd);
+    ::unlink(tmp_path.c_str());
+    return error(what + ": " + std::strerror(err));
+  };
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write", errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("cannot write", errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp_path.c_str());
+    return error(std::string("cannot write: ") + std::strerror(err));
+  }
+  if (options.replace_existing) {
+    if (::rename(tmp_path.c_str(), path.c_str()) != 0) {
+      int err = errno;
+      ::unlink(tmp_path.c_str());
+      return error(std::string("cannot write: ") + std::strerror(err));
+    }
+    return std::nullopt;
+  }
+  // Without replacing: link() fails when the name exists, so a file that appeared meanwhile is kept.
+  if (::link(tmp_path.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    if (err == EEXIST) {
+      ::unlink(tmp_path.c_str());
+      return error("file exists; not replaced");
+    }
+    if (err == EPERM || err == EOPNOTSUPP || err == EXDEV) {
+      // A file system without hard links: rename, after checking once more.
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0) {
+        ::unlink(tmp_path.c_str());
+        return error("file exists; not replaced");
+      }
+      if (::rename(tmp_path.c_str(), path.c_str()) == 0) return std::nullopt;
+      err = errno;
+    }
+    ::unlink(tmp_path.c_str());
+    return error(std::string("cannot write: ") + std::strerror(err));
+  }
+  ::unlink(tmp_path.c_str());
+  return std::nullopt;
+}
+
+}  // namespace engine::ooxml

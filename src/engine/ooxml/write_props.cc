@@ -1,0 +1,517 @@
+#include "engine/ooxml/write_props.h"
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace engine::ooxml {
+
+using namespace engine::model;
+
+namespace {
+
+void OnOff(XmlWriter& w, std::string_view name, const std::optional<bool>& v) {
+  if (!v) return;
+  if (*v)
+    w.Empty(name);
+  else
+    w.Val(name, "0");
+}
+
+std::string_view UnderlineName(Underline u) {
+  switch (u) {
+    case Underline::None: return "none";
+    case Underline::Single: return "single";
+    case Underline::Words: return "words";
+    case Underline::Double: return "double";
+    case Underline::Thick: return "thick";
+    case Underline::Dotted: return "dotted";
+    case Underline::DottedHeavy: return "dottedHeavy";
+    case Underline::Dash: return "dash";
+    case Underline::DashedHeavy: return "dashedHeavy";
+    case Underline::DashLong: return "dashLong";
+    case Underline::DashLongHeavy: return "dashLongHeavy";
+    case Underline::DotDash: return "dotDash";
+    case Underline::DashDotHeavy: return "dashDotHeavy";
+    case Underline::DotDotDash: return "dotDotDash";
+    case Underline::DashDotDotHeavy: return "dashDotDotHeavy";
+    case Underline::Wave: return "wave";
+    case Underline::WavyHeavy: return "wavyHeavy";
+    case Underline::WavyDouble: return "wavyDouble";
+  }
+  return "single";
+}
+
+std::string_view TabAlignName(TabAlign a) {
+  switch (a) {
+    case TabAlign::Left: return "left";
+    case TabAlign::Center: return "center";
+    case TabAlign::Right: return "right";
+    case TabAlign::Decimal: return "decimal";
+    case TabAlign::Bar: return "bar";
+    case TabAlign::Clear: return "clear";
+  }
+  return "left";
+}
+
+std::string_view TabLeaderName(TabLeader l) {
+  switch (l) {
+    case TabLeader::None: return "none";
+    case TabLeader::Dot: return "dot";
+    case TabLeader::Hyphen: return "hyphen";
+    case TabLeader::Underscore: return "underscore";
+    case TabLeader::Heavy: return "heavy";
+    case TabLeader::MiddleDot: return "middleDot";
+  }
+  return "none";
+}
+
+std::string_view LineRuleName(LineRule r) {
+  switch (r) {
+    case LineRule::Auto: return "auto";
+    case LineRule::Exact: return "exact";
+    case LineRule::AtLeast: return "atLeast";
+  }
+  return "auto";
+}
+
+std::string_view SectionBreakName(SectionBreak b) {
+  switch (b) {
+    case SectionBreak::NextPage: return "nextPage";
+    case SectionBreak::Continuous: return "continuous";
+    case SectionBreak::EvenPage: return "evenPage";
+    case SectionBreak::OddPage: return "oddPage";
+    case SectionBreak::NextColumn: return "nextColumn";
+  }
+  return "nextPage";
+}
+
+void ColorAttrs(XmlWriter& w, std::string_view attr, const Color& c) {
+  w.Attr(attr, ColorValue(c));
+  if (!c.theme_color.empty()) w.Attr("w:themeColor", c.theme_color);
+}
+
+void Border(XmlWriter& w, std::string_view name, const std::optional<BorderLine>& b) {
+  if (!b) return;
+  w.Open(name).Attr("w:val", b->style).Attr("w:sz", b->size).Attr("w:space", b->space);
+  ColorAttrs(w, "w:color", b->color);
+  w.Close(name);
+}
+
+void ShadingElement(XmlWriter& w, const Shading& s) {
+  w.Open("w:shd").Attr("w:val", s.val);
+  ColorAttrs(w, "w:color", s.color);
+  ColorAttrs(w, "w:fill", s.fill);
+  w.Close("w:shd");
+}
+
+bool EmptyProps(const CharProps& p) {
+  static const CharProps kEmpty;
+  return p == kEmpty;
+}
+
+std::string Generated(const std::function<void(XmlWriter&)>& fn) {
+  std::string s;
+  XmlWriter w(s);
+  fn(w);
+  return s;
+}
+
+const std::vector<std::string_view>& SectSequence() {
+  static const std::vector<std::string_view> k = {
+      "w:headerReference", "w:footerReference", "w:footnotePr", "w:endnotePr", "w:type", "w:pgSz", "w:pgMar",
+      "w:paperSrc", "w:pgBorders", "w:lnNumType", "w:pgNumType", "w:cols", "w:formProt", "w:vAlign",
+      "w:noEndnote", "w:titlePg", "w:textDirection", "w:bidi", "w:rtlGutter", "w:docGrid", "w:printerSettings",
+      "w:sectPrChange"};
+  return k;
+}
+
+const std::vector<std::string_view>& TblSequence() {
+  static const std::vector<std::string_view> k = {
+      "w:tblStyle", "w:tblpPr", "w:tblOverlap", "w:bidiVisual", "w:tblStyleRowBandSize", "w:tblStyleColBandSize",
+      "w:tblW", "w:jc", "w:tblCellSpacing", "w:tblInd", "w:tblBorders", "w:shd", "w:tblLayout", "w:tblCellMar",
+      "w:tblLook", "w:tblCaption", "w:tblDescription", "w:tblPrChange"};
+  return k;
+}
+
+const std::vector<std::string_view>& TrSequence() {
+  static const std::vector<std::string_view> k = {
+      "w:cnfStyle", "w:divId", "w:gridBefore", "w:gridAfter", "w:wBefore", "w:wAfter", "w:cantSplit",
+      "w:trHeight", "w:tblHeader", "w:tblCellSpacing", "w:jc", "w:hidden", "w:ins", "w:del", "w:trPrChange"};
+  return k;
+}
+
+const std::vector<std::string_view>& TcSequence() {
+  static const std::vector<std::string_view> k = {
+      "w:cnfStyle", "w:tcW", "w:gridSpan", "w:hMerge", "w:vMerge", "w:tcBorders", "w:shd", "w:noWrap",
+      "w:tcMar", "w:textDirection", "w:tcFitText", "w:vAlign", "w:hideMark", "w:headers", "w:cellIns",
+      "w:cellDel", "w:cellMerge", "w:tcPrChange"};
+  return k;
+}
+
+// The section's own children, without header and footer references and without the change.
+void SectionChildren(OrderedChildren& kids, const SectionProps& s, RawChildren& raw) {
+  kids.Add("w:type", Generated([&](XmlWriter& w) { w.Val("w:type", SectionBreakName(s.type)); }));
+  kids.Add("w:pgSz", Generated([&](XmlWriter& w) {
+             w.Open("w:pgSz").Attr("w:w", s.page_width).Attr("w:h", s.page_height);
+             if (s.landscape) w.Attr("w:orient", "landscape");
+             w.Close("w:pgSz");
+           }));
+  kids.Add("w:pgMar", Generated([&](XmlWriter& w) {
+             w.Open("w:pgMar")
+                 .Attr("w:top", s.margin_top)
+                 .Attr("w:right", s.margin_right)
+                 .Attr("w:bottom", s.margin_bottom)
+                 .Attr("w:left", s.margin_left)
+                 .Attr("w:header", s.margin_header)
+                 .Attr("w:footer", s.margin_footer)
+                 .Attr("w:gutter", s.margin_gutter)
+                 .Close("w:pgMar");
+           }));
+  kids.Add("w:cols", Generated([&](XmlWriter& w) {
+             w.Open("w:cols").Attr("w:space", s.column_space);
+             if (s.columns > 1 || !s.column_widths.empty()) w.Attr("w:num", s.columns);
+             if (!s.column_widths.empty()) {
+               w.Attr("w:equalWidth", "0");
+               for (Twips cw : s.column_widths) w.Open("w:col").Attr("w:w", cw).Close("w:col");
+             }
+             w.Close("w:cols");
+           }));
+  if (s.title_page) kids.Add("w:titlePg", "<w:titlePg/>");
+  static const std::set<std::string_view> kModelled = {"w:headerReference", "w:footerReference", "w:type",
+                                                       "w:pgSz",            "w:pgMar",           "w:cols",
+                                                       "w:titlePg",         "w:sectPrChange"};
+  if (!s.raw_xml.empty()) kids.AddKept(raw.Of(s.raw_xml), kModelled);
+}
+
+void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw) {
+  if (t.style) kids.Add("w:tblStyle", Generated([&](XmlWriter& w) { w.Val("w:tblStyle", *t.style); }));
+  if (t.width || t.width_type != "auto")
+    kids.Add("w:tblW", Generated([&](XmlWriter& w) {
+               w.Open("w:tblW").Attr("w:w", t.width.value_or(0)).Attr("w:type", t.width_type).Close("w:tblW");
+             }));
+  if (t.jc) kids.Add("w:jc", Generated([&](XmlWriter& w) { w.Val("w:jc", JustificationName(*t.jc)); }));
+  if (t.indent)
+    kids.Add("w:tblInd", Generated([&](XmlWriter& w) {
+               w.Open("w:tblInd").Attr("w:w", *t.indent).Attr("w:type", "dxa").Close("w:tblInd");
+             }));
+  if (!t.borders_xml.empty()) kids.Add("w:tblBorders", t.borders_xml);
+  static const std::set<std::string_view> kModelled = {"w:tblStyle", "w:tblW",       "w:jc",
+                                                       "w:tblInd",   "w:tblBorders", "w:tblPrChange"};
+  if (!t.raw_xml.empty()) kids.AddKept(raw.Of(t.raw_xml), kModelled);
+}
+
+void RowChildren(OrderedChildren& kids, const RowProps& r, RawChildren& raw) {
+  if (r.grid_before > 0) kids.Add("w:gridBefore", Generated([&](XmlWriter& w) { w.Val("w:gridBefore", r.grid_before); }));
+  if (r.grid_after > 0) kids.Add("w:gridAfter", Generated([&](XmlWriter& w) { w.Val("w:gridAfter", r.grid_after); }));
+  if (r.cant_split) kids.Add("w:cantSplit", "<w:cantSplit/>");
+  if (r.height)
+    kids.Add("w:trHeight", Generated([&](XmlWriter& w) {
+               w.Open("w:trHeight").Attr("w:val", *r.height);
+               if (!r.height_rule.empty()) w.Attr("w:hRule", r.height_rule);
+               w.Close("w:trHeight");
+             }));
+  if (r.header) kids.Add("w:tblHeader", "<w:tblHeader/>");
+  static const std::set<std::string_view> kModelled = {"w:gridBefore", "w:gridAfter", "w:cantSplit", "w:trHeight",
+                                                       "w:tblHeader",  "w:ins",       "w:del",       "w:trPrChange"};
+  if (!r.raw_xml.empty()) kids.AddKept(raw.Of(r.raw_xml), kModelled);
+}
+
+void CellChildren(OrderedChildren& kids, const CellProps& c, RawChildren& raw) {
+  if (c.width || c.width_type != "auto")
+    kids.Add("w:tcW", Generated([&](XmlWriter& w) {
+               w.Open("w:tcW").Attr("w:w", c.width.value_or(0)).Attr("w:type", c.width_type).Close("w:tcW");
+             }));
+  if (c.grid_span > 1) kids.Add("w:gridSpan", Generated([&](XmlWriter& w) { w.Val("w:gridSpan", c.grid_span); }));
+  if (c.v_merge == VMerge::Restart) kids.Add("w:vMerge", "<w:vMerge w:val=\"restart\"/>");
+  if (c.v_merge == VMerge::Continue) kids.Add("w:vMerge", "<w:vMerge/>");
+  if (!c.borders_xml.empty()) kids.Add("w:tcBorders", c.borders_xml);
+  if (c.shading) kids.Add("w:shd", Generated([&](XmlWriter& w) { ShadingElement(w, *c.shading); }));
+  if (!c.v_align.empty()) kids.Add("w:vAlign", Generated([&](XmlWriter& w) { w.Val("w:vAlign", c.v_align); }));
+  static const std::set<std::string_view> kModelled = {"w:tcW",      "w:gridSpan", "w:vMerge",  "w:tcBorders",
+                                                       "w:shd",      "w:vAlign",   "w:cellIns", "w:cellDel",
+                                                       "w:cellMerge", "w:tcPrChange"};
+  if (!c.raw_xml.empty()) kids.AddKept(raw.Of(c.raw_xml), kModelled);
+}
+
+std::string ChangeElement(std::string_view name, const PropertyChange& change, RevisionIds& ids, std::string_view inner_name,
+                          const OrderedChildren& inner) {
+  std::string s;
+  XmlWriter w(s);
+  w.Open(name);
+  WriteMarkAttrs(w, change.mark, ids.Next());
+  w.Open(inner_name);
+  inner.WriteTo(w);
+  w.Close(inner_name);
+  w.Close(name);
+  return s;
+}
+
+}  // namespace
+
+std::string FormatDate(const DateTime& d) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute, d.second);
+  return buf;
+}
+
+void WriteMarkAttrs(XmlWriter& w, const RevisionMark& mark, int id) {
+  w.Attr("w:id", id).Attr("w:author", mark.author);
+  if (mark.date) w.Attr("w:date", FormatDate(*mark.date));
+}
+
+void WriteMarkElement(XmlWriter& w, std::string_view name, const RevisionMark& mark, RevisionIds& ids) {
+  w.Open(name);
+  WriteMarkAttrs(w, mark, ids.Next());
+  w.Close(name);
+}
+
+std::string_view JustificationName(Justification jc) {
+  switch (jc) {
+    case Justification::Left: return "left";
+    case Justification::Center: return "center";
+    case Justification::Right: return "right";
+    case Justification::Both: return "both";
+    case Justification::Distribute: return "distribute";
+  }
+  return "left";
+}
+
+std::string ColorValue(const Color& c) {
+  if (c.automatic) return "auto";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(c.rgb & 0xFFFFFF));
+  return buf;
+}
+
+void WriteRunPropsBase(XmlWriter& w, const CharProps& p) {
+  if (p.style) w.Val("w:rStyle", *p.style);
+  const FontNames& f = p.fonts;
+  if (f.ascii || f.h_ansi || f.east_asia || f.cs || f.ascii_theme || f.h_ansi_theme || f.east_asia_theme || f.cs_theme) {
+    w.Open("w:rFonts");
+    if (f.ascii) w.Attr("w:ascii", *f.ascii);
+    if (f.h_ansi) w.Attr("w:hAnsi", *f.h_ansi);
+    if (f.east_asia) w.Attr("w:eastAsia", *f.east_asia);
+    if (f.cs) w.Attr("w:cs", *f.cs);
+    if (f.ascii_theme) w.Attr("w:asciiTheme", *f.ascii_theme);
+    if (f.h_ansi_theme) w.Attr("w:hAnsiTheme", *f.h_ansi_theme);
+    if (f.east_asia_theme) w.Attr("w:eastAsiaTheme", *f.east_asia_theme);
+    if (f.cs_theme) w.Attr("w:cstheme", *f.cs_theme);
+    w.Close("w:rFonts");
+  }
+  OnOff(w, "w:b", p.bold);
+  OnOff(w, "w:bCs", p.bold_cs);
+  OnOff(w, "w:i", p.italic);
+  OnOff(w, "w:iCs", p.italic_cs);
+  OnOff(w, "w:caps", p.caps);
+  OnOff(w, "w:smallCaps", p.small_caps);
+  OnOff(w, "w:strike", p.strike);
+  OnOff(w, "w:dstrike", p.dstrike);
+  OnOff(w, "w:vanish", p.vanish);
+  if (p.color) {
+    w.Open("w:color");
+    ColorAttrs(w, "w:val", *p.color);
+    w.Close("w:color");
+  }
+  if (p.spacing) w.Val("w:spacing", *p.spacing);
+  if (p.position) w.Val("w:position", *p.position);
+  if (p.size) w.Val("w:sz", *p.size);
+  if (p.size_cs) w.Val("w:szCs", *p.size_cs);
+  if (p.highlight) w.Val("w:highlight", *p.highlight);
+  if (p.underline || p.underline_color) {
+    w.Open("w:u");
+    if (p.underline) w.Attr("w:val", UnderlineName(*p.underline));
+    if (p.underline_color) {
+      w.Attr("w:color", ColorValue(*p.underline_color));
+      if (!p.underline_color->theme_color.empty()) w.Attr("w:themeColor", p.underline_color->theme_color);
+    }
+    w.Close("w:u");
+  }
+  if (p.shading_fill) w.Open("w:shd").Attr("w:val", "clear").Attr("w:color", "auto").Attr("w:fill", *p.shading_fill).Close("w:shd");
+  if (p.vert_align) {
+    w.Val("w:vertAlign", *p.vert_align == VertAlign::Superscript ? "superscript"
+                         : *p.vert_align == VertAlign::Subscript ? "subscript"
+                                                                  : "baseline");
+  }
+  if (p.lang) w.Val("w:lang", *p.lang);
+}
+
+void WriteRunProps(XmlWriter& w, const CharProps& p, const PropertyChange* change, RevisionIds& ids) {
+  bool has_change = change && change->old_char;
+  if (!has_change && EmptyProps(p)) return;
+  w.Open("w:rPr");
+  WriteRunPropsBase(w, p);
+  if (has_change) {
+    w.Open("w:rPrChange");
+    WriteMarkAttrs(w, change->mark, ids.Next());
+    w.Open("w:rPr");
+    WriteRunPropsBase(w, *change->old_char);
+    w.Close("w:rPr");
+    w.Close("w:rPrChange");
+  }
+  w.Close("w:rPr");
+}
+
+void WriteMarkRunProps(XmlWriter& w, const CharProps& p, const RevisionMark* ins, const RevisionMark* del,
+                       const PropertyChange* change, RevisionIds& ids) {
+  bool has_change = change && change->old_char;
+  if (!ins && !del && !has_change && EmptyProps(p)) return;
+  w.Open("w:rPr");
+  if (ins) WriteMarkElement(w, "w:ins", *ins, ids);
+  if (del) WriteMarkElement(w, "w:del", *del, ids);
+  WriteRunPropsBase(w, p);
+  if (has_change) {
+    w.Open("w:rPrChange");
+    WriteMarkAttrs(w, change->mark, ids.Next());
+    w.Open("w:rPr");
+    WriteRunPropsBase(w, *change->old_char);
+    w.Close("w:rPr");
+    w.Close("w:rPrChange");
+  }
+  w.Close("w:rPr");
+}
+
+void WriteParaPropsBase(XmlWriter& w, const ParaProps& p) {
+  if (p.style) w.Val("w:pStyle", *p.style);
+  OnOff(w, "w:keepNext", p.keep_next);
+  OnOff(w, "w:keepLines", p.keep_lines);
+  OnOff(w, "w:pageBreakBefore", p.page_break_before);
+  OnOff(w, "w:widowControl", p.widow_control);
+  if (p.numbering) {
+    w.Open("w:numPr");
+    w.Val("w:ilvl", p.numbering->level);
+    w.Val("w:numId", p.numbering->num_id);
+    w.Close("w:numPr");
+  }
+  const ParaBorders& b = p.borders;
+  if (b.top || b.left || b.bottom || b.right || b.between || b.bar) {
+    w.Open("w:pBdr");
+    Border(w, "w:top", b.top);
+    Border(w, "w:left", b.left);
+    Border(w, "w:bottom", b.bottom);
+    Border(w, "w:right", b.right);
+    Border(w, "w:between", b.between);
+    Border(w, "w:bar", b.bar);
+    w.Close("w:pBdr");
+  }
+  if (p.shading) ShadingElement(w, *p.shading);
+  if (!p.tabs.empty()) {
+    w.Open("w:tabs");
+    for (const TabStop& t : p.tabs) {
+      w.Open("w:tab").Attr("w:val", TabAlignName(t.align));
+      if (t.leader != TabLeader::None) w.Attr("w:leader", TabLeaderName(t.leader));
+      w.Attr("w:pos", t.pos).Close("w:tab");
+    }
+    w.Close("w:tabs");
+  }
+  OnOff(w, "w:suppressAutoHyphens", p.suppress_auto_hyphens);
+  OnOff(w, "w:bidi", p.bidi);
+  const Spacing& s = p.spacing;
+  if (s.before || s.after || s.before_auto || s.after_auto || s.line || s.line_rule) {
+    w.Open("w:spacing");
+    if (s.before) w.Attr("w:before", *s.before);
+    if (s.before_auto) w.Attr("w:beforeAutospacing", *s.before_auto ? "1" : "0");
+    if (s.after) w.Attr("w:after", *s.after);
+    if (s.after_auto) w.Attr("w:afterAutospacing", *s.after_auto ? "1" : "0");
+    if (s.line) w.Attr("w:line", *s.line);
+    if (s.line_rule) w.Attr("w:lineRule", LineRuleName(*s.line_rule));
+    w.Close("w:spacing");
+  }
+  const Indent& ind = p.ind;
+  if (ind.left || ind.right || ind.first_line || ind.hanging) {
+    w.Open("w:ind");
+    if (ind.left) w.Attr("w:left", *ind.left);
+    if (ind.right) w.Attr("w:right", *ind.right);
+    if (ind.hanging)
+      w.Attr("w:hanging", *ind.hanging);
+    else if (ind.first_line)
+      w.Attr("w:firstLine", *ind.first_line);
+    w.Close("w:ind");
+  }
+  OnOff(w, "w:contextualSpacing", p.contextual_spacing);
+  if (p.jc) w.Val("w:jc", JustificationName(*p.jc));
+  if (p.outline_level) w.Val("w:outlineLvl", *p.outline_level);
+}
+
+void WriteParaPropsElement(XmlWriter& w, const ParaProps& p) {
+  ParaProps bare = p;
+  bare.section.reset();
+  static const ParaProps kEmpty;
+  if (bare == kEmpty) return;
+  w.Open("w:pPr");
+  WriteParaPropsBase(w, p);
+  w.Close("w:pPr");
+}
+
+void WriteSectionProps(XmlWriter& w, const SectionProps& s, const PartRelId& rel_id, RawChildren& raw,
+                       const PropertyChange* change, RevisionIds& ids) {
+  OrderedChildren kids(SectSequence());
+  if (rel_id) {
+    auto refs = [&](std::string_view name, const std::vector<HeaderFooterRef>& list) {
+      for (const HeaderFooterRef& r : list) {
+        std::string id = rel_id(r.part);
+        if (id.empty()) continue;
+        kids.Add(name, Generated([&](XmlWriter& x) {
+                   x.Open(name).Attr("w:type", r.kind.empty() ? std::string("default") : r.kind).Attr("r:id", id).Close(name);
+                 }));
+      }
+    };
+    refs("w:headerReference", s.headers);
+    refs("w:footerReference", s.footers);
+  }
+  SectionChildren(kids, s, raw);
+  if (change && change->old_section) {
+    OrderedChildren old(SectSequence());
+    SectionChildren(old, *change->old_section, raw);
+    kids.Add("w:sectPrChange", ChangeElement("w:sectPrChange", *change, ids, "w:sectPr", old));
+  }
+  w.Open("w:sectPr");
+  kids.WriteTo(w);
+  w.Close("w:sectPr");
+}
+
+void WriteTableProps(XmlWriter& w, const TableProps& t, RawChildren& raw, const PropertyChange* change, RevisionIds& ids) {
+  OrderedChildren kids(TblSequence());
+  TableChildren(kids, t, raw);
+  if (change && change->old_table) {
+    OrderedChildren old(TblSequence());
+    TableChildren(old, *change->old_table, raw);
+    kids.Add("w:tblPrChange", ChangeElement("w:tblPrChange", *change, ids, "w:tblPr", old));
+  }
+  w.Open("w:tblPr");
+  kids.WriteTo(w);
+  w.Close("w:tblPr");
+}
+
+void WriteRowProps(XmlWriter& w, const RowProps& r, RawChildren& raw, const RevisionMark* ins, const RevisionMark* del,
+                   const PropertyChange* change, RevisionIds& ids) {
+  OrderedChildren kids(TrSequence());
+  RowChildren(kids, r, raw);
+  if (ins) kids.Add("w:ins", Generated([&](XmlWriter& x) { WriteMarkElement(x, "w:ins", *ins, ids); }));
+  if (del) kids.Add("w:del", Generated([&](XmlWriter& x) { WriteMarkElement(x, "w:del", *del, ids); }));
+  if (change && change->old_row) {
+    OrderedChildren old(TrSequence());
+    RowChildren(old, *change->old_row, raw);
+    kids.Add("w:trPrChange", ChangeElement("w:trPrChange", *change, ids, "w:trPr", old));
+  }
+  if (kids.Empty()) return;
+  w.Open("w:trPr");
+  kids.WriteTo(w);
+  w.Close("w:trPr");
+}
+
+void WriteCellProps(XmlWriter& w, const CellProps& c, RawChildren& raw, const PropertyChange* change, RevisionIds& ids) {
+  OrderedChildren kids(TcSequence());
+  CellChildren(kids, c, raw);
+  if (change && change->old_cell) {
+    OrderedChildren old(TcSequence());
+    CellChildren(old, *change->old_cell, raw);
+    kids.Add("w:tcPrChange", ChangeElement("w:tcPrChange", *change, ids, "w:tcPr", old));
+  }
+  if (kids.Empty()) return;
+  w.Open("w:tcPr");
+  kids.WriteTo(w);
+  w.Close("w:tcPr");
+}
+
+}  // namespace engine::ooxml

@@ -1,0 +1,435 @@
+#include "engine/ooxml/write_story.h"
+
+#include <cstring>
+
+#include <pugixml.hpp>
+
+namespace engine::ooxml {
+
+using namespace engine::model;
+
+namespace {
+
+bool SameMark(const RevisionMark* a, const RevisionMark* b) {
+  if (!a || !b) return a == b;
+  return a == b || a->SameRevision(*b);
+}
+
+bool SameLink(const std::string* a, const std::string* b) {
+  if (!a || !b) return a == b;
+  return a == b || *a == *b;
+}
+
+// The relationship type for a part an object refers to, from its content type, else from the
+// element that refers to it.
+std::string RelKindFor(const PartData& part, std::string_view element) {
+  const std::string& ct = part.content_type;
+  if (ct.rfind("image/", 0) == 0) return "image";
+  if (ct.find("oleObject") != std::string::npos) return "oleObject";
+  if (ct.find("drawingml.chart+xml") != std::string::npos) return "chart";
+  if (ct.find("diagramData") != std::string::npos) return "diagramData";
+  if (ct.find("diagramLayout") != std::string::npos) return "diagramLayout";
+  if (ct.find("diagramStyle") != std::string::npos) return "diagramQuickStyle";
+  if (ct.find("diagramColors") != std::string::npos) return "diagramColors";
+  if (ct.find("diagramDrawing") != std::string::npos)
+    return "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
+  if (ct.find("package") != std::string::npos || ct.find("spreadsheetml") != std::string::npos ||
+      ct.find("presentationml") != std::string::npos || ct.find("wordprocessingml.document") != std::string::npos)
+    return "package";
+  if (element == "o:OLEObject") return "oleObject";
+  return "image";
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+StoryWriter::StoryWriter(WriteState& state, PartRels& rels, std::string part, StoryKind kind, PartRelId header_rel)
+    : state_(state), rels_(rels), part_(std::move(part)), kind_(kind), header_rel_(std::move(header_rel)) {}
+
+void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<const SectionProps>* body_section,
+                              std::shared_ptr<const PropertyChange>* body_section_change) {
+  story_ = &story;
+  marks_.clear();
+  story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& a) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      char16_t c = text[k];
+      if (c != kParagraphMark && c != kCellOrRowMark) continue;
+      MarkKind kind = a.mark ? a.mark->kind : MarkKind::Paragraph;
+      int depth = a.mark ? a.mark->table_depth : 0;
+      if (depth < 0) depth = 0;
+      marks_.push_back({start + static_cast<Pos>(k), &a, kind, depth});
+    }
+  });
+  // Text after the last mark (a story that breaks the final-mark rule) still gets a paragraph.
+  Pos last_end = marks_.empty() ? 0 : marks_.back().pos + 1;
+  final_mark_ = kNone;
+  if (body_section && !marks_.empty()) {
+    final_mark_ = marks_.size() - 1;
+    const Attributes* fa = marks_.back().attrs;
+    if (fa->mark && fa->mark->para && fa->mark->para->section) {
+      *body_section = fa->mark->para->section;
+      if (body_section_change && fa->change && fa->change->old_section) *body_section_change = fa->change;
+    }
+  }
+  Blocks(w, 0, marks_.size(), 0);
+  if (last_end < story.Length()) {
+    w.Open("w:p");
+    Runs(w, last_end, story.Length());
+    w.Close("w:p");
+  }
+  story_ = nullptr;
+}
+
+void StoryWriter::WriteBodySection(XmlWriter& w, const SectionProps& s, const PropertyChange* change) {
+  WriteSectionProps(w, s, header_rel_, state_.raw, change, state_.ids);
+}
+
+void StoryWriter::Blocks(XmlWriter& w, std::size_t b, std::size_t e, int depth) {
+  std::size_t i = b;
+  while (i < e) {
+    if (marks_[i].depth <= depth) {
+      if (marks_[i].kind != MarkKind::Row || marks_[i].depth < depth || depth == 0) {
+        Paragraph(w, i);
+      }
+      ++i;
+      continue;
+    }
+    std::size_t next = Table(w, i, e, depth + 1);
+    if (next == i) {  // no row ends here: the content is written as plain paragraphs
+      Paragraph(w, i);
+      ++i;
+    } else {
+      i = next;
+    }
+  }
+}
+
+// The index of the row mark at `depth` that ends the row starting at `from`, or kNone when a
+// shallower mark (or `e`) comes first.
+std::size_t StoryWriter::RowEnd(std::size_t from, std::size_t e, int depth) const {
+  for (std::size_t j = from; j < e; ++j) {
+    if (marks_[j].depth < depth) return kNone;
+    if (marks_[j].depth == depth && marks_[j].kind == MarkKind::Row) return j;
+  }
+  return kNone;
+}
+
+std::size_t StoryWriter::Table(XmlWriter& w, std::size_t b, std::size_t e, int depth) {
+  std::size_t first = RowEnd(b, e, depth);
+  if (first == kNone) return b;
+  const Attributes* fa = marks_[first].attrs;
+  const RowProps* first_row = fa->mark ? fa->mark->row.get() : nullptr;
+  const TableProps* table = first_row ? first_row->table.get() : nullptr;
+  static const TableProps kNoTable;
+  const TableProps& tp = table ? *table : kNoTable;
+
+  w.Open("w:tbl");
+  if (tp.style) state_.styles.insert(*tp.style);
+  const PropertyChange* change = fa->change && fa->change->old_table ? fa->change.get() : nullptr;
+  if (change && change->old_table && change->old_table->style) state_.styles.insert(*change->old_table->style);
+  WriteTableProps(w, tp, state_.raw, change, state_.ids);
+  w.Open("w:tblGrid");
+  if (!tp.grid.empty()) {
+    for (Twips g : tp.grid) w.Open("w:gridCol").Attr("w:w", g).Close("w:gridCol");
+  } else {
+    // No grid stated: one column per grid unit of the first row, widths from its cells.
+    std::vector<Twips> cols;
+    for (int k = 0; k < (first_row ? first_row->grid_before : 0); ++k) cols.push_back(0);
+    for (std::size_t j = b; j < first; ++j) {
+      if (marks_[j].depth != depth || marks_[j].kind != MarkKind::Cell) continue;
+      const CellProps* cp = marks_[j].attrs->mark ? marks_[j].attrs->mark->cell.get() : nullptr;
+      int span = cp && cp->grid_span > 1 ? cp->grid_span : 1;
+      Twips width = cp && cp->width && cp->width_type == "dxa" ? *cp->width / span : 0;
+      for (int k = 0; k < span; ++k) cols.push_back(width);
+    }
+    for (int k = 0; k < (first_row ? first_row->grid_after : 0); ++k) cols.push_back(0);
+    if (cols.empty()) cols.push_back(0);
+    Twips fallback = static_cast<Twips>(9360 / static_cast<Twips>(cols.size()));
+    for (Twips c : cols) w.Open("w:gridCol").Attr("w:w", c > 0 ? c : fallback).Close("w:gridCol");
+  }
+  w.Close("w:tblGrid");
+
+  std::size_t i = b;
+  while (i < e) {
+    std::size_t r = RowEnd(i, e, depth);
+    if (r == kNone) break;
+    const Attributes* ra = marks_[r].attrs;
+    const TableProps* this_table = ra->mark && ra->mark->row ? ra->mark->row->table.get() : nullptr;
+    if (i != b && this_table != table) break;
+    Row(w, i, r, depth);
+    i = r + 1;
+    if (i >= e || marks_[i].depth < depth) break;
+  }
+  w.Close("w:tbl");
+  return i;
+}
+
+void StoryWriter::Row(XmlWriter& w, std::size_t b, std::size_t row_mark, int depth) {
+  const Attributes* ra = marks_[row_mark].attrs;
+  w.Open("w:tr");
+  static const RowProps kNoRow;
+  const RowProps& rp = ra->mark && ra->mark->row ? *ra->mark->row : kNoRow;
+  const PropertyChange* change = ra->change && ra->change->old_row ? ra->change.get() : nullptr;
+  WriteRowProps(w, rp, state_.raw, ra->insertion.get(), ra->deletion.get(), change, state_.ids);
+  std::size_t cell_begin = b;
+  int cells = 0;
+  for (std::size_t j = b; j < row_mark; ++j) {
+    if (marks_[j].depth != depth || marks_[j].kind != MarkKind::Cell) continue;
+    const Attributes* ca = marks_[j].attrs;
+    w.Open("w:tc");
+    static const CellProps kNoCell;
+    const CellProps& cp = ca->mark && ca->mark->cell ? *ca->mark->cell : kNoCell;
+    const PropertyChange* cchange = ca->change && ca->change->old_cell ? ca->change.get() : nullptr;
+    WriteCellProps(w, cp, state_.raw, cchange, state_.ids);
+    Blocks(w, cell_begin, j + 1, depth);
+    w.Close("w:tc");
+    ++cells;
+    cell_begin = j + 1;
+  }
+  if (cell_begin < row_mark || cells == 0) {
+    // Content after the last cell mark, or a row without cells: one more cell keeps it.
+    w.Open("w:tc");
+    if (cell_begin < row_mark)
+      Blocks(w, cell_begin, row_mark, depth);
+    else
+      w.Raw("<w:p/>");
+    w.Close("w:tc");
+  }
+  w.Close("w:tr");
+}
+
+void StoryWriter::NoteParaStyles(const ParaProps& p) {
+  if (p.style) state_.styles.insert(*p.style);
+  if (p.numbering && p.numbering->num_id > 0) state_.nums.insert(p.numbering->num_id);
+}
+
+void StoryWriter::NoteStyles(const Attributes& a) {
+  if (a.props && a.props->style) state_.styles.insert(*a.props->style);
+  if (a.change) {
+    if (a.change->old_char && a.change->old_char->style) state_.styles.insert(*a.change->old_char->style);
+    if (a.change->old_para) NoteParaStyles(*a.change->old_para);
+  }
+}
+
+void StoryWriter::Paragraph(XmlWriter& w, std::size_t i) {
+  const Mark& m = marks_[i];
+  Pos start = i == 0 ? 0 : marks_[i - 1].pos + 1;
+  const Attributes& a = *m.attrs;
+  const ParaProps* para = a.mark ? a.mark->para.get() : nullptr;
+  if (para) NoteParaStyles(*para);
+  NoteStyles(a);
+
+  w.Open("w:p");
+  static const CharProps kNoChar;
+  const CharProps& mark_props = a.props ? *a.props : kNoChar;
+  const PropertyChange* change = a.change.get();
+  bool section_here = kind_ == StoryKind::Main && para && para->section && i != final_mark_;
+  bool para_change = change && change->old_para;
+  bool empty_para = !para || *para == ParaProps{};
+  static const CharProps kEmptyChar;
+  bool mark_rpr = a.insertion || a.deletion || (change && change->old_char) || !(mark_props == kEmptyChar);
+  if (!empty_para || mark_rpr || para_change) {
+    w.Open("w:pPr");
+    if (para) WriteParaPropsBase(w, *para);
+    WriteMarkRunProps(w, mark_props, a.insertion.get(), a.deletion.get(), change, state_.ids);
+    if (section_here) {
+      const PropertyChange* sc = change && change->old_section ? change : nullptr;
+      WriteSectionProps(w, *para->section, header_rel_, state_.raw, sc, state_.ids);
+    }
+    if (para_change) {
+      w.Open("w:pPrChange");
+      WriteMarkAttrs(w, change->mark, state_.ids.Next());
+      w.Open("w:pPr");
+      WriteParaPropsBase(w, *change->old_para);
+      w.Close("w:pPr");
+      w.Close("w:pPrChange");
+    }
+    w.Close("w:pPr");
+  }
+  if (start < m.pos) Runs(w, start, m.pos);
+  w.Close("w:p");
+}
+
+std::string StoryWriter::HyperlinkRel(const std::string& target) {
+  auto it = hyperlinks_.find(target);
+  if (it != hyperlinks_.end()) return it->second;
+  std::string id = rels_.Add("hyperlink", target, true);
+  hyperlinks_.emplace(target, id);
+  return id;
+}
+
+void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
+  const std::string* link = nullptr;
+  const RevisionMark* ins = nullptr;
+  const RevisionMark* del = nullptr;
+  const Attributes* run = nullptr;  // attributes of the open w:r
+
+  auto close_run = [&] {
+    if (run) w.Close("w:r");
+    run = nullptr;
+  };
+  auto close_del = [&] {
+    close_run();
+    if (del) w.Close("w:del");
+    del = nullptr;
+  };
+  auto close_ins = [&] {
+    close_del();
+    if (ins) w.Close("w:ins");
+    ins = nullptr;
+  };
+  auto close_link = [&] {
+    close_ins();
+    if (link) w.Close("w:hyperlink");
+    link = nullptr;
+  };
+
+  story_->ForEachRun(start, end, [&](Pos pos, std::u16string_view text, const Attributes& a) {
+    if (run && run->SameAs(a)) {
+      RunContent(w, text, pos, a.deletion != nullptr);
+      return;
+    }
+    NoteStyles(a);
+    const std::string* a_link = a.hyperlink.get();
+    if (!SameLink(link, a_link)) {
+      close_link();
+      if (a_link) {
+        w.Open("w:hyperlink");
+        if (!a_link->empty() && (*a_link)[0] == '#')
+          w.Attr("w:anchor", a_link->substr(1));
+        else
+          w.Attr("r:id", HyperlinkRel(*a_link));
+        w.Attr("w:history", "1");
+        link = a_link;
+      }
+    }
+    if (!SameMark(ins, a.insertion.get())) {
+      close_ins();
+      if (a.insertion) {
+        ins = a.insertion.get();
+        w.Open("w:ins");
+        WriteMarkAttrs(w, *ins, state_.ids.Next());
+      }
+    }
+    if (!SameMark(del, a.deletion.get())) {
+      close_del();
+      if (a.deletion) {
+        del = a.deletion.get();
+        w.Open("w:del");
+        WriteMarkAttrs(w, *del, state_.ids.Next());
+      }
+    }
+    close_run();
+    w.Open("w:r");
+    static const CharProps kNoChar;
+    WriteRunProps(w, a.props ? *a.props : kNoChar, a.change.get(), state_.ids);
+    run = &a;
+    RunContent(w, text, pos, a.deletion != nullptr);
+  });
+  close_link();
+}
+
+void StoryWriter::RunContent(XmlWriter& w, std::u16string_view text, Pos start, bool deleted) {
+  const std::string_view tag = deleted ? "w:delText" : "w:t";
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && text[j] >= 0x20) ++j;
+    if (j > i) {
+      std::u16string_view piece = text.substr(i, j - i);
+      w.Open(tag);
+      if (piece.front() == u' ' || piece.back() == u' ' || piece.find(u"  ") != std::u16string_view::npos)
+        w.Attr("xml:space", "preserve");
+      w.Text(piece);
+      w.Close(tag);
+      i = j;
+      continue;
+    }
+    char16_t c = text[i];
+    switch (c) {
+      case kTab: w.Empty("w:tab"); break;
+      case kLineBreak: w.Empty("w:br"); break;
+      case kPageBreak: w.Open("w:br").Attr("w:type", "page").Close("w:br"); break;
+      case kColumnBreak: w.Open("w:br").Attr("w:type", "column").Close("w:br"); break;
+      case kNonBreakingHyphen: w.Empty("w:noBreakHyphen"); break;
+      case kSoftHyphen: w.Empty("w:softHyphen"); break;
+      case kObjectChar: {
+        const Attributes& a = *story_->AttrsAt(start + static_cast<Pos>(i));
+        if (a.object) Object(w, *a.object);
+        break;
+      }
+      case kNoteReference: {
+        const Attributes& a = *story_->AttrsAt(start + static_cast<Pos>(i));
+        if (a.note) Note(w, *a.note);
+        break;
+      }
+      default: break;  // other control characters have no form in a run
+    }
+    ++i;
+  }
+}
+
+void StoryWriter::Note(XmlWriter& w, const NoteRef& note) {
+  if (kind_ != StoryKind::Main) {
+    w.Empty(kind_ == StoryKind::Endnote ? "w:endnoteRef" : "w:footnoteRef");
+    return;
+  }
+  std::string_view name = note.endnote ? "w:endnoteReference" : "w:footnoteReference";
+  w.Open(name);
+  if (note.custom_mark) w.Attr("w:customMarkFollows", "1");
+  w.Attr("w:id", note.id);
+  w.Close(name);
+}
+
+void StoryWriter::Object(XmlWriter& w, const ObjectData& object) {
+  auto it = objects_.find(&object);
+  if (it != objects_.end()) {
+    w.Raw(it->second);
+    return;
+  }
+  std::string out;
+  pugi::xml_document doc;
+  if (!object.xml.empty() && doc.load_buffer(object.xml.data(), object.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata)) {
+    std::map<std::string, std::string> renamed;  // old relationship id -> new
+    std::vector<pugi::xml_node> stack = {doc.document_element()};
+    while (!stack.empty()) {
+      pugi::xml_node n = stack.back();
+      stack.pop_back();
+      for (pugi::xml_attribute attr = n.first_attribute(); attr;) {
+        pugi::xml_attribute next = attr.next_attribute();
+        if (std::strncmp(attr.name(), "r:", 2) == 0) {
+          std::string old = attr.value();
+          auto done = renamed.find(old);
+          std::string id;
+          if (done != renamed.end()) {
+            id = done->second;
+          } else if (auto p = object.parts.find(old); p != object.parts.end()) {
+            std::string placed = state_.parts.Place(p->second.name, p->second.content_type, p->second.bytes);
+            id = rels_.Add(RelKindFor(p->second, n.name()), RelativeTarget(part_, placed));
+          } else if (auto x = object.external_targets.find(old); x != object.external_targets.end()) {
+            std::string_view kind = std::strcmp(n.name(), "a:hlinkClick") == 0 || std::strcmp(n.name(), "a:hlinkHover") == 0
+                                        ? "hyperlink"
+                                        : (std::strcmp(n.name(), "o:OLEObject") == 0 ? "oleObject" : "image");
+            id = rels_.Add(kind, x->second, true);
+          }
+          if (!old.empty()) renamed.emplace(old, id);
+          if (id.empty())
+            n.remove_attribute(attr);  // a reference to nothing would make the part invalid
+          else
+            attr.set_value(id.c_str());
+        }
+        attr = next;
+      }
+      for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) stack.push_back(c);
+    }
+    CollectPrefixes(doc.document_element(), state_.prefixes);
+    out = NodeXml(doc.document_element());
+  }
+  objects_.emplace(&object, out);
+  w.Raw(out);
+}
+
+}  // namespace engine::ooxml

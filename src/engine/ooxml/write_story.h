@@ -1,0 +1,79 @@
+#pragma once
+// Writing a story as WordprocessingML block content: paragraphs with their runs, tables with
+// their rows and cells, revisions as w:ins / w:del containers and change elements, objects with
+// their parts, note references.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/model/story.h"
+#include "engine/ooxml/write_package.h"
+#include "engine/ooxml/write_props.h"
+#include "engine/ooxml/write_xml.h"
+
+namespace engine::ooxml {
+
+// What the parts of one package share while they are written.
+struct WriteState {
+  RevisionIds ids;
+  RawChildren raw;
+  OutParts parts;
+  std::set<std::string> prefixes;           // prefixes used by kept object XML
+  std::set<std::string> styles;             // style ids the text names
+  std::set<int> nums;                       // numbering instances the text names
+};
+
+enum class StoryKind { Main, Footnote, Endnote };
+
+class StoryWriter {
+ public:
+  // `part` is the name of the part being written ("word/document.xml"), `rels` its
+  // relationships; `header_rel` gives ids for the header and footer parts sections name.
+  StoryWriter(WriteState& state, PartRels& rels, std::string part, StoryKind kind, PartRelId header_rel);
+
+  // The paragraphs and tables of `story`. With `body_section` set, the section carried by the
+  // story's final paragraph mark is not written in its paragraph but left in *body_section for
+  // the w:body's own w:sectPr.
+  void WriteBlocks(XmlWriter& w, const model::Story& story,
+                   std::shared_ptr<const model::SectionProps>* body_section = nullptr,
+                   std::shared_ptr<const model::PropertyChange>* body_section_change = nullptr);
+
+  // The w:sectPr of the body.
+  void WriteBodySection(XmlWriter& w, const model::SectionProps& s, const model::PropertyChange* change);
+
+ private:
+  struct Mark {
+    model::Pos pos;
+    const model::Attributes* attrs;
+    model::MarkKind kind;
+    int depth;
+  };
+
+  void Blocks(XmlWriter& w, std::size_t b, std::size_t e, int depth);
+  std::size_t Table(XmlWriter& w, std::size_t b, std::size_t e, int depth);
+  void Row(XmlWriter& w, std::size_t b, std::size_t row_mark, int depth);
+  void Paragraph(XmlWriter& w, std::size_t i);
+  void Runs(XmlWriter& w, model::Pos start, model::Pos end);
+  void RunContent(XmlWriter& w, std::u16string_view text, model::Pos start, bool deleted);
+  void Object(XmlWriter& w, const model::ObjectData& object);
+  void Note(XmlWriter& w, const model::NoteRef& note);
+  void NoteStyles(const model::Attributes& a);
+  void NoteParaStyles(const model::ParaProps& p);
+  std::string HyperlinkRel(const std::string& target);
+  std::size_t RowEnd(std::size_t from, std::size_t e, int depth) const;
+
+  WriteState& state_;
+  PartRels& rels_;
+  std::string part_;
+  StoryKind kind_;
+  PartRelId header_rel_;
+  const model::Story* story_ = nullptr;
+  std::vector<Mark> marks_;
+  std::size_t final_mark_ = static_cast<std::size_t>(-1);  // whose section goes to the body
+  std::map<std::string, std::string> hyperlinks_;          // target -> relationship id
+  std::map<const model::ObjectData*, std::string> objects_;  // written XML per object
+};
+
+}  // namespace engine::ooxml

@@ -1,0 +1,267 @@
+#include "engine/ooxml/write_xml.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+namespace engine::ooxml {
+namespace {
+
+void AppendCodePoint(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+bool XmlChar(std::uint32_t cp) {
+  if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+  return cp != 0xFFFE && cp != 0xFFFF;
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t c = text[i];
+    switch (c) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"':
+        if (attr) {
+          out += "&quot;";
+          continue;
+        }
+        break;
+      case '\n':
+      case '\r':
+      case '\t':
+        if (attr) {
+          // Attribute values are normalised by readers; keep these characters as references.
+          out += c == '\n' ? "&#10;" : c == '\r' ? "&#13;" : "&#9;";
+          continue;
+        }
+        break;
+      default: break;
+    }
+    if (c < 0x80) {
+      if (!XmlChar(c)) c = kReplacement;
+      AppendCodePoint(out, c);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+        AppendCodePoint(out, cp);
+        continue;
+      }
+      c = kReplacement;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      c = kReplacement;
+    } else if (!XmlChar(c)) {
+      c = kReplacement;
+    }
+    AppendCodePoint(out, c);
+  }
+}
+
+void AppendEscaped(std::string& out, std::string_view s, bool attr) {
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (attr)
+          out += "&quot;";
+        else
+          out += ch;
+        break;
+      case '\n': out += attr ? "&#10;" : "\n"; break;
+      case '\r': out += attr ? "&#13;" : "\r"; break;
+      case '\t': out += attr ? "&#9;" : "\t"; break;
+      default:
+        if (c < 0x20)
+          AppendCodePoint(out, kReplacement);
+        else
+          out += ch;
+    }
+  }
+}
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
+    }
+    AppendCodePoint(out, c);
+  }
+  return out;
+}
+
+XmlWriter& XmlWriter::Attr(std::string_view name, std::int64_t value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out_ += ' ';
+  out_ += name;
+  out_ += "=\"";
+  out_.append(buf, r.ptr);
+  out_ += '"';
+  return *this;
+}
+
+const std::vector<std::pair<std::string, std::string>>& KnownNamespaces() {
+  static const std::vector<std::pair<std::string, std::string>> k = {
+      {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+      {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+      {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+      {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+      {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+      {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+      {"m", "http://schemas.openxmlformats.org/officeDocument/2006/math"},
+      {"v", "urn:schemas-microsoft-com:vml"},
+      {"o", "urn:schemas-microsoft-com:office:office"},
+      {"w10", "urn:schemas-microsoft-com:office:word"},
+      {"wne", "http://schemas.microsoft.com/office/word/2006/wordml"},
+      {"c", "http://schemas.openxmlformats.org/drawingml/2006/chart"},
+      {"dgm", "http://schemas.openxmlformats.org/drawingml/2006/diagram"},
+      {"wpc", "http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas"},
+      {"wpg", "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
+      {"wpi", "http://schemas.microsoft.com/office/word/2010/wordprocessingInk"},
+      {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
+      {"wp14", "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
+      {"w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
+      {"w15", "http://schemas.microsoft.com/office/word/2012/wordml"},
+      {"w16se", "http://schemas.microsoft.com/office/word/2015/wordml/symex"},
+      {"a14", "http://schemas.microsoft.com/office/drawing/2010/main"},
+  };
+  return k;
+}
+
+std::string_view NamespaceUri(std::string_view prefix) {
+  for (const auto& [p, uri] : KnownNamespaces())
+    if (p == prefix) return uri;
+  return {};
+}
+
+void CollectPrefixes(const pugi::xml_node& root, std::set<std::string>& prefixes) {
+  auto add = [&](const char* name) {
+    const char* colon = std::strchr(name, ':');
+    if (!colon) return;
+    std::string_view p(name, static_cast<std::size_t>(colon - name));
+    if (p == "xmlns" || p == "xml") return;
+    prefixes.emplace(p);
+  };
+  for (pugi::xml_node n = root; n;) {
+    if (n.type() == pugi::node_element) {
+      add(n.name());
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) add(a.name());
+    }
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+}
+
+std::string RootNamespaces(const std::set<std::string>& extra_prefixes) {
+  std::string out;
+  for (const auto& [p, uri] : KnownNamespaces()) {
+    out += " xmlns:";
+    out += p;
+    out += "=\"";
+    out += uri;
+    out += '"';
+  }
+  std::string ignorable = "w14 w15 w16se wp14";
+  for (const auto& p : extra_prefixes) {
+    if (!NamespaceUri(p).empty()) continue;
+    // A prefix whose namespace was not kept: a private URI keeps the part well-formed, and
+    // listing it as ignorable lets consumers skip what they cannot know.
+    out += " xmlns:";
+    out += p;
+    out += "=\"urn:mirabend:unknown:";
+    AppendEscaped(out, p, true);
+    out += '"';
+    ignorable += ' ';
+    ignorable += p;
+  }
+  out += " mc:Ignorable=\"" + ignorable + "\"";
+  return out;
+}
+
+std::string NodeXml(const pugi::xml_node& node) {
+  std::ostringstream s;
+  node.print(s, "", pugi::format_raw | pugi::format_no_declaration);
+  return s.str();
+}
+
+const std::vector<std::pair<std::string, std::string>>& RawChildren::Of(const std::string& raw_xml) {
+  auto it = cache_.find(raw_xml);
+  if (it != cache_.end()) return it->second;
+  std::vector<std::pair<std::string, std::string>> children;
+  pugi::xml_document doc;
+  if (!raw_xml.empty() && doc.load_buffer(raw_xml.data(), raw_xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+    pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) children.emplace_back(c.name(), NodeXml(c));
+  }
+  return cache_.emplace(raw_xml, std::move(children)).first->second;
+}
+
+int OrderedChildren::Rank(std::string_view name) const {
+  for (std::size_t i = 0; i < sequence_.size(); ++i)
+    if (sequence_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+void OrderedChildren::Add(std::string_view name, std::string xml) {
+  int r = Rank(name);
+  if (r >= 0) items_.emplace_back(r, std::move(xml));
+}
+
+void OrderedChildren::AddKept(const std::vector<std::pair<std::string, std::string>>& raw,
+                              const std::set<std::string_view>& modelled) {
+  for (const auto& [name, xml] : raw) {
+    if (modelled.count(name)) continue;
+    int r = Rank(name);
+    if (r >= 0) items_.emplace_back(r, xml);
+  }
+}
+
+void OrderedChildren::WriteTo(XmlWriter& w) const {
+  std::vector<const std::pair<int, std::string>*> sorted;
+  sorted.reserve(items_.size());
+  for (const auto& it : items_) sorted.push_back(&it);
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  for (const auto* it : sorted) w.Raw(it->second);
+}
+
+}  // namespace engine::ooxml
