@@ -96,6 +96,15 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
   }
   Do([&] { result::ApplyRevisionViewSettings(refwa); });
   Do([&] { accumulator::CreateWorkingCopy(refs); });
+  // Without a working copy the source is still the active document: the run would write into
+  // it, so it ends here, leaving the source as it was.
+  bool still_on_source = false;
+  Do([&] { still_on_source = refwa.ActiveDocument().FullName() == srcFullName; });
+  if (still_on_source) {
+    Do([&] { refwa.SetVisible(true); });
+    show_message(kNoWorkingCopyMessage);
+    return Outcome::NoResult;
+  }
   Do([&] { workName = refwa.ActiveDocument().Name(); });
   Do([&] { nPages = refwa.Selection().Information(host::wdNumberOfPagesInDocument); });
 

@@ -25,6 +25,8 @@ inline constexpr const char* kNoDocumentMessage =
 inline constexpr const char* kNoRevisionMessage =
     "There are no changes/revisions in this document !!!\r\rPlease open the document containing the "
     "changes/revisions and try again.";
+inline constexpr const char* kNoWorkingCopyMessage =
+    "The new document could not be made. The original document is unchanged.";
 inline constexpr const char* kPrintFailedNotice = "The document could not be printed: ";
 
 }  // namespace run

@@ -73,6 +73,19 @@ class Control {
   bool visible_ = true;
 };
 
+// Where a view underlines the accelerator: the first occurrence of the letter in the caption,
+// without regard to case; npos when the caption lacks it (or the control has none).
+inline std::size_t AcceleratorIndex(const Control& c) {
+  if (c.accelerator == 0) return std::string::npos;
+  const std::string& caption = c.Caption();
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char ch = caption[i];
+    const char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    if (lower == c.accelerator) return i;
+  }
+  return std::string::npos;
+}
+
 // A check box. Every change of its value, by the user or by the program, runs the change
 // procedure the form wired to it.
 class CheckBox : public Control {

@@ -114,6 +114,12 @@ TEST(FrmRevChoice, LayoutIsDataTheViewReads) {
   EXPECT_EQ(f.form.lblC.geometry, (ui::Geometry{0, 174, 294, 114}));
   EXPECT_EQ(f.form.lblC.align, ui::TextAlign::Center);
   EXPECT_EQ(f.form.All().size(), 18u);
+  // "Paragraphs" and "Create and printout" share the letter p, each at its first p.
+  EXPECT_EQ(ui::AcceleratorIndex(f.form.optbtPara), 0u);
+  EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdFindPrint), 11u);
+  EXPECT_EQ(ui::AcceleratorIndex(f.form.optbtPage), 1u);
+  EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdCancel), 4u);
+  EXPECT_EQ(ui::AcceleratorIndex(f.form.lblC), std::string::npos);
   EXPECT_EQ(f.form.Find("nothing"), nullptr);
 }
 

@@ -1,0 +1,106 @@
+// Every host call of a run, failed in turn: each run still ends normally, and where the fault hit
+// while the accumulator held collected text, the result still holds all of it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/harness.h"
+
+namespace {
+
+using run_test::Setup;
+
+// A few pages with every kind of revision: insertions, deletions, a formatting change, a
+// revision holding a paragraph mark, changes in two cells of a table row, an undated one.
+const char* kEveryKind =
+    "Start of the document.¶"
+    "One [+Alice@2001-12-21T10:00:00:inserted] and [-Bob@2001-12-21T11:00:00:deleted] words.¶"
+    "A [~Carol@2001-12-21T12:00:00:[*bold]] change here.¶"
+    "Split [+Alice@2001-12-21T13:00:00:here¶and] there.¶"
+    "[TCell [+Bob@2001-12-21T14:00:00:one]¤Cell [-Alice@2001-12-21T14:30:00:two]¤¦]"
+    "Plain paragraph one.¶Plain paragraph two.¶Plain paragraph three.¶"
+    "Last [+Dave:undated] one.¶";
+
+// Records the member names of a run without failing any.
+class Trace : public run_test::Probe {
+ public:
+  void BeforeCall(std::int64_t, const char* member) override { members.emplace_back(member); }
+  std::vector<std::string> members;
+};
+
+// Fails the k-th host call, noting what the accumulator held just before.
+class FailAt : public run_test::Probe {
+ public:
+  explicit FailAt(std::int64_t k) : k_(k) {}
+  void BeforeCall(std::int64_t index, const char* member) override {
+    if (index != k_) return;
+    failed_member = member;
+    if (peek != nullptr) held = peek->AccumulatedText();
+    throw host::Error(host::kErrCommandFailed, "injected fault");
+  }
+  run_test::Peek* peek = nullptr;
+  std::string failed_member;
+  std::string held;
+
+ private:
+  std::int64_t k_;
+};
+
+struct SweepCase {
+  const char* name;
+  ui::ScriptedAnswers answers;
+};
+
+class FaultSweep : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
+  Setup setup;
+  setup.fixture = kEveryKind;
+  setup.start = setup.end = 5;
+  setup.answers = GetParam().answers;
+  setup.units_per_line = 24;
+  setup.lines_per_page = 4;
+
+  Trace trace;
+  const run_test::Ran clean = run_test::Run(setup, &trace);
+  ASSERT_TRUE(clean.outcome);
+  const std::int64_t n = clean.calls;
+  ASSERT_GT(n, 100);
+  // The assembly of the result begins with emptying the working copy: faults from there on
+  // may leave the result without the collected text (its insertion is one call).
+  std::int64_t assembly = n;
+  for (std::int64_t i = n - 1; i >= 0; --i)
+    if (trace.members[static_cast<std::size_t>(i)] == "Range.Delete") {
+      assembly = i + 1 - 2;  // Documents.Item, Document.Content, Range.Delete
+      break;
+    }
+
+  int checked = 0;
+  for (std::int64_t k = 1; k <= n; ++k) {
+    FailAt fault(k);
+    const run_test::Ran ran = run_test::Run(setup, &fault, &fault.peek);
+    SCOPED_TRACE("fault at call " + std::to_string(k) + " " + fault.failed_member);
+    ASSERT_FALSE(ran.escaped_host_error);
+    ASSERT_TRUE(ran.outcome);
+    if (k >= assembly || ran.documents.empty()) continue;
+    // The accumulator's text ends with its final paragraph mark; appended pieces come before it.
+    std::string held = fault.held;
+    if (!held.empty() && held.back() == '\r') held.pop_back();
+    if (held.empty()) continue;
+    ++checked;
+    EXPECT_EQ(ran.result_text.compare(0, held.size(), held), 0)
+        << "held:   " << held << "\nresult: " << ran.result_text;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FaultSweep,
+                         testing::Values(SweepCase{"ParagraphsSeveral", {}},
+                                         SweepCase{"SentencesOnePerRevision",
+                                                   {.element = ui::Element::Sentences, .several_per_element = false}},
+                                         SweepCase{"Pages", {.element = ui::Element::Pages}}),
+                         [](const testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "run/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "accumulator/accumulator.h"
+#include "engine/model/dump.h"
+#include "engine/model/fixture.h"
+#include "engine/model/text.h"
+#include "host/embedded/embedded_host.h"
+
+namespace run_test {
+
+namespace {
+
+using host::embedded::EmbeddedHost;
+
+std::string PlainText(const engine::model::Document& doc) {
+  return engine::model::Utf16ToUtf8(doc.main.Text(0, doc.main.Length()));
+}
+
+// No word processor is running.
+class EmptyObjectTable : public host::ObjectTable {
+ public:
+  host::Application GetObject(std::string_view) override {
+    throw host::Error(host::kErrCannotCreateObject, "ActiveX component can't create object");
+  }
+};
+
+class ProbeHook : public host::CallHook {
+ public:
+  explicit ProbeHook(Probe* probe) : probe_(probe) {}
+  void BeforeCall(const char* member) override {
+    ++calls;
+    if (probe_ != nullptr) probe_->BeforeCall(calls, member);
+  }
+  std::int64_t calls = 0;
+
+ private:
+  Probe* probe_;
+};
+
+class HostPeek : public Peek {
+ public:
+  explicit HostPeek(const EmbeddedHost& wp) : wp_(wp) {}
+  std::string AccumulatedText() const override {
+    const std::vector<std::string> entries = wp_.EntryNames();
+    if (std::find(entries.begin(), entries.end(), accumulator::AccumulatorEntry) != entries.end())
+      return PlainText(wp_.Entry(accumulator::AccumulatorEntry));
+    // Source, working copy, and a temporary document holding the open accumulator.
+    if (wp_.DocumentNames().size() > 2) return PlainText(wp_.ActiveModel());
+    return "";
+  }
+
+ private:
+  const EmbeddedHost& wp_;
+};
+
+// Messages show a paragraph end as ¶.
+std::string Visible(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r')
+      out += "¶";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Filler(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+
+Ran Run(const Setup& setup, Probe* probe, Peek** peek) {
+  std::setlocale(LC_TIME, "de_DE.UTF-8");
+  host::embedded::HostOptions options;
+  options.layout = host::embedded::FixedMetricLayout(setup.units_per_line, setup.lines_per_page);
+  const bool printer_works = setup.printer == Setup::Printer::Works;
+  int prints = 0;
+  options.printer = [&](const host::embedded::PrintJob&) {
+    if (!printer_works) throw host::Error(host::kErrCommandFailed, "the printer is out of paper");
+    ++prints;
+  };
+  EmbeddedHost wp(options);
+  if (!setup.other_fixture.empty())
+    wp.Open(engine::model::ParseFixture(setup.other_fixture), "/home/editor/Other.docx");
+  if (setup.open_document) {
+    wp.Open(engine::model::ParseFixture(setup.fixture), setup.full_name, {.Start = setup.start, .End = setup.end});
+    host::Application app = wp.Application();
+    for (const auto& [name, span] : setup.entries)
+      app.NormalTemplate().AutoTextEntries().Add(
+          {.Name = name, .Range = app.ActiveDocument().Range({.Start = span.first, .End = span.second})});
+  }
+  HostPeek host_peek(wp);
+  if (peek != nullptr) *peek = &host_peek;
+
+  ui::ManualClock clock(ui::MakeTm(2001, 12, 21, 14, 5, 9));
+  ui::ScriptedUser user(setup.answers, &clock);
+  EmptyObjectTable nobody;
+  host::ObjectTable& objects = setup.word_running ? wp.Objects() : static_cast<host::ObjectTable&>(nobody);
+
+  Ran ran;
+  ProbeHook hook(probe);
+  host::CallHook* previous = host::SetCallHook(&hook);
+  try {
+    ran.outcome = run::Main(objects, user, clock);
+  } catch (const ui::EndProgram&) {
+  } catch (const host::Error&) {
+    ran.escaped_host_error = true;
+  }
+  host::SetCallHook(previous);
+  if (peek != nullptr) *peek = nullptr;
+
+  ran.calls = hook.calls;
+  for (const auto& m : user.messages) ran.messages.push_back(m.text);
+  for (const auto& q : user.questions) ran.questions.push_back(q.title + " | " + q.prompt);
+  ran.dialogs = user.dialogs;
+  if (setup.open_document) {
+    ran.result = engine::model::Dump(wp.ActiveModel());
+    ran.result_text = PlainText(wp.ActiveModel());
+    ran.source = engine::model::Dump(wp.Model(setup.full_name));
+  }
+  ran.documents = wp.DocumentNames();
+  ran.entries = wp.EntryNames();
+  ran.visible = wp.AppState().visible;
+  ran.screen_updating = wp.AppState().screen_updating;
+  ran.prints = prints;
+  return ran;
+}
+
+std::string Report(const Ran& ran) {
+  std::ostringstream out;
+  if (!ran.outcome)
+    out << "outcome: ended from the dialog\n";
+  else
+    out << "outcome: " << (*ran.outcome == run::Outcome::ResultMade ? "result made" : "no result") << "\n";
+  for (const std::string& q : ran.questions) out << "question: " << Visible(q) << "\n";
+  for (const std::string& m : ran.messages) out << "message: " << Visible(m) << "\n";
+  out << "documents:";
+  for (const std::string& d : ran.documents) out << " " << d;
+  out << "\nresult:\n" << ran.result;
+  return out.str();
+}
+
+void ExpectGolden(const std::string& name, const std::string& actual) {
+  const std::string path = std::string(MIRABEND_SOURCE_DIR) + "/tests/run/goldens/" + name + ".txt";
+  const char* update = std::getenv("MIRABEND_UPDATE_GOLDENS");
+  if (update != nullptr && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "no golden " << path << " (run with MIRABEND_UPDATE_GOLDENS=1 to write it)";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(actual, expected.str()) << "golden " << path << " differs (MIRABEND_UPDATE_GOLDENS=1 rewrites it)";
+}
+
+}  // namespace run_test

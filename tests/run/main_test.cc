@@ -1,0 +1,101 @@
+// Properties of whole runs that a golden does not show: what is left in the word processor,
+// how the run ended, what was printed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "run/harness.h"
+
+namespace {
+
+using run_test::Setup;
+using Answers = ui::ScriptedAnswers;
+
+const char* kThree =
+    "First [+Alice@2001-12-21T14:05:09:new] words.¶Second [+Bob@2001-12-20T09:30:00:added] here.¶"
+    "Third [+Alice@2001-12-19T18:00:00:inserted] end.¶";
+
+Setup Three(Answers answers = {}) {
+  Setup s;
+  s.fixture = kThree;
+  s.start = s.end = 3;
+  s.answers = answers;
+  return s;
+}
+
+TEST(Main, TypicalRunLeavesTheResultActiveAndNoEntries) {
+  Setup s = Three();
+  s.entries = {{"Signature", {0, 5}}};
+  const run_test::Ran ran = run_test::Run(s);
+  ASSERT_TRUE(ran.outcome);
+  EXPECT_EQ(*ran.outcome, run::Outcome::ResultMade);
+  EXPECT_EQ(ran.messages, (std::vector<std::string>{"3 Revisions found"}));
+  EXPECT_EQ(ran.entries, (std::vector<std::string>{"Signature"}));
+  EXPECT_EQ(ran.documents.size(), 2u);  // the source and the result; temporary documents closed
+  EXPECT_TRUE(ran.visible);
+  EXPECT_TRUE(ran.screen_updating);
+  EXPECT_EQ(ran.prints, 0);
+  EXPECT_EQ(ran.dialogs, 1);
+  // The source keeps its text.
+  EXPECT_NE(ran.source.find("[+Alice@2001-12-21T14:05:09:new]"), std::string::npos) << ran.source;
+}
+
+TEST(Main, CancelAndCloseBoxEndTheProgramWithWordUnchanged) {
+  for (Answers::Button button : {Answers::Button::Cancel, Answers::Button::CloseBox}) {
+    const run_test::Ran ran = run_test::Run(Three({.button = button}));
+    EXPECT_FALSE(ran.outcome);
+    EXPECT_FALSE(ran.escaped_host_error);
+    EXPECT_TRUE(ran.messages.empty());
+    EXPECT_EQ(ran.documents.size(), 1u);
+    EXPECT_TRUE(ran.entries.empty());
+    EXPECT_TRUE(ran.visible);
+  }
+}
+
+TEST(Main, NoToTheQuestionEndsWithoutResultOrMessage) {
+  Setup s = Three({.search_from_beginning = false, .answer = ui::vbNo});
+  s.start = s.end = 70;
+  const run_test::Ran ran = run_test::Run(s);
+  ASSERT_TRUE(ran.outcome);
+  EXPECT_EQ(*ran.outcome, run::Outcome::NoResult);
+  EXPECT_EQ(ran.questions.size(), 1u);
+  EXPECT_TRUE(ran.messages.empty());
+  EXPECT_TRUE(ran.visible);
+  EXPECT_EQ(ran.documents.size(), 2u);  // the working copy stays open
+}
+
+TEST(Main, CreateAndPrintoutPrintsOnceCreateNever) {
+  EXPECT_EQ(run_test::Run(Three({.button = Answers::Button::CreateAndPrint})).prints, 1);
+  EXPECT_EQ(run_test::Run(Three()).prints, 0);
+}
+
+// A failed print is reported before the final message, in the host's words.
+TEST(Main, FailedPrintIsReported) {
+  Setup s = Three({.button = Answers::Button::CreateAndPrint});
+  s.printer = Setup::Printer::Fails;
+  const run_test::Ran ran = run_test::Run(s);
+  ASSERT_EQ(ran.messages.size(), 2u);
+  EXPECT_EQ(ran.messages[0].rfind(run::kPrintFailedNotice, 0), 0u) << ran.messages[0];
+  EXPECT_NE(ran.messages[0].find("out of paper"), std::string::npos) << ran.messages[0];
+  EXPECT_EQ(ran.messages[1], "3 Revisions found");
+  EXPECT_EQ(ran.prints, 0);
+}
+
+// Counters are 32-bit: 40,000 revisions (in 80,000 paragraphs) are all counted.
+TEST(Main, FortyThousandRevisionsAreCounted) {
+  std::string doc;
+  doc.reserve(40000 * 24);
+  for (int i = 0; i < 40000; ++i) doc += "[~Alice@2001-12-21T10:00:00:x]¶y¶";
+  Setup s;
+  s.fixture = doc;
+  s.answers = {.several_per_element = false};
+  s.units_per_line = 40;
+  s.lines_per_page = 40;
+  const run_test::Ran ran = run_test::Run(s);
+  ASSERT_EQ(ran.messages.size(), 1u);
+  EXPECT_EQ(ran.messages[0], "40000 Revisions found");
+}
+
+}  // namespace
