@@ -88,13 +88,14 @@ bool Invisible(char32_t c) {
          c == '\v';
 }
 
-// Our reading, with each note's text at its reference, as pandoc places it.
+// Our reading: the main text, then each note in the order of its reference, as the filter
+// orders pandoc's.
 struct Ours {
   Revisions revisions;
   std::string accepted, rejected;
 };
 
-void Walk(const Document& doc, const Story& story, Ours& out, int depth) {
+void Walk(const Story& story, Ours& out, std::vector<const NoteRef*>* refs) {
   for (Pos p = 0; p < story.Length(); ++p) {
     char32_t c = story.CharAt(p);
     const Attributes& a = *story.AttrsAt(p);
@@ -105,19 +106,27 @@ void Walk(const Document& doc, const Story& story, Ours& out, int depth) {
         ++p;
       }
     }
-    if (c == kNoteReference && a.note && depth == 0) {
-      const auto& notes = a.note->endnote ? doc.endnotes : doc.footnotes;
-      auto it = notes.find(a.note->id);
-      if (it != notes.end()) Walk(doc, it->second, out, depth + 1);
-      continue;
-    }
+    if (c == kNoteReference && a.note && refs) refs->push_back(a.note.get());
     if (Invisible(c)) continue;
+    // pandoc writes these two as the Unicode characters.
+    if (c == kNonBreakingHyphen) c = U'\u2011';
+    if (c == kSoftHyphen) c = U'\u00AD';
     std::string u;
     AppendUtf8(u, c);
     if (a.insertion) out.revisions["insertion " + a.insertion->author] += u;
     if (a.deletion) out.revisions["deletion " + a.deletion->author] += u;
     if (!a.deletion) out.accepted += u;
     if (!a.insertion) out.rejected += u;
+  }
+}
+
+void Walk(const Document& doc, Ours& out) {
+  std::vector<const NoteRef*> refs;
+  Walk(doc.main, out, &refs);
+  for (const NoteRef* ref : refs) {
+    const auto& notes = ref->endnote ? doc.endnotes : doc.footnotes;
+    auto it = notes.find(ref->id);
+    if (it != notes.end()) Walk(it->second, out, nullptr);
   }
 }
 
@@ -128,13 +137,15 @@ Ours ReadOurs(const std::string& path) {
     ADD_FAILURE() << result.error->ToString();
     return out;
   }
-  Walk(*result.document, result.document->main, out, 0);
+  Walk(*result.document, out);
   return out;
 }
 
+// One line per author and kind; an author whose revisions hold no visible text says nothing.
 std::string Show(const Revisions& r) {
   std::string s;
-  for (const auto& [k, v] : r) s += "  " + k + ": " + v + "\n";
+  for (const auto& [k, v] : r)
+    if (!v.empty()) s += "  " + k + ": " + v + "\n";
   return s;
 }
 
@@ -151,7 +162,34 @@ std::vector<std::string> CorpusFiles() {
 }
 
 // Documents where pandoc's reading is wrong, and why. The comparison is skipped for these only.
+const char kNestedDeletion[] =
+    "text inserted by one author and deleted by another (w:del inside w:ins): pandoc drops the deleted text";
+const char kMath[] = "revisions inside an equation (OMML m:r): pandoc reads equations as TeX without revision spans";
+const char kRows[] =
+    "rows inserted or deleted as a whole (w:trPr/w:ins, w:trPr/w:del): pandoc counts only the runs marked themselves";
+const char kUnreadable[] = "pandoc 2.17 cannot read the file (\"couldn't parse docx file: DocxError\")";
+
 const std::map<std::string, std::string> kPandocWrong = {
+    {"Aspose.Words-for-.NET/ShowRevisionBalloons.docx", kNestedDeletion},
+    {"Open-XML-SDK/Comment020.docx", kNestedDeletion},
+    {"Open-Xml-PowerTools/RP047-Inserted-and-Deleted-Paragraph-Mark.docx", kNestedDeletion},
+    {"Aspose.Words-for-.NET/Cell revisions.docx",
+     "inserted and deleted cells (w:tcPr/w:cellIns, w:cellDel): pandoc does not count their text"},
+    {"Codeuctivity-OpenXmlPowerTools/011-InsertedMathChar.docx", kMath},
+    {"Codeuctivity-OpenXmlPowerTools/012-DeletedMathChar.docx", kMath},
+    {"Open-Xml-PowerTools/RP013-Deleted-Math-Control-Char.docx", kMath},
+    {"Open-Xml-PowerTools/RP014-Inserted-Math-Control-Char.docx", kMath},
+    {"Open-Xml-PowerTools/WC012-Math-After.docx", kMath},
+    {"Open-Xml-PowerTools/RA001-Tracked-Revisions-01.docx", kRows},
+    {"Open-Xml-PowerTools/RA001-Tracked-Revisions-02.docx", kRows},
+    {"Open-XML-SDK/customXmlDelRangeStart-Custom XML Markup Deletion Start-val-author-special-chars.docx", kUnreadable},
+    {"Open-XML-SDK/Strict01.docx", kUnreadable},
+    {"Open-Xml-PowerTools/RP051-Arabic.docx",
+     "symbols of the Symbol font (w:sym w:char=\"F02A\"): pandoc maps them to Unicode (U+2217); the model keeps "
+     "the font's code with the font, as the file holds it"},
+    {"pandoc/track_changes_latex.docx",
+     "w:ins and w:del without w:id: pandoc 2.17 passes them over; pandoc's own later golden reading "
+     "(historical-track_changes_latex_all.native) agrees with ours, see PandocGoldens"},
 };
 
 class PandocCorpus : public testing::TestWithParam<std::string> {};

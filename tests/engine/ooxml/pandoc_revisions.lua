@@ -1,22 +1,55 @@
 -- Prints what pandoc reads of a document's tracked changes, for pandoc_compare_test.cc:
 --   R <tab> insertion|deletion <tab> author <tab> text    one line per revision span
---   T <tab> text                                          the whole document's text, last
--- Whitespace is removed from the texts: the comparison is of the characters, in order.
+--   T <tab> text                                          the whole text, last
+-- The main text comes first, then each note in the order of its reference. Whitespace is
+-- removed from the texts: the comparison is of the characters, in order.
 local function squeeze(s)
   return (s:gsub('%s', ''))
 end
 
-local out = {}
+local notes = {}
+local lines = {}
 
-function Span(el)
+local function span(el)
   local kind = el.classes[1]
   if kind == 'insertion' or kind == 'deletion' then
     local author = (el.attributes.author or ''):gsub('[\t\n]', ' ')
-    table.insert(out, 'R\t' .. kind .. '\t' .. author .. '\t' .. squeeze(pandoc.utils.stringify(el)))
+    table.insert(lines, 'R\t' .. kind .. '\t' .. author .. '\t' .. squeeze(pandoc.utils.stringify(el)))
   end
 end
 
-function Pandoc(doc)
-  for _, line in ipairs(out) do io.write(line, '\n') end
-  io.write('T\t', squeeze(pandoc.utils.stringify(doc.blocks)), '\n')
-end
+return {
+  {
+    traverse = 'topdown',
+    Note = function(n)
+      table.insert(notes, n)
+      return {}, false
+    end,
+  },
+  {
+    Pandoc = function(doc)
+      -- pandoc lifts the title block (Title, Subtitle, Author, Date, Abstract paragraphs) into
+      -- the metadata; it stands first in the document.
+      local text = ''
+      for _, key in ipairs({'title', 'subtitle', 'author', 'date', 'abstract'}) do
+        local value = doc.meta[key]
+        if value then
+          local items = (value.t == 'MetaList') and value or {value}
+          for _, item in ipairs(items) do
+            local blocks = (item.t == 'MetaBlocks') and item or {pandoc.Plain(item)}
+            pandoc.walk_block(pandoc.Div(blocks), {Span = span})
+            text = text .. squeeze(pandoc.utils.stringify(item))
+          end
+        end
+      end
+      pandoc.walk_block(pandoc.Div(doc.blocks), {Span = span})
+      text = text .. squeeze(pandoc.utils.stringify(doc.blocks))
+      for _, n in ipairs(notes) do
+        pandoc.walk_block(pandoc.Div(n.content), {Span = span})
+        text = text .. squeeze(pandoc.utils.stringify(n.content))
+      end
+      for _, line in ipairs(lines) do io.write(line, '\n') end
+      io.write('T\t', text, '\n')
+    end,
+  },
+}
