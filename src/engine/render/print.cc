@@ -1,11 +1,15 @@
 #include "engine/render/print.h"
 
 #include <cups/cups.h>
+#include <cups/pwg.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+
+#include "engine/layout/text_layout.h"
 
 namespace engine::render {
 
@@ -29,17 +33,24 @@ std::string NoDestinationReason() {
 
 }  // namespace
 
-PrintResult PrintPdf(const std::string& pdf_path, const std::string& title) {
+PrintResult PrintPdf(const std::string& pdf_path, const std::string& title, Paper paper) {
   std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
       cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), [](cups_dest_t* d) { cupsFreeDests(1, d); });
   if (!dest) throw PrintError("cannot print: " + NoDestinationReason());
-  // Word's defaults for a plain print: all pages, one copy, whatever the queue's own settings.
+  // A plain print: the queue's own settings, all pages, one copy.
   cups_option_t* options = nullptr;
   int num_options = 0;
   for (int i = 0; i < dest->num_options; ++i)
     num_options = cupsAddOption(dest->options[i].name, dest->options[i].value, num_options, &options);
   num_options = cupsAddOption("copies", "1", num_options, &options);
   num_options = cupsRemoveOption("page-ranges", num_options, &options);
+  if (paper.width_pt > 0 && paper.height_pt > 0) {
+    // PWG sizes are in hundredths of millimetres.
+    int w = static_cast<int>(std::lround(paper.width_pt * 2540.0 / 72.0));
+    int h = static_cast<int>(std::lround(paper.height_pt * 2540.0 / 72.0));
+    if (pwg_media_t* media = pwgMediaForSize(w, h); media && media->pwg)
+      num_options = cupsAddOption("media", media->pwg, num_options, &options);
+  }
   int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, pdf_path.c_str(), title.c_str(), num_options, options);
   cupsFreeOptions(num_options, options);
   if (job == 0) {
@@ -61,12 +72,17 @@ PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks
     std::string path;
     ~Remove() { std::remove(path.c_str()); }
   } remove{templ};
+  Paper paper;
   try {
-    WritePdf(doc, marks, templ, {.title = title});
+    layout::TextLayout layout({.glyphs = true});
+    layout.Rebuild(doc);
+    const auto& pages = layout.Pages();
+    if (!pages.empty()) paper = {pages.front().width / 20.0, pages.front().height / 20.0};
+    WritePdf(doc, pages, marks, templ, {.title = title});
   } catch (const RenderError& e) {
     throw PrintError(std::string("cannot print: ") + e.what());
   }
-  return PrintPdf(templ, title);
+  return PrintPdf(templ, title, paper);
 }
 
 }  // namespace engine::render

@@ -22,12 +22,17 @@ struct PrintResult {
   int job_id = 0;
 };
 
-// Sends the PDF at `pdf_path` as one job titled `title` to the default destination, one copy.
-// Throws PrintError.
-PrintResult PrintPdf(const std::string& pdf_path, const std::string& title);
+// The paper to ask for, in points; zero sizes leave the choice to the queue.
+struct Paper {
+  double width_pt = 0, height_pt = 0;
+};
 
-// Lays `doc` out, draws it to a temporary PDF with `marks` and prints that (PrintPdf). The
-// temporary file is removed afterwards. Throws PrintError.
+// Sends the PDF at `pdf_path` as one job titled `title` to the default destination, one copy,
+// on `paper` when the queue knows that size. Throws PrintError.
+PrintResult PrintPdf(const std::string& pdf_path, const std::string& title, Paper paper = {});
+
+// Lays `doc` out, draws it to a temporary PDF with `marks` and prints that (PrintPdf) on the
+// paper of its first page. The temporary file is removed afterwards. Throws PrintError.
 PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks, const std::string& title);
 
 }  // namespace engine::render
