@@ -39,7 +39,9 @@ TEST_P(Corpus, Reads) {
   std::size_t revisions = story.RevisionsOverlapping(0, story.Length()).size();
   for (const auto& notes : {result.document->footnotes, result.document->endnotes})
     for (const auto& [id, s] : notes) revisions += s.RevisionsOverlapping(0, s.Length()).size();
-  EXPECT_GT(revisions, 0u);
+  // Its only revisions stand on LISTNUM field codes (a w:numberingChange inside w:fldChar, an
+  // inserted field without a result): the model holds field results, not codes.
+  if (GetParam() != "Open-Xml-PowerTools/RP026-NumberingChange.docx") EXPECT_GT(revisions, 0u);
 }
 
 std::string CaseName(const testing::TestParamInfo<std::string>& info) {

@@ -1,0 +1,164 @@
+// Input that cannot be used ends with one error naming the part and the problem; oddities are
+// passed over with a diagnostic and the document still reads.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/package.h"
+#include "engine/ooxml/docx_builder.h"
+
+namespace {
+
+using engine::ooxml::ReadDocxBytes;
+using engine::ooxml::ReadLimits;
+using namespace test_docx;
+
+std::string Utf16(const std::string& ascii) {
+  std::string s;
+  for (char c : ascii) s += std::string{c, '\0'};
+  return s;
+}
+
+std::string Ole(const std::string& stream) {
+  return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') + Utf16(stream) + std::string(64, '\0');
+}
+
+std::string WithMain(const std::string& xml) {
+  auto parts = Parts("");
+  parts["word/document.xml"] = xml;
+  return Zip(parts);
+}
+
+std::string Nested(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += "<w:sdt><w:sdtContent>";
+    close += "</w:sdtContent></w:sdt>";
+  }
+  return open + "<w:p/>" + close;
+}
+
+std::string CrcBroken() {
+  std::string zip = Zip(Parts("<w:p><w:r><w:t>HelloHelloHello</w:t></w:r></w:p>"), /*stored=*/true);
+  std::size_t at = zip.find("HelloHelloHello");
+  zip[at] = 'J';
+  return zip;
+}
+
+struct Case {
+  const char* name;
+  std::function<std::string()> bytes;
+  const char* part;     // expected in the error's part
+  const char* message;  // expected in the error's message
+  ReadLimits limits = {};
+};
+
+const Case kCases[] = {
+    {"NotAZip", [] { return std::string("just some text, not a package"); }, "", "not a zip file"},
+    {"Empty", [] { return std::string(); }, "", "empty"},
+    {"Truncated", [] { std::string z = Docx("<w:p/>"); return z.substr(0, z.size() / 2); }, "", "truncated or corrupt zip"},
+    {"CrcError", CrcBroken, "/word/document.xml", "CRC"},
+    {"PasswordProtected", [] { return Ole("EncryptedPackage"); }, "", "password-protected"},
+    {"BinaryDoc", [] { return Ole("WordDocument"); }, "", "binary format is not supported"},
+    {"NoMainPart", [] { return Zip({{"[Content_Types].xml", "<Types/>"}, {"docProps/app.xml", "<Properties/>"}}); }, "",
+     "no main document part"},
+    {"MainPartOutsidePackage",
+     [] {
+       auto parts = Parts("<w:p/>");
+       parts["_rels/.rels"] =
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+           "officeDocument\" Target=\"../../etc/passwd\"/></Relationships>";
+       parts.erase("word/document.xml");
+       return Zip(parts);
+     },
+     "/word/document.xml", "main document part is missing"},
+    {"MalformedXml", [] { return WithMain(std::string("<w:document ") + kW + ">\n<w:body><w:p></w:body></w:document>"); },
+     "/word/document.xml", "malformed XML (Start-end tags mismatch) at line 2, column 16"},
+    {"Dtd",
+     [] {
+       return WithMain(std::string("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                                   "<w:document ") + kW + "><w:body><w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:body></w:document>");
+     },
+     "/word/document.xml", "DTD"},
+    {"TooDeep", [] { return Docx(Nested(200)); }, "/word/document.xml", "nested deeper than 256 levels"},
+    {"InvalidUtf8", [] { return Docx("<w:p><w:r><w:t>caf\xC3\x28</w:t></w:r></w:p>"); }, "/word/document.xml",
+     "invalid UTF-8 at line 1, column"},
+    {"ZipBombRatio", [] { return Docx("<w:p><w:r><w:t>" + std::string(4 << 20, ' ') + "</w:t></w:r></w:p>"); },
+     "/word/document.xml", "zip bomb refused: part expands", ReadLimits{.max_ratio = 100, .ratio_floor = 1 << 20}},
+    {"ZipBombTotal", [] { return Docx("<w:p><w:r><w:t>" + std::string(4 << 20, ' ') + "</w:t></w:r></w:p>"); }, "",
+     "zip bomb refused", ReadLimits{.max_total_uncompressed = 1 << 20}},
+    {"NotWordprocessing",
+     [] {
+       return WithMain("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
+     },
+     "/word/document.xml", "not a word-processing document"},
+};
+
+class BadInput : public testing::TestWithParam<Case> {};
+
+TEST_P(BadInput, OneErrorNamingPartAndProblem) {
+  const Case& c = GetParam();
+  auto result = ReadDocxBytes(c.bytes(), "in.docx", c.limits);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error->file, "in.docx");
+  EXPECT_EQ(result.error->part, c.part);
+  EXPECT_NE(result.error->message.find(c.message), std::string::npos) << result.error->message;
+  std::string line = result.error->ToString();
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.rfind("in.docx: ", 0), 0u) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(BadInput, NestingWithinTheBoundReads) {
+  auto result = ReadDocxBytes(Docx(Nested(100)), "in.docx");
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+}
+
+TEST(Oddities, BrokenOptionalPartIsReportedAndTheDocumentReads) {
+  auto parts = Parts("<w:p><w:r><w:t>text</w:t></w:r></w:p>",
+                     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/styles\" Target=\"styles.xml\"/>");
+  parts["word/styles.xml"] = "<w:styles><w:style>";
+  auto result = ReadDocxBytes(Zip(parts), "in.docx");
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].part, "/word/styles.xml");
+  EXPECT_NE(result.diagnostics[0].message.find("styles part ignored: malformed XML"), std::string::npos)
+      << result.diagnostics[0].message;
+  EXPECT_EQ(result.document->main.Text(0, 5), u"text\r");
+}
+
+TEST(Oddities, UnknownElementsArePassedOverAndCounted) {
+  auto result = ReadDocxBytes(Docx("<w:p><w:frob/><w:r><w:t>a</w:t><w:frob/></w:r><w:frob/></w:p>"
+                                   "<w14:extension xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"/>"),
+                              "in.docx");
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].ToString(), "word/document.xml: unknown element w:frob passed over (3 times)");
+  EXPECT_EQ(result.document->main.Text(0, 2), u"a\r");
+}
+
+TEST(PartNames, ResolveInsideThePackageOnly) {
+  struct {
+    const char* source;
+    const char* target;
+    const char* expected;
+  } cases[] = {
+      {"/word/document.xml", "styles.xml", "/word/styles.xml"},
+      {"/word/document.xml", "media/image%201.png", "/word/media/image 1.png"},
+      {"/word/document.xml", "../customXml/item1.xml", "/customXml/item1.xml"},
+      {"/word/document.xml", "/word/./x/../footnotes.xml", "/word/footnotes.xml"},
+      {"/word/document.xml", "../../etc/passwd", ""},
+      {"/", "word/document.xml", "/word/document.xml"},
+      {"/", "..", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::ooxml::ResolvePartName(c.source, c.target), c.expected) << c.target;
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// Small .docx packages built in memory for the reader's tests.
+
+#include <zip.h>
+
+#include <map>
+#include <string>
+
+namespace test_docx {
+
+inline const char kW[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+// A zip of `parts` (name -> bytes); `stored` leaves them uncompressed.
+inline std::string Zip(const std::map<std::string, std::string>& parts, bool stored = false) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+  zip_source_keep(src);
+  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+  for (const auto& [name, data] : parts) {
+    zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+    zip_int64_t i = zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
+    if (stored) zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+  }
+  zip_close(z);
+  std::string out;
+  if (zip_source_open(src) == 0) {
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    zip_source_close(src);
+  }
+  zip_source_free(src);
+  zip_error_fini(&err);
+  return out;
+}
+
+inline std::map<std::string, std::string> Parts(const std::string& body, const std::string& extra_rels = "") {
+  return {
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+       "<Override PartName=\"/word/document.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+      {"_rels/.rels",
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+       "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+      {"word/_rels/document.xml.rels",
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           extra_rels + "</Relationships>"},
+      {"word/document.xml", "<?xml version=\"1.0\"?><w:document " + std::string(kW) + "><w:body>" + body +
+                                "</w:body></w:document>"},
+  };
+}
+
+// A package whose main part has `body` inside w:body.
+inline std::string Docx(const std::string& body) { return Zip(Parts(body)); }
+
+}  // namespace test_docx

@@ -1,0 +1,150 @@
+// What the reader makes of the elements of a main part: text, fields, revisions, tables,
+// compared as dumps of the model.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/model/dump.h"
+#include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/docx_builder.h"
+
+namespace {
+
+using namespace engine::model;
+using engine::ooxml::ReadDocxBytes;
+using test_docx::Docx;
+
+Document Read(const std::string& body) {
+  auto result = ReadDocxBytes(Docx(body), "t.docx");
+  if (!result.ok()) throw std::runtime_error(result.error->ToString());
+  return std::move(*result.document);
+}
+
+struct Case {
+  const char* name;
+  const char* body;
+  const char* dump;
+};
+
+
+const Case kCases[] = {
+    {"TextAndSpecialCharacters",
+     "<w:p><w:r><w:t xml:space=\"preserve\">a </w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:br w:type=\"page\"/>"
+     "<w:noBreakHyphen/><w:softHyphen/><w:cr/></w:r><w:proofErr w:type=\"spellStart\"/><w:bookmarkStart w:id=\"1\" w:name=\"x\"/>"
+     "<w:r><w:t>d</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>",
+     "{sect=nextpage}a →b↵c↡\\u{001E}\\u{001F}↵d¶\n"},
+    {"FieldResultsNotCodes",
+     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+     "<w:fldSimple w:instr=\"DATE\"><w:r><w:t>today</w:t></w:r></w:fldSimple></w:p>",
+     "{sect=nextpage}7today¶\n"},
+    {"ContainersKeepTheirContent",
+     "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>link</w:t></w:r></w:hyperlink><w:smartTag w:element=\"x\"><w:r><w:t>tag</w:t></w:r>"
+     "</w:smartTag><w:sdt><w:sdtPr/><w:sdtContent><w:r><w:t>cc</w:t></w:r></w:sdtContent></w:sdt>"
+     "<w:customXml w:element=\"e\"><w:r><w:t>xml</w:t></w:r></w:customXml></w:p>",
+     "{sect=nextpage}linktagccxml¶\n"},
+    {"InsertionDeletionMove",
+     "<w:p><w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2024-03-01T10:00:00Z\"><w:r><w:t>in</w:t></w:r></w:ins>"
+     "<w:del w:id=\"2\" w:author=\"Bob\"><w:r><w:delText>out</w:delText></w:r></w:del>"
+     "<w:moveFrom w:id=\"3\" w:author=\"Ann\" w:date=\"2024-03-01T10:00:00Z\"><w:r><w:delText>m</w:delText></w:r></w:moveFrom>"
+     "<w:moveTo w:id=\"4\" w:author=\"Ann\" w:date=\"2024-03-01T10:00:00Z\"><w:r><w:t>m</w:t></w:r></w:moveTo></w:p>",
+     "{sect=nextpage}[+Ann@2024-03-01T10:00:00:in][-Bob:out][-Ann@2024-03-01T10:00:00:m][+Ann@2024-03-01T10:00:00:m]¶\n"},
+    {"ParagraphMarkRevisionsAndFormatChange",
+     "<w:p><w:pPr><w:rPr><w:ins w:id=\"1\" w:author=\"Ann\"/></w:rPr></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:rPr><w:del w:id=\"2\" w:author=\"Bob\"/></w:rPr></w:pPr><w:r><w:rPr><w:b/>"
+     "<w:rPrChange w:id=\"3\" w:author=\"Cy\"><w:rPr/></w:rPrChange></w:rPr><w:t>b</w:t></w:r></w:p>",
+     "a[+Ann:¶]\n{sect=nextpage}[~Cy:[*b]][-Bob:¶]\n"},
+    {"TableWithNestedTableAndInsertedRow",
+     "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/><w:gridCol w:w=\"100\"/></w:tblGrid>"
+     "<w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:tbl><w:tr><w:tc><w:p><w:r><w:t>n</w:t></w:r></w:p>"
+     "</w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr>"
+     "<w:tr><w:trPr><w:ins w:id=\"1\" w:author=\"Ann\"/></w:trPr><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc>"
+     "<w:tc><w:p/></w:tc></w:tr></w:tbl>",
+     "[T\na¤\n[T\nn¤\n¦\n]\n¤\n¦\n[+Ann:b¤]\n[+Ann:¤]\n[+Ann:¦]\n]\n{sect=nextpage}¶\n"},
+};
+
+class Reads : public testing::TestWithParam<Case> {};
+
+TEST_P(Reads, AsTheDumpShows) { EXPECT_EQ(Dump(Read(GetParam().body)), GetParam().dump); }
+
+INSTANTIATE_TEST_SUITE_P(Elements, Reads, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(Tables, RowsShareTheirTableAndNestedTablesAreDeeper) {
+  Document doc = Read(kCases[5].body);
+  const Story& s = doc.main;
+  std::vector<const MarkProps*> rows;
+  int max_depth = 0;
+  for (Pos p = 0; p < s.Length(); ++p) {
+    const auto& mark = s.AttrsAt(p)->mark;
+    if (!mark) continue;
+    max_depth = std::max(max_depth, mark->table_depth);
+    if (mark->kind == MarkKind::Row && mark->table_depth == 1) rows.push_back(mark.get());
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->row->table, rows[1]->row->table);
+  EXPECT_EQ(rows[0]->row->table->grid, (std::vector<Twips>{100, 100}));
+  EXPECT_EQ(max_depth, 2);
+  // The inserted row: every character of it, its marks included, is an insertion by Ann.
+  Pos second_row_start = s.Length() - 1 - 4;  // "b¤" "¤" "¦" before the final paragraph
+  for (Pos p = second_row_start; p < s.Length() - 1; ++p) {
+    ASSERT_TRUE(s.AttrsAt(p)->insertion) << p;
+    EXPECT_EQ(s.AttrsAt(p)->insertion->author, "Ann");
+  }
+  // A body ending with a table still ends with a paragraph mark.
+  EXPECT_EQ(s.CharAt(s.Length() - 1), kParagraphMark);
+  EXPECT_EQ(s.AttrsAt(s.Length() - 1)->mark->table_depth, 0);
+}
+
+TEST(Revisions, DatesAsWrittenAndAbsentWhenAbsent) {
+  Document doc = Read(kCases[3].body);
+  const RevisionMark* ann = doc.main.AttrsAt(0)->Listed();
+  ASSERT_TRUE(ann && ann->date);
+  EXPECT_EQ(ann->date_text, "2024-03-01T10:00:00Z");
+  EXPECT_EQ(ann->date->hour, 10);
+  const RevisionMark* bob = doc.main.AttrsAt(2)->Listed();
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(bob->author, "Bob");
+  EXPECT_FALSE(bob->date);
+  EXPECT_EQ(bob->date_text, "");
+}
+
+TEST(Sections, TheLastSectionStandsOnTheFinalMark) {
+  Document doc = Read(
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+      "</w:sectPr></w:pPr></w:p><w:p/><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1000\" "
+      "w:bottom=\"1000\" w:left=\"1200\" w:right=\"1200\" w:header=\"500\" w:footer=\"500\" w:gutter=\"0\"/>"
+      "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr>");
+  const Story& s = doc.main;
+  ASSERT_EQ(s.Length(), 2);
+  const auto& first = s.AttrsAt(0)->mark->para->section;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->type, SectionBreak::Continuous);
+  EXPECT_TRUE(first->landscape);
+  const auto& last = s.AttrsAt(1)->mark->para->section;
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->page_width, 11906);
+  EXPECT_EQ(last->margin_left, 1200);
+  EXPECT_EQ(last->columns, 2);
+  EXPECT_EQ(last->column_space, 360);
+}
+
+TEST(Namespaces, OtherPrefixesAndTheStrictVocabularyReadAlike) {
+  auto parts = test_docx::Parts("");
+  parts["word/document.xml"] =
+      "<x:document xmlns:x=\"http://purl.oclc.org/ooxml/wordprocessingml/main\"><x:body><x:p><x:r><x:t>strict</x:t>"
+      "</x:r></x:p></x:body></x:document>";
+  auto result = ReadDocxBytes(test_docx::Zip(parts), "t.docx");
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+  EXPECT_EQ(result.document->main.Text(0, 7), u"strict\r");
+  // A foreign namespace bound to the prefix "w" is not taken for WordprocessingML.
+  parts["word/document.xml"] =
+      "<d:document xmlns:d=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:w=\"urn:other\">"
+      "<d:body><d:p><w:r><w:t>no</w:t></w:r><d:r><d:t>yes</d:t></d:r></d:p></d:body></d:document>";
+  result = ReadDocxBytes(test_docx::Zip(parts), "t.docx");
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+  EXPECT_EQ(result.document->main.Text(0, 4), u"yes\r");
+}
+
+}  // namespace

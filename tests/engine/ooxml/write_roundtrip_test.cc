@@ -1,0 +1,106 @@
+// What we write reads back as what we read: for every corpus document and for fixtures that
+// put each kind of formatting, structure and revision through the writer.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/model/dump.h"
+#include "engine/model/fixture.h"
+#include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/docx_writer.h"
+
+namespace {
+
+using namespace engine;
+
+std::string NotesDump(const std::map<int, model::Story>& notes) {
+  std::string out;
+  for (const auto& [id, story] : notes) out += "#" + std::to_string(id) + "\n" + model::DumpStory(story);
+  return out;
+}
+
+// Writes `doc`, reads the bytes back, and compares the dumps of every story.
+void ExpectRoundTrip(const model::Document& doc, const std::string& name) {
+  std::string bytes = ooxml::WriteDocxBytes(doc);
+  auto back = ooxml::ReadDocxBytes(bytes, name + " (written)");
+  ASSERT_TRUE(back.ok()) << back.error->ToString();
+  EXPECT_EQ(model::Dump(*back.document), model::Dump(doc)) << name;
+  EXPECT_EQ(NotesDump(back.document->footnotes), NotesDump(doc.footnotes)) << name;
+  EXPECT_EQ(NotesDump(back.document->endnotes), NotesDump(doc.endnotes)) << name;
+  for (const auto& d : back.diagnostics) ADD_FAILURE() << name << ": reading what we wrote: " << d.ToString();
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> out;
+  std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line);  // header
+  while (std::getline(manifest, line)) {
+    std::string file = line.substr(0, line.find('\t'));
+    if (!file.empty()) out.push_back(file);
+  }
+  return out;
+}
+
+class CorpusRoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusRoundTrip, ReadsBackAsRead) {
+  auto first = ooxml::ReadDocx(std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam());
+  ASSERT_TRUE(first.ok()) << first.error->ToString();
+  ExpectRoundTrip(*first.document, GetParam());
+}
+
+std::string CaseName(const testing::TestParamInfo<std::string>& info) {
+  std::string s;
+  for (char c : info.param) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return s + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CorpusRoundTrip, testing::ValuesIn(CorpusFiles()), CaseName);
+
+struct FixtureCase {
+  const char* name;
+  const char* notation;
+};
+
+const FixtureCase kFixtures[] = {
+    {"plain", "Hello world¶Second paragraph¶"},
+    {"formatting", "[*bold] [/italic] [_under] [^strike dstrike caps:marks] [^sz=22 font=Arial color=FF0000 hl=yellow:big]¶"},
+    {"superscript", "x[^super:2] H[^sub:2]O [^u=double:dbl] [^u=wave:wave] [^smallcaps vanish:hid]¶"},
+    {"insertion", "Hello [+Alice@2001-12-21T14:05:09:world]¶"},
+    {"undated_and_authorless", "A [+Bob:undated] B [+:nobody] C [-Carol:gone]¶"},
+    {"deletion", "Keep [-Bob@2002-01-02T03:04:05:this] text¶"},
+    {"deleted_insertion", "x [-Bob@2002-01-02:[+Alice@2001-12-21:both]] y¶"},
+    {"property_change", "a [~Dan@2003-03-03T10:00:00:[*changed]] b¶"},
+    {"inserted_mark", "one[+Alice@2001-12-21T14:05:09:¶two]¶"},
+    {"deleted_mark", "one[-Bob@2002-01-02T03:04:05:¶]two¶"},
+    {"special_characters", "tab→here↵line↡page\\[b\\] \\{c\\} <&>\"'¶"},
+    {"leading_and_double_spaces", "  two  spaces  ¶ ¶"},
+    {"paragraph_properties",
+     "{align=center keepnext keeplines}centred¶{align=right pagebreak nowidow}right¶"
+     "{indent=720,360,-360 before=120 after=240}indented¶{align=both outline=1}both¶"},
+    {"box", "{align=center box}[^b sz=22:first]¶{align=center box}[^b sz=22:second]¶{align=center}[^b sz=22:]¶"},
+    {"styles", "{style=Heading1}Title¶[^cstyle=Emphasis:em] text¶"},
+    {"sections", "{sect=continuous}one¶{sect=nextpage}two¶last¶"},
+    {"table", "Before¶[Ta¤b¤¦c¤d¤¦]After¶"},
+    {"nested_table", "[T[Tx¤y¤¦]in¤z¤¦]After¶"},
+    {"inserted_row", "[Ta¤b¤¦[+Alice@2001-12-21:c¤d¤¦]]After¶"},
+    {"deleted_row", "[T[-Bob@2002-01-02:a¤b¤¦]c¤d¤¦]After¶"},
+    {"revisions_in_cells", "[T[+Alice:new] old¤[-Bob:gone]¤¦]¶"},
+    {"unicode", "Grüße — 日本語 😀 Артём¶"},
+    {"empty", "¶"},
+};
+
+class FixtureRoundTrip : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureRoundTrip, ReadsBackAsBuilt) {
+  ExpectRoundTrip(model::ParseFixture(GetParam().notation), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixtureRoundTrip, testing::ValuesIn(kFixtures),
+                         [](const testing::TestParamInfo<FixtureCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
