@@ -115,7 +115,9 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
     std::shared_ptr<const SectionProps> section;
     std::shared_ptr<const PropertyChange> section_change;
     writer.WriteBlocks(w, doc.main, &section, &section_change);
-    if (section) writer.WriteBodySection(w, *section, section_change.get());
+    // Every document states its page setup, so that each consumer lays it out on the same paper.
+    static const SectionProps kDefaultSection;
+    writer.WriteBodySection(w, section ? *section : kDefaultSection, section_change.get());
   }
 
   // Notes.

@@ -371,16 +371,19 @@ void WriteMarkRunProps(XmlWriter& w, const CharProps& p, const RevisionMark* ins
   w.Close("w:rPr");
 }
 
-void WriteParaPropsBase(XmlWriter& w, const ParaProps& p) {
+void WriteParaPropsBase(XmlWriter& w, const ParaProps& p, const RevisionMark* numbering_ins, RevisionIds* ids) {
   if (p.style) w.Val("w:pStyle", *p.style);
   OnOff(w, "w:keepNext", p.keep_next);
   OnOff(w, "w:keepLines", p.keep_lines);
   OnOff(w, "w:pageBreakBefore", p.page_break_before);
   OnOff(w, "w:widowControl", p.widow_control);
-  if (p.numbering) {
+  if (p.numbering || (numbering_ins && ids)) {
     w.Open("w:numPr");
-    w.Val("w:ilvl", p.numbering->level);
-    w.Val("w:numId", p.numbering->num_id);
+    if (p.numbering) {
+      w.Val("w:ilvl", p.numbering->level);
+      w.Val("w:numId", p.numbering->num_id);
+    }
+    if (numbering_ins && ids) WriteMarkElement(w, "w:ins", *numbering_ins, *ids);
     w.Close("w:numPr");
   }
   const ParaBorders& b = p.borders;

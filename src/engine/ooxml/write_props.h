@@ -42,7 +42,9 @@ void WriteRunProps(XmlWriter& w, const model::CharProps& p, const model::Propert
 void WriteMarkRunProps(XmlWriter& w, const model::CharProps& p, const model::RevisionMark* ins,
                        const model::RevisionMark* del, const model::PropertyChange* change, RevisionIds& ids);
 // The children of CT_PPrBase for `p`, without the w:pPr around them (the section is not written).
-void WriteParaPropsBase(XmlWriter& w, const model::ParaProps& p);
+// `numbering_ins` marks the numbering as inserted (w:ins inside w:numPr).
+void WriteParaPropsBase(XmlWriter& w, const model::ParaProps& p, const model::RevisionMark* numbering_ins = nullptr,
+                        RevisionIds* ids = nullptr);
 // A style's or numbering level's w:pPr (CT_PPrGeneral, no change); nothing when empty.
 void WriteParaPropsElement(XmlWriter& w, const model::ParaProps& p);
 

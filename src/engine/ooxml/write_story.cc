@@ -226,12 +226,14 @@ void StoryWriter::Paragraph(XmlWriter& w, std::size_t i) {
   const PropertyChange* change = a.change.get();
   bool section_here = kind_ == StoryKind::Main && para && para->section && i != final_mark_;
   bool para_change = change && change->old_para;
+  const RevisionMark* numbering_ins = change && change->numbering ? &change->mark : nullptr;
   bool empty_para = !para || *para == ParaProps{};
   static const CharProps kEmptyChar;
   bool mark_rpr = a.insertion || a.deletion || (change && change->old_char) || !(mark_props == kEmptyChar);
-  if (!empty_para || mark_rpr || para_change) {
+  if (!empty_para || mark_rpr || para_change || numbering_ins) {
     w.Open("w:pPr");
-    if (para) WriteParaPropsBase(w, *para);
+    static const ParaProps kNoPara;
+    WriteParaPropsBase(w, para ? *para : kNoPara, numbering_ins, &state_.ids);
     WriteMarkRunProps(w, mark_props, a.insertion.get(), a.deletion.get(), change, state_.ids);
     if (section_here) {
       const PropertyChange* sc = change && change->old_section ? change : nullptr;
