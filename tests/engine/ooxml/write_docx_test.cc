@@ -1,0 +1,381 @@
+// The XML and the package the writer produces: the summary heading and a note as Word must see
+// them, element order, revision attributes and ids, the definitions written, objects with their
+// parts, and writing files safely.
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/model/dump.h"
+#include "engine/model/fixture.h"
+#include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/docx_writer.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+const model::DateTime kNow{2001, 12, 21, 14, 5, 9};
+
+ooxml::WriteOptions FixedTime() {
+  ooxml::WriteOptions o;
+  o.now = kNow;
+  return o;
+}
+
+// Changes the properties of the paragraph-ending mark of paragraph `n` (0-based).
+void SetPara(model::Document& doc, int n, const std::function<void(model::ParaProps&)>& fn) {
+  model::Pos p = doc.main.NthParagraphEnd(n);
+  doc.main.MapAttrs(p, p + 1, [&](const model::AttrPtr& a) {
+    auto para = std::make_shared<model::ParaProps>(a->mark && a->mark->para ? *a->mark->para : model::ParaProps{});
+    fn(*para);
+    auto mark = std::make_shared<model::MarkProps>(a->mark ? *a->mark : model::MarkProps{});
+    mark->para = para;
+    auto attrs = std::make_shared<model::Attributes>(*a);
+    attrs->mark = mark;
+    return model::AttrPtr(attrs);
+  });
+}
+
+// Changes the character properties of [start, end).
+void SetChars(model::Document& doc, model::Pos start, model::Pos end, const std::function<void(model::CharProps&)>& fn) {
+  doc.main.MapAttrs(start, end, [&](const model::AttrPtr& a) {
+    auto props = std::make_shared<model::CharProps>(a->props ? *a->props : model::CharProps{});
+    fn(*props);
+    auto attrs = std::make_shared<model::Attributes>(*a);
+    attrs->props = props;
+    return model::AttrPtr(attrs);
+  });
+}
+
+pugi::xml_document ParsePart(const ooxml::DocxParts& parts, const std::string& name) {
+  pugi::xml_document doc;
+  const std::string* bytes = parts.Find(name);
+  EXPECT_NE(bytes, nullptr) << name << " missing";
+  if (bytes) {
+    auto r = doc.load_buffer(bytes->data(), bytes->size());
+    EXPECT_TRUE(r) << name << ": " << r.description() << " at " << r.offset;
+  }
+  return doc;
+}
+
+std::vector<std::string> ChildNames(const pugi::xml_node& n) {
+  std::vector<std::string> out;
+  for (pugi::xml_node c : n.children())
+    if (c.type() == pugi::node_element) out.emplace_back(c.name());
+  return out;
+}
+
+std::vector<pugi::xml_node> All(const pugi::xml_node& root, const char* name) {
+  std::vector<pugi::xml_node> out;
+  for (auto x : root.select_nodes((std::string("//") + name).c_str())) out.push_back(x.node());
+  return out;
+}
+
+// The summary heading (two boxed lines and an empty third paragraph, all centred, bold, 11 pt),
+// then a note (bold, underlined, explicitly not struck through) and a copied paragraph with an
+// insertion, as the result document holds them.
+model::Document HeadingAndNote() {
+  const char* heading =
+      "{align=center}[^b sz=22:C:\\\\docs\\\\source.docx]¶"
+      "{align=center}[^b sz=22:This summary of changes has been prepared on 21.12.2001 at 14:05:09  with the help "
+      "of the Mirabend 1.0]¶"
+      "{align=center}[^b sz=22:Page 3   Editor   21.12.2001 14:05:09]"
+      "Copied text with [+Editor@2001-12-21T14:05:09:an insertion] and [-Editor@2001-12-21T14:05:09:a deletion].¶";
+  model::Document doc = model::ParseFixture(heading);
+  model::BorderLine line{.style = "single", .size = 4, .space = 1, .color = {.automatic = true}};
+  for (int n : {0, 1}) {
+    SetPara(doc, n, [&](model::ParaProps& p) {
+      p.borders.top = p.borders.left = p.borders.bottom = p.borders.right = line;
+    });
+  }
+  model::Pos note_start = doc.main.NthParagraphEnd(1) + 1;
+  std::u16string text = doc.main.Text(0, doc.main.Length());
+  model::Pos note_end = static_cast<model::Pos>(text.find(u"Copied"));
+  SetChars(doc, note_start, note_end, [](model::CharProps& c) {
+    c.underline = model::Underline::Single;
+    c.strike = false;
+  });
+  return doc;
+}
+
+TEST(Golden, HeadingAndNote) {
+  model::Document doc = HeadingAndNote();
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto xml = ParsePart(parts, "word/document.xml");
+  auto paras = All(xml, "w:body/w:p");
+  ASSERT_EQ(paras.size(), 3u);
+
+  for (int n : {0, 1}) {
+    pugi::xml_node ppr = paras[static_cast<std::size_t>(n)].child("w:pPr");
+    pugi::xml_node bdr = ppr.child("w:pBdr");
+    ASSERT_TRUE(bdr) << "paragraph " << n << " has no box";
+    EXPECT_EQ(ChildNames(bdr), (std::vector<std::string>{"w:top", "w:left", "w:bottom", "w:right"})) << n;
+    EXPECT_FALSE(bdr.child("w:between")) << n;
+    EXPECT_STREQ(ppr.child("w:jc").attribute("w:val").value(), "center");
+    pugi::xml_node rpr = paras[static_cast<std::size_t>(n)].child("w:r").child("w:rPr");
+    EXPECT_TRUE(rpr.child("w:b")) << n;
+    EXPECT_STREQ(rpr.child("w:sz").attribute("w:val").value(), "22") << n;
+  }
+  pugi::xml_node third = paras[2];
+  EXPECT_FALSE(third.child("w:pPr").child("w:pBdr"));
+  EXPECT_STREQ(third.child("w:pPr").child("w:jc").attribute("w:val").value(), "center");
+  pugi::xml_node note = third.child("w:r");
+  EXPECT_STREQ(note.child("w:t").text().get(), "Page 3   Editor   21.12.2001 14:05:09");
+  EXPECT_TRUE(note.child("w:rPr").child("w:b"));
+  EXPECT_STREQ(note.child("w:rPr").child("w:u").attribute("w:val").value(), "single");
+  EXPECT_STREQ(note.child("w:rPr").child("w:strike").attribute("w:val").value(), "0");
+  EXPECT_STREQ(note.child("w:t").attribute("xml:space").value(), "preserve");
+
+  // The whole body against the golden file (MIRABEND_UPDATE_GOLDENS=1 rewrites it).
+  std::ostringstream body;
+  xml.child("w:document").child("w:body").print(body, "  ");
+  std::string golden_path = std::string(MIRABEND_SOURCE_DIR) + "/tests/engine/ooxml/goldens/heading_note.xml";
+  if (std::getenv("MIRABEND_UPDATE_GOLDENS")) {
+    fs::create_directories(fs::path(golden_path).parent_path());
+    std::ofstream(golden_path) << body.str();
+  }
+  std::ifstream in(golden_path);
+  ASSERT_TRUE(in) << golden_path << " missing; run with MIRABEND_UPDATE_GOLDENS=1";
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(body.str(), want.str());
+}
+
+// Child order inside each property element follows the schema sequences; Word refuses files
+// that break them. The expected lists are the sequences' order.
+TEST(Order, PropertyElementsFollowTheSchema) {
+  model::Document doc = model::ParseFixture(
+      "{style=Body align=both keepnext keeplines pagebreak nowidow indent=720,360,-360 before=120 after=240 num=1.0 "
+      "outline=2 sect=continuous}[^cstyle=Strong b i strike caps smallcaps vanish u=double sz=24 font=Arial "
+      "color=FF0000 hl=yellow super:x]¶[T[+Ann:a]¤b¤¦]end¶");
+  SetPara(doc, 0, [](model::ParaProps& p) {
+    p.borders.top = p.borders.bottom = model::BorderLine{.style = "single", .size = 4};
+    p.shading = model::Shading{.val = "clear", .fill = {.rgb = 0xEEEEEE}};
+    p.tabs.push_back({.pos = 1440, .align = model::TabAlign::Right, .leader = model::TabLeader::Dot});
+    p.contextual_spacing = true;
+  });
+  model::Pos mark = doc.main.NthParagraphEnd(0);
+  // A formatting change on the run and a paragraph change on its mark.
+  doc.main.MapAttrs(0, mark + 1, [&](const model::AttrPtr& a) {
+    auto pc = std::make_shared<model::PropertyChange>();
+    pc->mark = {.kind = model::RevisionKind::Property, .author = "Ann", .date = kNow};
+    if (a->mark)
+      pc->old_para = std::make_shared<const model::ParaProps>();
+    else
+      pc->old_char = std::make_shared<const model::CharProps>();
+    auto attrs = std::make_shared<model::Attributes>(*a);
+    attrs->change = pc;
+    return model::AttrPtr(attrs);
+  });
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto xml = ParsePart(parts, "word/document.xml");
+  pugi::xml_node p = xml.select_node("//w:body/w:p").node();
+  EXPECT_EQ(ChildNames(p.child("w:pPr")),
+            (std::vector<std::string>{"w:pStyle", "w:keepNext", "w:keepLines", "w:pageBreakBefore", "w:widowControl",
+                                      "w:numPr", "w:pBdr", "w:shd", "w:tabs", "w:spacing", "w:ind",
+                                      "w:contextualSpacing", "w:jc", "w:outlineLvl", "w:sectPr", "w:pPrChange"}));
+  EXPECT_EQ(ChildNames(p.child("w:pPr").child("w:sectPr")),
+            (std::vector<std::string>{"w:type", "w:pgSz", "w:pgMar", "w:cols"}));
+  EXPECT_EQ(ChildNames(p.child("w:r").child("w:rPr")),
+            (std::vector<std::string>{"w:rStyle", "w:rFonts", "w:b", "w:i", "w:caps", "w:smallCaps", "w:strike",
+                                      "w:vanish", "w:color", "w:sz", "w:highlight", "w:u", "w:vertAlign",
+                                      "w:rPrChange"}));
+  pugi::xml_node tbl = xml.select_node("//w:tbl").node();
+  EXPECT_EQ(ChildNames(tbl), (std::vector<std::string>{"w:tblPr", "w:tblGrid", "w:tr"}));
+  EXPECT_EQ(ChildNames(tbl.child("w:tr")), (std::vector<std::string>{"w:tc", "w:tc"}));
+  EXPECT_EQ(ChildNames(xml.child("w:document").child("w:body")).back(), "w:sectPr");
+  // Every cell ends with a paragraph.
+  for (pugi::xml_node tc : All(xml, "w:tc")) EXPECT_EQ(ChildNames(tc).back(), "w:p");
+}
+
+TEST(Revisions, AuthorsDatesAndUniqueIds) {
+  model::Document doc = model::ParseFixture(
+      "a [+Ann@2001-12-21T14:05:09:ins] b [-Bob:del] c [+:anon] [-Cy@2002-02-02:[+Di@2002-01-01:both]]"
+      "[~Ed@2003-03-03:[*fmt]]¶one[+Ann:¶]two¶[T[+Fay@2004-04-04:r¤¦]]¶");
+  doc.footnotes[1] = model::ParseFixtureStory("[+Gil@2005-05-05:note]¶");
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  std::set<std::string> ids;
+  int elements = 0;
+  for (const char* part : {"word/document.xml", "word/footnotes.xml"}) {
+    auto xml = ParsePart(parts, part);
+    for (const char* name : {"w:ins", "w:del", "w:rPrChange", "w:pPrChange"}) {
+      for (pugi::xml_node n : All(xml, name)) {
+        ++elements;
+        EXPECT_TRUE(n.attribute("w:author")) << name << " without w:author";
+        std::string id = n.attribute("w:id").value();
+        EXPECT_TRUE(ids.insert(id).second) << "id " << id << " used twice";
+      }
+    }
+  }
+  EXPECT_GE(elements, 10);
+  auto xml = ParsePart(parts, "word/document.xml");
+  auto by_author = [&](const char* name, const char* author) {
+    for (pugi::xml_node n : All(xml, name))
+      if (std::string(n.attribute("w:author").value()) == author) return n;
+    return pugi::xml_node();
+  };
+  EXPECT_STREQ(by_author("w:ins", "Ann").attribute("w:date").value(), "2001-12-21T14:05:09Z");
+  EXPECT_FALSE(by_author("w:del", "Bob").attribute("w:date")) << "an undated revision gets no date";
+  EXPECT_TRUE(by_author("w:ins", "")) << "an authorless revision keeps an empty w:author";
+  // Deleted text is w:delText, also under an insertion; a deleted insertion nests w:del in w:ins.
+  EXPECT_STREQ(by_author("w:del", "Bob").child("w:r").child("w:delText").text().get(), "del");
+  EXPECT_TRUE(by_author("w:ins", "Di").child("w:del").child("w:r").child("w:delText"));
+  EXPECT_TRUE(xml.select_node("//w:pPr/w:rPr/w:ins[@w:author='Ann']")) << "inserted paragraph mark";
+  EXPECT_TRUE(xml.select_node("//w:trPr/w:ins[@w:author='Fay']")) << "inserted row";
+  EXPECT_TRUE(xml.select_node("//w:rPr/w:rPrChange[@w:author='Ed']/w:rPr"));
+}
+
+TEST(Definitions, StylesWithTheirChainsAndUsedNumbering) {
+  model::Document doc = model::ParseFixture("{style=Child num=7.0}text [^cstyle=Strong:x]¶");
+  auto& defs = doc.MutableDefs();
+  auto style = [&](const char* id, model::StyleType type, std::optional<std::string> based_on, bool is_default = false) {
+    model::Style s;
+    s.id = id;
+    s.name = id;
+    s.type = type;
+    s.based_on = based_on;
+    s.is_default = is_default;
+    defs.styles.styles[id] = s;
+  };
+  style("Normal", model::StyleType::Paragraph, std::nullopt, true);
+  style("Grand", model::StyleType::Paragraph, "Normal");
+  style("Parent", model::StyleType::Paragraph, "Grand");
+  style("Child", model::StyleType::Paragraph, "Parent");
+  style("Unused", model::StyleType::Paragraph, "Normal");
+  defs.styles.default_rpr.size = 24;
+  defs.styles.default_rpr.fonts.ascii = "Carlito";
+  model::AbstractNum a;
+  a.id = 3;
+  a.levels.push_back({.ilvl = 0, .start = 1, .num_fmt = "decimal", .lvl_text = "%1."});
+  defs.numbering.abstracts[3] = a;
+  defs.numbering.abstracts[4] = model::AbstractNum{.id = 4};
+  defs.numbering.nums[7] = {.id = 7, .abstract_id = 3};
+  defs.numbering.nums[8] = {.id = 8, .abstract_id = 4};
+
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto styles = ParsePart(parts, "word/styles.xml");
+  std::set<std::string> ids;
+  for (pugi::xml_node s : All(styles, "w:style")) ids.insert(s.attribute("w:styleId").value());
+  EXPECT_EQ(ids, (std::set<std::string>{"Normal", "Grand", "Parent", "Child", "Strong"}));
+  EXPECT_STREQ(styles.select_node("//w:style[@w:styleId='Child']/w:basedOn").node().attribute("w:val").value(), "Parent");
+  EXPECT_STREQ(styles.select_node("//w:docDefaults/w:rPrDefault/w:rPr/w:sz").node().attribute("w:val").value(), "24");
+  EXPECT_EQ(ChildNames(styles.child("w:styles")).front(), "w:docDefaults");
+
+  auto numbering = ParsePart(parts, "word/numbering.xml");
+  EXPECT_EQ(All(numbering, "w:num").size(), 1u);
+  EXPECT_TRUE(numbering.select_node("//w:abstractNum[@w:abstractNumId='3']/w:lvl[@w:ilvl='0']/w:lvlText[@w:val='%1.']"));
+  EXPECT_FALSE(numbering.select_node("//w:abstractNum[@w:abstractNumId='4']"));
+  EXPECT_EQ(ChildNames(numbering.child("w:numbering")), (std::vector<std::string>{"w:abstractNum", "w:num"}));
+
+  auto app = ParsePart(parts, "docProps/app.xml");
+  EXPECT_STREQ(app.child("Properties").child("Application").text().get(), "Mirabend 1.0");
+  auto core = ParsePart(parts, "docProps/core.xml");
+  EXPECT_STREQ(core.select_node("//dcterms:created").node().text().get(), "2001-12-21T14:05:09Z");
+}
+
+TEST(Objects, PartsTravelWithTheirRelationships) {
+  model::Document doc = model::ParseFixture("picture: x¶");
+  auto obj = std::make_shared<model::ObjectData>();
+  obj->width_emu = obj->height_emu = 914400;
+  obj->xml =
+      "<w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"1\" name=\"p\"/><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:nvPicPr>"
+      "<pic:cNvPr id=\"0\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId9\"/>"
+      "</pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+  obj->parts["rId9"] = {"/word/media/image1.png", "image/png", std::string("\x89PNG\r\n\x1a\n fake", 14)};
+  model::Pos x = doc.main.Length() - 2;
+  auto attrs = std::make_shared<model::Attributes>(*doc.main.AttrsAt(x));
+  attrs->object = obj;
+  doc.main.Erase(x, x + 1);
+  doc.main.Insert(x, model::Story(std::u16string(1, model::kObjectChar), attrs));
+
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  ASSERT_NE(parts.Find("word/media/image1.png"), nullptr);
+  auto rels = ParsePart(parts, "word/_rels/document.xml.rels");
+  auto xml = ParsePart(parts, "word/document.xml");
+  std::string embed = xml.select_node("//a:blip").node().attribute("r:embed").value();
+  pugi::xml_node rel = rels.select_node(("//Relationship[@Id='" + embed + "']").c_str()).node();
+  ASSERT_TRUE(rel) << "r:embed " << embed << " names no relationship";
+  EXPECT_STREQ(rel.attribute("Target").value(), "media/image1.png");
+  EXPECT_STREQ(rel.attribute("Type").value(), "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+  auto types = ParsePart(parts, "[Content_Types].xml");
+  EXPECT_TRUE(types.select_node("//Override[@PartName='/word/media/image1.png'][@ContentType='image/png']"));
+
+  auto back = ooxml::ReadDocxBytes(ooxml::WriteDocxBytes(doc), "objects");
+  ASSERT_TRUE(back.ok()) << back.error->ToString();
+  const auto& read = back.document->main;
+  const model::ObjectData* got = nullptr;
+  for (model::Pos p = 0; p < read.Length(); ++p)
+    if (read.AttrsAt(p)->object) got = read.AttrsAt(p)->object.get();
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->parts.size(), 1u);
+  EXPECT_EQ(got->parts.begin()->second.bytes, obj->parts["rId9"].bytes);
+}
+
+class FileWriting : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mirabend-writer-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST_F(FileWriting, NewFileThenRefusesToReplaceUnlessAsked) {
+  model::Document first = model::ParseFixture("first¶");
+  model::Document second = model::ParseFixture("second¶");
+  std::string path = (dir_ / "out.docx").string();
+  ASSERT_EQ(ooxml::WriteDocx(first, path), std::nullopt);
+  auto err = ooxml::WriteDocx(second, path);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->ToString(), path + ": file exists; not replaced");
+  auto kept = ooxml::ReadDocx(path);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_NE(model::Dump(*kept.document).find("first"), std::string::npos);
+
+  ooxml::WriteOptions replace;
+  replace.replace_existing = true;
+  ASSERT_EQ(ooxml::WriteDocx(second, path, replace), std::nullopt);
+  auto replaced = ooxml::ReadDocx(path);
+  ASSERT_TRUE(replaced.ok());
+  EXPECT_NE(model::Dump(*replaced.document).find("second"), std::string::npos);
+  EXPECT_EQ(Files(), std::vector<std::string>{"out.docx"}) << "a temporary file was left behind";
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+}
+
+TEST_F(FileWriting, FailuresNameTheFileAndLeaveNothing) {
+  model::Document doc = model::ParseFixture("x¶");
+  std::string missing = (dir_ / "no-such-folder" / "out.docx").string();
+  auto err = ooxml::WriteDocx(doc, missing);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->file, missing);
+  EXPECT_NE(err->ToString().find(missing + ": "), std::string::npos);
+  // A directory in the way of the name is "exists" too, and is left alone.
+  fs::create_directories(dir_ / "taken.docx");
+  ASSERT_TRUE(ooxml::WriteDocx(doc, (dir_ / "taken.docx").string()).has_value());
+  EXPECT_TRUE(fs::is_directory(dir_ / "taken.docx"));
+  EXPECT_EQ(Files(), std::vector<std::string>{"taken.docx"});
+}
+
+}  // namespace
