@@ -27,6 +27,9 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -200,25 +203,45 @@ std::optional<Stream> ReadWordBreaks(const fs::path& docx, int& breaks) {
 }
 
 // For each character of `a`, the index of the same character in `b`, or -1. Both are mostly the
-// same text; where they differ, the next few characters of `a` are looked for ahead in `b`.
+// same text in mostly the same order; where they part, the next characters of `a` are looked up
+// in an index of `b`'s k-grams: the nearest occurrence ahead, else a unique one behind (text
+// that the other layout puts elsewhere, such as table cells or notes).
 std::vector<int> Align(const std::u32string& a, const std::u32string& b) {
+  constexpr std::size_t kGram = 12;
+  auto hash = [](const char32_t* p) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t k = 0; k < kGram; ++k) h = (h ^ p[k]) * 1099511628211ull;
+    return h;
+  };
+  std::unordered_map<std::uint64_t, std::vector<int>> index;
+  if (b.size() >= kGram)
+    for (std::size_t j = 0; j + kGram <= b.size(); ++j) index[hash(b.data() + j)].push_back(static_cast<int>(j));
   std::vector<int> map(a.size(), -1);
   std::size_t i = 0, j = 0;
-  const std::size_t kProbe = 12, kWindow = 4000;
-  while (i < a.size() && j < b.size()) {
-    if (a[i] == b[j]) {
+  while (i < a.size()) {
+    if (j < b.size() && a[i] == b[j]) {
       map[i++] = static_cast<int>(j++);
       continue;
     }
-    std::size_t len = std::min(kProbe, a.size() - i);
-    std::u32string_view probe(a.data() + i, len);
-    std::u32string_view ahead(b.data() + j, std::min(kWindow, b.size() - j));
-    std::size_t at = ahead.find(probe);
-    if (at != std::u32string_view::npos) {
-      j += at;
+    if (i + kGram > a.size()) {
+      ++i;
       continue;
     }
-    ++i;  // a character LibreOffice does not show (or shows differently)
+    auto it = index.find(hash(a.data() + i));
+    int to = -1;
+    if (it != index.end()) {
+      const auto& v = it->second;
+      auto ahead = std::lower_bound(v.begin(), v.end(), static_cast<int>(j));
+      // A repeated k-gram far ahead is more likely another occurrence than this one.
+      if (ahead != v.end() && (*ahead - static_cast<int>(j) < 3000 || v.size() == 1)) to = *ahead;
+      else if (v.size() == 1) to = v.front();
+      if (to >= 0 && b.compare(static_cast<std::size_t>(to), kGram, a, i, kGram) != 0) to = -1;
+    }
+    if (to >= 0 && static_cast<std::size_t>(to) != j) {
+      j = static_cast<std::size_t>(to);
+      continue;
+    }
+    ++i;  // a character the other layout does not show (or shows differently)
   }
   return map;
 }
@@ -304,6 +327,19 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
     if (p < len && stream_index[static_cast<std::size_t>(p)] >= 0) nxt = stream_index[static_cast<std::size_t>(p)];
     next_index[static_cast<std::size_t>(p)] = nxt;
   }
+  if (const char* dump = std::getenv("LAYOUT_COMPARE_LINES")) {
+    int want = std::atoi(dump);
+    for (const auto& pg : layout.Pages())
+    for (const auto& ln : pg.lines) {
+      if (want && pg.number != want) continue;
+      std::string t;
+      for (Pos p = ln.source.start; p < ln.source.end; ++p) {
+        char16_t c = text[static_cast<std::size_t>(p)];
+        t += c == 13 ? '|' : c == 7 ? '#' : c < 32 ? '~' : c < 128 ? static_cast<char>(c) : '?';
+      }
+      std::fprintf(stderr, "p%d [%d,%d) y=%.0f h=%.0f %s\n", pg.number, ln.source.start, ln.source.end, ln.y, ln.height, t.c_str());
+    }
+  }
   // Soft line ends: the last stream character of a line that does not end its paragraph.
   std::vector<char> our_soft(ours.stream.chars.size(), 0);
   for (const auto& ln : layout.Lines()) {
@@ -344,13 +380,30 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
   auto compare_pages = [&](const Stream& other, Share& paras, Share& revs) {
     std::vector<int> map = Align(ours.stream.chars, other.chars);
     auto same_page = [&](int k) {
-      // The first aligned character from k on, within a few characters.
-      for (int q = k; q < static_cast<int>(map.size()) && q < k + 40; ++q)
+      // The first aligned character from k on; text the other layout does not show (a formula,
+      // a field code) is judged by the nearest aligned text before it.
+      const int n = static_cast<int>(map.size());
+      for (int q = k; q < n && q < k + 200; ++q)
         if (map[static_cast<std::size_t>(q)] >= 0)
-          return ours.stream.page[static_cast<std::size_t>(q)] == other.page[static_cast<std::size_t>(map[static_cast<std::size_t>(q)])];
-      return false;
+          return ours.stream.page[static_cast<std::size_t>(k)] == other.page[static_cast<std::size_t>(map[static_cast<std::size_t>(q)])];
+      for (int q = k - 1; q >= 0 && q > k - 200; --q)
+        if (map[static_cast<std::size_t>(q)] >= 0)
+          return ours.stream.page[static_cast<std::size_t>(k)] == other.page[static_cast<std::size_t>(map[static_cast<std::size_t>(q)])];
+      return ours.stream.page[static_cast<std::size_t>(k)] == 1 && other.page.empty();
     };
-    for (int k : para_starts) paras.Add(same_page(k));
+    for (int k : para_starts) {
+      paras.Add(same_page(k));
+      if (std::getenv("LAYOUT_COMPARE_DEBUG")) {
+        int q = k;
+        while (q < static_cast<int>(map.size()) && map[static_cast<std::size_t>(q)] < 0 && q < k + 40) ++q;
+        std::string snippet;
+        for (int c = k; c < k + 30 && c < static_cast<int>(ours.stream.chars.size()); ++c)
+          snippet += ours.stream.chars[static_cast<std::size_t>(c)] < 128 ? static_cast<char>(ours.stream.chars[static_cast<std::size_t>(c)]) : '?';
+        std::fprintf(stderr, "para ours %d theirs %d  %s\n", ours.stream.page[static_cast<std::size_t>(k)],
+                     q < static_cast<int>(map.size()) && map[static_cast<std::size_t>(q)] >= 0 ? other.page[static_cast<std::size_t>(map[static_cast<std::size_t>(q)])] : -1,
+                     snippet.c_str());
+      }
+    }
     for (int k : rev_starts) revs.Add(same_page(k));
     return map;
   };
@@ -377,6 +430,15 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
       // Text LibreOffice does not show in line with ours (labels, notes) is not judged.
       if (map[k] < 0) continue;
       if (our_soft[k] || theirs) r.lines.Add(our_soft[k] && theirs);
+      if ((our_soft[k] != 0) != theirs && std::getenv("LAYOUT_COMPARE_DEBUG")) {
+        std::string ctx;
+        for (std::size_t c = k >= 15 ? k - 15 : 0; c < k + 10 && c < ours.stream.chars.size(); ++c) {
+          if (c == k + 1) ctx += '^';
+          ctx += ours.stream.chars[c] < 128 ? static_cast<char>(ours.stream.chars[c]) : '?';
+        }
+        std::fprintf(stderr, "line %s p%d: %s\n", our_soft[k] ? "ours only" : "LibreOffice only",
+                     ours.stream.page[k], ctx.c_str());
+      }
     }
     r.ok = true;
   } else {

@@ -130,6 +130,14 @@ Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
   if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
     face->ascent_ = os2->usWinAscent;
     face->descent_ = os2->usWinDescent;
+    // The external leading Windows reports (what the hhea line exceeds the win box by) is part
+    // of a word processor's single line; it goes above the text.
+    auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA));
+    if (hhea) {
+      int line = hhea->Ascender - hhea->Descender + hhea->Line_Gap;
+      int external = line - (face->ascent_ + face->descent_);
+      if (external > 0) face->ascent_ += external;
+    }
   } else {
     face->ascent_ = ft->ascender;
     face->descent_ = -ft->descender;

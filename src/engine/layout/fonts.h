@@ -35,7 +35,8 @@ class Face {
   const std::string& family() const { return family_; }  // the family of the file found
   int units_per_em() const { return upem_; }
   // Vertical metrics in font units, as word processors use them: the Windows ascent and descent
-  // of the OS/2 table (the hhea values when there is none), and the typographic line gap.
+  // of the OS/2 table (the hhea values when there is none), the ascent including the external
+  // leading by which the hhea line (ascender, descender and line gap) exceeds them.
   int ascent() const { return ascent_; }
   int descent() const { return descent_; }  // positive, below the baseline
   bool synthetic_bold() const { return synthetic_bold_; }

@@ -646,9 +646,17 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
         used = current_x();
         continue;
       }
-      // Text, objects, note references, labels.
+      // Text, objects, note references, labels. After a right or centred tab the text grows
+      // leftwards from the stop until it meets the tab's start.
       double end_x = current_x() + pc.width;
-      if (end_x > right_edge + 0.01 && any_content) {
+      if (pending) {
+        const double w = pend_w + pc.width;
+        end_x = pend_align == model::TabAlign::Center ? std::max(pend_x0 + w, pend_stop + w / 2)
+                                                      : std::max(pend_x0 + w, pend_stop);
+      }
+      // A right or centred stop past the right indent still holds its text (it reaches into the margin).
+      const double limit = pending ? std::max(right_edge, pend_stop) : right_edge;
+      if (end_x > limit + 0.01 && any_content) {
         if (last_break > static_cast<std::size_t>(line.piece_begin)) {
           i = last_break;
           break;
@@ -1128,8 +1136,16 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
       bool last = !qi.ep.keep_next || j + 1 == body_.size();
       std::size_t lines = qm.lines.size();
       if (last && j > k) lines = qi.ep.widow_control ? (lines <= 3 ? lines : 2) : 1;
-      for (std::size_t l = 0; l < lines && l < qm.lines.size(); ++l) need += qm.lines[l].height;
-      if (last) break;
+      bool hard = false;
+      for (std::size_t l = 0; l < lines && l < qm.lines.size(); ++l) {
+        need += qm.lines[l].height;
+        // A page or column break inside the chain ends what has to stay together.
+        if (qm.lines[l].ends_page || qm.lines[l].ends_column) {
+          hard = true;
+          break;
+        }
+      }
+      if (last || hard) break;
     }
     double gap = SpaceAfter(ps.prev_para >= 0 ? ps.prev_para : p, p) * (ps.prev_para >= 0) + SpaceBefore(p, ps.prev_para, false);
     if (ps.y + gap + need > ps.Bottom() + 0.01 && need <= body_h) ps.NextColumn(true);
