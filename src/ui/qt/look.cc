@@ -1,0 +1,113 @@
+#include "ui/qt/look.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace ui::qt {
+
+double LogicalDpi(const QWidget* window) {
+  const QScreen* screen = window != nullptr ? window->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
+}
+
+int ToPixels(double points, double dpi) { return static_cast<int>(std::lround(points * dpi / 72.0)); }
+
+QRect ToPixels(const Geometry& g, double dpi) {
+  const int left = ToPixels(g.left, dpi);
+  const int top = ToPixels(g.top, dpi);
+  const int right = ToPixels(g.left + g.width, dpi);
+  const int bottom = ToPixels(g.top + g.height, dpi);
+  return QRect(left, top, right - left, bottom - top);
+}
+
+namespace {
+
+// Fonts installed for Windows programs (Debian's fonts-wine) that fontconfig does not list:
+// Wine's own Tahoma, drawn to Tahoma's metrics.
+const char* const kWineFontDir = "/usr/share/wine/fonts";
+
+// Registers the Wine faces of `name` with Qt; true when Qt then has a family of that name.
+bool AddWineFaces(const QString& name) {
+  const QDir dir(QString::fromLatin1(kWineFontDir));
+  if (!dir.exists()) return false;
+  bool found = false;
+  const QString stem = name.toLower();
+  for (const QString& file : dir.entryList({stem + QStringLiteral("*.ttf")}, QDir::Files)) {
+    const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+    if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(name, Qt::CaseInsensitive)) found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
+QString ResolveFamily(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, QString> cache;
+  const std::lock_guard lock(mutex);
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
+
+  QString family = QString::fromStdString(name);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* matched = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch && matched != nullptr)
+      family = QString::fromUtf8(reinterpret_cast<const char*>(matched));
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  const QString wanted = QString::fromStdString(name);
+  if (family.compare(wanted, Qt::CaseInsensitive) != 0 && AddWineFaces(wanted)) family = wanted;
+  cache.emplace(name, family);
+  return family;
+}
+
+QFont MakeFont(const FontSpec& spec) {
+  QFont font(ResolveFamily(spec.name));
+  font.setPointSizeF(spec.size);
+  font.setBold(spec.bold);
+  return font;
+}
+
+QColor ToColor(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+
+QString MnemonicCaption(const Control& c) {
+  const std::string& caption = c.Caption();
+  const std::size_t at = AcceleratorIndex(c);
+  QString out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (i == at) out += QLatin1Char('&');
+    if (caption[i] == '&') out += QLatin1Char('&');
+    // Captions are UTF-8; copy every byte of a multi-byte character together.
+    std::size_t len = 1;
+    const auto lead = static_cast<unsigned char>(caption[i]);
+    if (lead >= 0xF0) len = 4;
+    else if (lead >= 0xE0) len = 3;
+    else if (lead >= 0xC0) len = 2;
+    out += QString::fromUtf8(caption.data() + i, static_cast<qsizetype>(std::min(len, caption.size() - i)));
+    i += len - 1;
+  }
+  return out;
+}
+
+QString DisplayText(const std::string& text) {
+  QString out = QString::fromStdString(text);
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return out;
+}
+
+}  // namespace ui::qt

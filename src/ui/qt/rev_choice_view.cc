@@ -1,0 +1,299 @@
+#include "ui/qt/rev_choice_view.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShortcutEvent>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include "ui/qt/look.h"
+
+namespace ui::qt {
+
+namespace {
+
+// Every widget gets the same style, so that the colours of the model are drawn the same way
+// on every desktop.
+void Dress(QWidget* w, QStyle* style, const Control& c) {
+  w->setObjectName(QString::fromStdString(c.Name()));
+  w->setStyle(style);
+  w->setFont(MakeFont(c.font));
+  QPalette palette = w->palette();
+  const QColor text = QGuiApplication::palette().color(QPalette::ButtonText);
+  const QColor bg = ToColor(c.background);
+  palette.setColor(QPalette::Window, bg);
+  palette.setColor(QPalette::Button, bg);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::Text, text);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+  w->setMouseTracking(true);
+}
+
+void SetTextIfChanged(QLabel* label, const QString& text) {
+  if (label->text() != text) label->setText(text);
+}
+void SetTextIfChanged(QAbstractButton* button, const QString& text) {
+  if (button->text() != text) button->setText(text);
+}
+
+}  // namespace
+
+RevChoiceView::RevChoiceView(FrmRevChoice& form, QWidget* parent)
+    : QDialog(parent), form_(form), style_(QStyleFactory::create(QStringLiteral("Fusion"))), dpi_(LogicalDpi(this)) {
+  if (style_ != nullptr) style_->setParent(this);
+  setObjectName(QStringLiteral("frmRevChoice"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setModal(true);
+  Build();
+  Sync();
+}
+
+RevChoiceView::~RevChoiceView() = default;
+
+void RevChoiceView::Build() {
+  const FormLook& look = form_.Look();
+  if (style_ != nullptr) setStyle(style_);
+  setFont(MakeFont(look.font));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, ToColor(look.background));
+  palette.setColor(QPalette::WindowText, QGuiApplication::palette().color(QPalette::ButtonText));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setMouseTracking(true);
+  setFixedSize(ToPixels(look.client_width, dpi_), ToPixels(look.client_height, dpi_));
+
+  QFrame* frame = nullptr;
+  for (Control* c : form_.All()) {
+    QWidget* w = nullptr;
+    switch (c->Kind()) {
+      case ControlKind::Label: {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(c->word_wrap);
+        label->setAlignment(Qt::AlignTop | (c->align == TextAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+        label->setFocusPolicy(Qt::NoFocus);
+        w = label;
+        break;
+      }
+      case ControlKind::Frame: {
+        frame = new QFrame(this);
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(1);
+        frame->setFocusPolicy(Qt::NoFocus);
+        w = frame;
+        break;
+      }
+      case ControlKind::OptionButton: {
+        auto* button = new QRadioButton(frame != nullptr ? static_cast<QWidget*>(frame) : this);
+        button->setAutoExclusive(true);
+        const std::string name = c->Name();
+        connect(button, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
+        w = button;
+        break;
+      }
+      case ControlKind::CheckBox: {
+        // Box only: the text is the label beside it.
+        auto* box = new QCheckBox(this);
+        const std::string name = c->Name();
+        connect(box, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
+        w = box;
+        break;
+      }
+      case ControlKind::CommandButton: {
+        auto* button = new QPushButton(this);
+        const std::string name = c->Name();
+        connect(button, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
+        w = button;
+        break;
+      }
+      case ControlKind::TextBox:
+        continue;  // the dialog has none
+    }
+    Dress(w, style_, *c);
+    QRect rect = ToPixels(c->geometry, dpi_);
+    // Positions inside a frame count from the inside of its border.
+    if (!c->parent.empty() && frame != nullptr) rect.translate(frame->contentsRect().topLeft());
+    w->setGeometry(rect);
+    w->installEventFilter(this);
+    widgets_[c->Name()] = w;
+    names_[w] = c->Name();
+  }
+
+  // Enter presses Create. Both Create buttons carry the default flag; the first in tab order
+  // is the one Enter reaches.
+  for (const char* name : {"cmdFind", "cmdFindPrint"}) {
+    Control* c = form_.Find(name);
+    if (c != nullptr && c->default_button) {
+      static_cast<QPushButton*>(widgets_.at(name))->setDefault(true);
+      break;
+    }
+  }
+
+  // Tab order: the form's stops by index, the option buttons by theirs where the frame stands.
+  std::vector<Control*> top, inner;
+  for (Control* c : form_.All()) {
+    if (c->tab_index < 0 || c->Kind() == ControlKind::Label) continue;
+    (c->parent.empty() ? top : inner).push_back(c);
+  }
+  auto by_index = [](const Control* a, const Control* b) { return a->tab_index < b->tab_index; };
+  std::stable_sort(top.begin(), top.end(), by_index);
+  std::stable_sort(inner.begin(), inner.end(), by_index);
+  std::vector<QWidget*> chain;
+  for (Control* c : top) {
+    if (c->Kind() == ControlKind::Frame) {
+      for (Control* b : inner)
+        if (b->parent == c->Name()) chain.push_back(widgets_.at(b->Name()));
+    } else {
+      chain.push_back(widgets_.at(c->Name()));
+    }
+  }
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+
+  // Centred on the screen it opens on.
+  if (const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+QWidget* RevChoiceView::Widget(const std::string& name) const {
+  auto it = widgets_.find(name);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void RevChoiceView::Sync() {
+  const QString title = QString::fromStdString(form_.Caption());
+  if (windowTitle() != title) setWindowTitle(title);
+  for (Control* c : form_.All()) {
+    QWidget* w = Widget(c->Name());
+    if (w == nullptr) continue;
+    const QSignalBlocker block(w);
+    switch (c->Kind()) {
+      case ControlKind::Label:
+        SetTextIfChanged(static_cast<QLabel*>(w), DisplayText(c->Caption()));
+        break;
+      case ControlKind::OptionButton: {
+        auto* button = static_cast<QRadioButton*>(w);
+        SetTextIfChanged(button, MnemonicCaption(*c));
+        const bool on = static_cast<OptionButton*>(c)->Value();
+        if (button->isChecked() != on) {
+          // Unticking one button of an exclusive group takes the group's leave.
+          button->setAutoExclusive(false);
+          button->setChecked(on);
+          button->setAutoExclusive(true);
+        }
+        break;
+      }
+      case ControlKind::CheckBox: {
+        auto* box = static_cast<QCheckBox*>(w);
+        const bool ticked = static_cast<CheckBox*>(c)->Value();
+        if (box->isChecked() != ticked) box->setChecked(ticked);
+        break;
+      }
+      case ControlKind::CommandButton:
+        SetTextIfChanged(static_cast<QPushButton*>(w), MnemonicCaption(*c));
+        break;
+      case ControlKind::Frame:
+      case ControlKind::TextBox:
+        break;
+    }
+    const bool hidden = !c->Visible();
+    if (w->isHidden() != hidden) w->setHidden(hidden);
+  }
+}
+
+template <typename F>
+void RevChoiceView::Run(F&& procedure) {
+  if (finished_) return;
+  try {
+    procedure();
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+  Sync();
+  if (failure_ != nullptr || !form_.Visible()) {
+    finished_ = true;
+    done(failure_ != nullptr ? QDialog::Rejected : QDialog::Accepted);
+  }
+}
+
+void RevChoiceView::Forward(EventKind kind, const std::string& control) {
+  Run([&] { form_.Fire(kind, control); });
+}
+
+bool RevChoiceView::eventFilter(QObject* watched, QEvent* event) {
+  auto it = names_.find(watched);
+  if (it == names_.end()) return QDialog::eventFilter(watched, event);
+  const std::string& name = it->second;
+  const Control* c = form_.Find(name);
+  switch (event->type()) {
+    case QEvent::MouseMove:
+      Forward(EventKind::MouseMove, name);
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // Labels and the frame take their clicks, so that none reaches the form's empty area.
+      if (c->Kind() == ControlKind::Label) return true;
+      if (c->Kind() == ControlKind::Frame) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_ = watched;
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (c->Kind() == ControlKind::Label) return true;
+      if (c->Kind() == ControlKind::Frame) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const bool click = pressed_ == watched && me->button() == Qt::LeftButton &&
+                           static_cast<QWidget*>(watched)->rect().contains(me->position().toPoint());
+        pressed_ = nullptr;
+        if (click) Forward(EventKind::Click, name);
+        return true;
+      }
+      break;
+    case QEvent::Shortcut: {
+      // Alt + the accelerator: a letter that only one control carries presses it at once; a
+      // shared letter moves the focus from one of its controls to the next.
+      auto* button = qobject_cast<QAbstractButton*>(watched);
+      if (button == nullptr) break;
+      button->setFocus(Qt::ShortcutFocusReason);
+      if (!static_cast<QShortcutEvent*>(event)->isAmbiguous()) button->click();
+      return true;
+    }
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void RevChoiceView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = this;
+  QDialog::mousePressEvent(event);
+}
+
+void RevChoiceView::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ == this && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = nullptr;
+  if (click) Forward(EventKind::Click, "");
+  QDialog::mouseReleaseEvent(event);
+}
+
+void RevChoiceView::closeEvent(QCloseEvent* event) {
+  if (finished_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  Run([&] { form_.UserForm_QueryClose(); });
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,164 @@
+// Renders the options dialog, the message window and the question on the current display,
+// writes each as a PNG, prints every control's geometry in points and in pixels, and measures
+// how often the message window's wait wakes while it stands idle.
+//
+//   mirabend-dialog-shot OUTDIR
+
+#include <sys/resource.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <memory>
+
+#include "host/host.h"
+#include "ui/qt/look.h"
+#include "ui/qt/qt_toolkit.h"
+#include "ui/qt/rev_choice_view.h"
+#include "ui/qt/text_view.h"
+
+namespace {
+
+// The word processor as the dialog's buttons see it: nothing to hide or refresh here.
+class StillApp : public host::ApplicationImpl {
+ public:
+  host::Document ActiveDocument() override { return {}; }
+  host::Window ActiveWindow() override { return {}; }
+  host::Selection Selection() override { return {}; }
+  host::Documents Documents() override { return {}; }
+  host::Options Options() override { return {}; }
+  host::Template NormalTemplate() override { return {}; }
+  bool Visible() override { return visible; }
+  void SetVisible(bool value) override { visible = value; }
+  bool ScreenUpdating() override { return true; }
+  void SetScreenUpdating(bool) override {}
+  void ScreenRefresh() override {}
+  bool visible = true;
+};
+
+void Settle(QWidget& w) {
+  QElapsedTimer t;
+  t.start();
+  while ((w.windowHandle() == nullptr || !w.windowHandle()->isExposed()) && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+// The window's client area as the screen shows it.
+bool Shoot(QWidget& w, const QString& path) {
+  QScreen* screen = w.screen();
+  const QPoint origin = w.mapToGlobal(QPoint(0, 0));
+  QPixmap shot = screen->grabWindow(0, origin.x(), origin.y(), w.width(), w.height());
+  if (shot.isNull()) shot = w.grab();
+  const bool ok = shot.save(path);
+  std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED to write", qPrintable(path), shot.width(), shot.height());
+  return ok;
+}
+
+void PrintGeometry(const char* form, const QWidget& window, double dpi, const std::vector<ui::Control*>& controls,
+                   const std::function<QWidget*(const std::string&)>& widget) {
+  std::printf("%s: client %dx%d px at %.2f dpi; font %s\n", form, window.width(), window.height(), dpi,
+              qPrintable(window.font().family()));
+  for (const ui::Control* c : controls) {
+    const QWidget* w = widget(c->Name());
+    if (w == nullptr) continue;
+    QRect r = w->geometry();
+    if (w->parentWidget() != &window) r.translate(w->parentWidget()->pos());
+    const QRect want = ui::qt::ToPixels(c->geometry, dpi);
+    std::printf("  %-20s pt %7.2f %7.2f %7.2f %7.2f  px %4d %4d %4d %4d  %s  font %s %.2fpt%s\n", c->Name().c_str(),
+                c->geometry.left, c->geometry.top, c->geometry.width, c->geometry.height, r.x(), r.y(), r.width(),
+                r.height(), w->isVisible() ? "shown " : "hidden", qPrintable(w->fontInfo().family()),
+                w->font().pointSizeF(), w->font().bold() ? " bold" : "");
+    (void)want;
+  }
+}
+
+double CpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec * 1000.0 + u.ru_utime.tv_usec / 1000.0 + u.ru_stime.tv_sec * 1000.0 +
+         u.ru_stime.tv_usec / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  QApplication& app = ui::qt::EnsureApplication(argc, argv);
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  bool ok = true;
+  std::printf("Tahoma is drawn as %s; Times New Roman as %s\n", qPrintable(ui::qt::ResolveFamily("Tahoma")),
+              qPrintable(ui::qt::ResolveFamily("Times New Roman")));
+
+  {
+    ui::FrmRevChoice form{host::Application(std::make_shared<StillApp>())};
+    form.Show();
+    ui::qt::RevChoiceView view(form);
+    view.show();
+    Settle(view);
+    PrintGeometry("frmRevChoice", view, view.Dpi(), form.All(), [&](const std::string& n) { return view.Widget(n); });
+    ok = Shoot(view, out + "/frmRevChoice.png") && ok;
+    // Pages chosen: the several-per-element box and its label are gone, the page help shows.
+    static_cast<QAbstractButton*>(view.Widget("optbtPage"))->click();
+    Settle(view);
+    ok = Shoot(view, out + "/frmRevChoice-pages.png") && ok;
+  }
+
+  {
+    ui::SystemClock clock;
+    ui::qt::QtToolkit toolkit;
+    ui::FrmText form(clock, toolkit);
+    form.txtText.SetText("3 Revisions found");
+    QTimer::singleShot(1200, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* view = qobject_cast<ui::qt::TextView*>(w);
+        if (view == nullptr || !view->isVisible()) continue;
+        PrintGeometry("frmText", *view, view->Dpi(), form.All(), [&](const std::string& n) { return view->Widget(n); });
+        ok = Shoot(*view, out + "/frmText.png") && ok;
+      }
+    });
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = CpuMs();
+    const long wakeups0 = toolkit.Wakeups();
+    toolkit.ShowModal(form);
+    std::printf("frmText: shown for %lld ms; the wait woke %ld times; %.1f ms of CPU\n",
+                static_cast<long long>(wall.elapsed()), toolkit.Wakeups() - wakeups0, CpuMs() - cpu0);
+  }
+
+  {
+    ui::qt::QtToolkit toolkit;
+    QTimer::singleShot(300, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) {
+        std::printf("FAILED: no question on screen\n");
+        ok = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* b = qobject_cast<QMessageBox*>(w)) box = b;
+        if (box == nullptr) return;
+      }
+      Settle(*box);
+      ok = Shoot(*box, out + "/question.png") && ok;
+      box->defaultButton()->click();
+    });
+    const std::int32_t answer = toolkit.MsgBox(
+        "There are no changes/revisions in selected area of the document.  Would you like to search for revisions in "
+        "the remaining (i.e. unselected) portion of the document (they are definetely there !) ?",
+        ui::vbYesNo, "You should not have selected this portion of the document ...");
+    std::printf("question: the default button answered %d\n", answer);
+  }
+  (void)app;
+  return ok ? 0 : 1;
+}

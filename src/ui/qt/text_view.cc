@@ -1,0 +1,136 @@
+#include "ui/qt/text_view.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextOption>
+
+#include "ui/qt/look.h"
+
+namespace ui::qt {
+
+namespace {
+
+void Dress(QWidget* w, QStyle* style, const Control& c) {
+  w->setObjectName(QString::fromStdString(c.Name()));
+  if (style != nullptr) w->setStyle(style);
+  w->setFont(MakeFont(c.font));
+  QPalette palette = w->palette();
+  const QColor text = QGuiApplication::palette().color(QPalette::ButtonText);
+  const QColor bg = ToColor(c.background);
+  palette.setColor(QPalette::Window, bg);
+  palette.setColor(QPalette::Button, bg);
+  palette.setColor(QPalette::Base, bg);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::Text, text);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TextView::TextView(FrmText& form, QWidget* parent)
+    : QDialog(parent), form_(form), style_(QStyleFactory::create(QStringLiteral("Fusion"))), dpi_(LogicalDpi(this)) {
+  if (style_ != nullptr) {
+    style_->setParent(this);
+    setStyle(style_);
+  }
+  setObjectName(QStringLiteral("frmText"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowModality(Qt::ApplicationModal);
+  const FormLook& look = form_.Look();
+  setFont(MakeFont(look.font));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, ToColor(look.background));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setFixedSize(ToPixels(look.client_width, dpi_), ToPixels(look.client_height, dpi_));
+
+  text_ = new QTextEdit(this);
+  Dress(text_, style_, form_.txtText);
+  text_->setAcceptRichText(false);
+  text_->setReadOnly(true);
+  // Read-only, but with a caret: the text box holds the focus and shows where it stands.
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text_->setTabChangesFocus(true);
+  text_->setLineWrapMode(form_.txtText.word_wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTextOption option = text_->document()->defaultTextOption();
+  option.setAlignment(form_.txtText.align == TextAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+  text_->document()->setDefaultTextOption(option);
+  text_->setPlainText(DisplayText(form_.txtText.Text()));
+  text_->setGeometry(ToPixels(form_.txtText.geometry, dpi_));
+  widgets_["txtText"] = text_;
+
+  for (Control* c : {&form_.cmdClose, &form_.cmdWait}) {
+    auto* button = new QPushButton(this);
+    Dress(button, style_, *c);
+    // Neither button is the default: Enter in the text box closes nothing.
+    button->setAutoDefault(false);
+    button->setText(QString::fromStdString(c->Caption()));
+    button->setGeometry(ToPixels(c->geometry, dpi_));
+    const std::string name = c->Name();
+    connect(button, &QAbstractButton::clicked, this, [this, name] {
+      form_.Fire(EventKind::Click, name);
+      Sync();
+    });
+    widgets_[name] = button;
+  }
+  QWidget::setTabOrder(text_, widgets_["cmdClose"]);
+  QWidget::setTabOrder(widgets_["cmdClose"], widgets_["cmdWait"]);
+  text_->setFocus(Qt::OtherFocusReason);
+
+  if (const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  Sync();
+}
+
+TextView::~TextView() = default;
+
+QWidget* TextView::Widget(const std::string& name) const {
+  auto it = widgets_.find(name);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void TextView::Sync() {
+  const QString title = QString::fromStdString(form_.Caption());
+  if (windowTitle() != title) setWindowTitle(title);
+  const QString text = DisplayText(form_.txtText.Text());
+  if (text_->toPlainText() != text) text_->setPlainText(text);
+  const TextBox& box = form_.txtText;
+  if (box.SelStart() != sel_start_seen_ || box.SelLength() != sel_length_seen_) {
+    sel_start_seen_ = box.SelStart();
+    sel_length_seen_ = box.SelLength();
+    QTextCursor cursor = text_->textCursor();
+    const int end = static_cast<int>(text_->document()->characterCount()) - 1;
+    const int start = std::clamp(static_cast<int>(box.SelStart()), 0, std::max(0, end));
+    cursor.setPosition(start);
+    cursor.setPosition(std::clamp(start + static_cast<int>(box.SelLength()), 0, std::max(0, end)),
+                       QTextCursor::KeepAnchor);
+    text_->setTextCursor(cursor);
+  }
+  if (!form_.Visible()) {
+    if (isVisible()) hide();
+    return;
+  }
+  if (form_.Repaints() != repaints_seen_) {
+    repaints_seen_ = form_.Repaints();
+    if (isVisible()) repaint();
+  }
+}
+
+void TextView::closeEvent(QCloseEvent* event) {
+  if (form_.Visible()) form_.UserForm_QueryClose();
+  Sync();
+  event->accept();
+}
+
+}  // namespace ui::qt
