@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "engine/ooxml/package.h"
 #include "engine/ooxml/read_document.h"
@@ -68,10 +70,123 @@ std::string PackageText(Package& pkg, const std::vector<Relationship>& rels, std
   return {};
 }
 
+// A main part cut between top-level elements of its body: each piece is parsed as the
+// part's text up to the body's start tag, the piece, and the part's text from the body's end tag.
+struct BodyPieces {
+  std::size_t body_open_end = 0;    // just after <w:body ...>
+  std::size_t body_close_start = 0;  // at </w:body>
+  std::vector<std::size_t> cuts;     // piece boundaries, from body_open_end to body_close_start
+};
+
+// Finds the cuts with a light scan of the markup; nullopt when anything looks unusual (a
+// DOCTYPE, unbalanced tags), in which case the part is parsed whole and its faults reported there.
+std::optional<BodyPieces> CutBody(const std::string& text, std::size_t piece) {
+  BodyPieces out;
+  int depth = 0;
+  std::size_t i = 0, n = text.size(), last_cut = 0;
+  bool in_body = false;
+  while (i < n) {
+    std::size_t lt = text.find('<', i);
+    if (lt == std::string::npos) break;
+    auto skip_to = [&](const char* end) -> bool {
+      std::size_t e = text.find(end, lt);
+      if (e == std::string::npos) return false;
+      i = e + std::strlen(end);
+      return true;
+    };
+    if (text.compare(lt, 4, "<!--") == 0) {
+      if (!skip_to("-->")) return std::nullopt;
+      continue;
+    }
+    if (text.compare(lt, 9, "<![CDATA[") == 0) {
+      if (!skip_to("]]>")) return std::nullopt;
+      continue;
+    }
+    if (text.compare(lt, 2, "<?") == 0) {
+      if (!skip_to("?>")) return std::nullopt;
+      continue;
+    }
+    if (text.compare(lt, 2, "<!") == 0) return std::nullopt;
+    bool end_tag = lt + 1 < n && text[lt + 1] == '/';
+    // The tag's end, outside quoted attribute values.
+    std::size_t j = lt + 1;
+    char quote = 0;
+    for (; j < n; ++j) {
+      char c = text[j];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (j >= n) return std::nullopt;
+    bool empty = !end_tag && text[j - 1] == '/';
+    std::size_t name_start = lt + (end_tag ? 2 : 1);
+    std::size_t name_end = text.find_first_of(" \t\r\n/>", name_start);
+    std::string_view name(text.data() + name_start, name_end - name_start);
+    std::size_t colon = name.find(':');
+    std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    i = j + 1;
+    // Pieces end after a paragraph or a table only.
+    bool block = local == "p" || local == "tbl";
+    if (end_tag) {
+      if (in_body && depth == 2) {
+        if (local != "body") return std::nullopt;
+        // The last piece takes in the one before it, so that it holds the body's last
+        // paragraph or table as well as its w:sectPr.
+        if (out.cuts.size() > 1) out.cuts.pop_back();
+        out.body_close_start = lt;
+        out.cuts.push_back(lt);
+        return out;
+      }
+      --depth;
+      if (depth < 0) return std::nullopt;
+      if (in_body && depth == 2 && block && i - last_cut >= piece) {
+        out.cuts.push_back(i);
+        last_cut = i;
+      }
+      continue;
+    }
+    if (empty) {
+      if (in_body && depth == 2 && block && i - last_cut >= piece) {
+        out.cuts.push_back(i);
+        last_cut = i;
+      }
+      continue;
+    }
+    ++depth;
+    if (depth == 2 && !in_body) {
+      if (local != "body") return std::nullopt;
+      in_body = true;
+      out.body_open_end = i;
+      out.cuts.push_back(i);
+      last_cut = i;
+    }
+  }
+  return std::nullopt;
+}
+
 Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& sink) {
   Package pkg(bytes, limits);
   std::string main = pkg.MainPart();
-  auto xml = ParseXml(pkg.Read(main), main, limits);
+  std::string text = pkg.Read(main);
+  std::optional<BodyPieces> pieces;
+  if (limits.piece_bytes > 0 && text.size() > 2 * limits.piece_bytes) pieces = CutBody(text, limits.piece_bytes);
+  std::unique_ptr<XmlPart> xml;
+  if (pieces) {
+    // The part without its body: the root, its namespaces, and what follows the body.
+    try {
+      xml = ParseXml(text.substr(0, pieces->body_open_end) + text.substr(pieces->body_close_start), main, limits);
+    } catch (const InputError&) {
+      pieces.reset();
+    }
+  }
+  if (!pieces) {
+    xml = ParseXml(std::move(text), main, limits);
+    text.clear();
+  }
   pugi::xml_node root = xml->doc.document_element();
   if (std::strcmp(root.name(), "w:document") != 0)
     throw InputError(main, std::string("the main part holds <") + root.name() + ">, not a word-processing document");
@@ -88,8 +203,24 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
 
   Document doc;
   pugi::xml_node body = root.child("w:body");
-  if (!body) sink.Add(main, "no w:body: the document is empty");
-  {
+  if (!body && !pieces) sink.Add(main, "no w:body: the document is empty");
+  if (pieces) {
+    StoryReader reader(pkg, *xml, sink, *defs);
+    reader.BeginBody();
+    const std::string head = text.substr(0, pieces->body_open_end), tail = text.substr(pieces->body_close_start);
+    for (std::size_t k = 0; k + 1 < pieces->cuts.size(); ++k) {
+      std::unique_ptr<XmlPart> part;
+      try {
+        part = ParseXml(head + text.substr(pieces->cuts[k], pieces->cuts[k + 1] - pieces->cuts[k]) + tail, main, limits);
+      } catch (const InputError&) {
+        // Report the fault as the whole part shows it (its line and column).
+        ParseXml(std::move(text), main, limits);
+        throw;
+      }
+      reader.BodyPiece(part->doc.document_element().child("w:body"), k + 2 == pieces->cuts.size());
+    }
+    doc.main = reader.EndBody();
+  } else {
     StoryReader reader(pkg, *xml, sink, *defs);
     doc.main = reader.ReadBody(body);
   }

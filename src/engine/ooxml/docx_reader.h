@@ -24,6 +24,9 @@ struct ReadLimits {
   std::uint64_t max_ratio = 1000;
   std::uint64_t ratio_floor = std::uint64_t{4} << 20;
   int max_depth = 256;  // element nesting in any XML part
+  // A main part longer than twice this is parsed in pieces of about this many bytes of body
+  // content, which bounds the memory its XML tree takes.
+  std::size_t piece_bytes = std::size_t{1} << 20;
 };
 
 struct ReadError {

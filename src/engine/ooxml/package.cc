@@ -181,12 +181,16 @@ std::string Package::Read(const std::string& part) {
     std::string why = Lower(zip_strerror(zip_->archive));
     throw InputError(part, "cannot read zip entry (" + why + ")");
   }
+  // One byte beyond the stated size shows an entry that lies about it; reading to the end lets
+  // libzip check the CRC.
   std::string out;
-  out.resize(size);
+  out.resize(size + 1);
   std::uint64_t got = 0;
   for (;;) {
-    // Read to the end so that libzip checks the CRC; never past the declared size plus one byte.
-    if (got == out.size()) out.resize(out.size() + 1);
+    if (got == out.size()) {
+      zip_fclose(f);
+      throw InputError(part, "corrupt zip (entry longer than its stated size)");
+    }
     zip_int64_t r = zip_fread(f, out.data() + got, out.size() - got);
     if (r < 0) {
       zip_error_t* e = zip_file_get_error(f);
@@ -197,10 +201,6 @@ std::string Package::Read(const std::string& part) {
     }
     if (r == 0) break;
     got += static_cast<std::uint64_t>(r);
-    if (got > size) {
-      zip_fclose(f);
-      throw InputError(part, "corrupt zip (entry longer than its stated size)");
-    }
   }
   int rc = zip_fclose(f);
   if (rc != 0) throw InputError(part, rc == ZIP_ER_CRC ? "corrupt zip (CRC error)" : "corrupt zip entry");

@@ -103,18 +103,34 @@ class StoryReader::Impl {
   }
 
   Story ReadBody(const pugi::xml_node& body) {
+    BeginBody();
+    BodyPiece(body, true);
+    return EndBody();
+  }
+
+  void BeginBody() {
     story_ = Story();
-    pugi::xml_node sect = body.child("w:sectPr");
-    std::shared_ptr<const SectionProps> last_section =
-        std::make_shared<const SectionProps>(sect ? Section(sect) : SectionProps());
-    final_section_ = last_section;
-    final_section_change_ = sect ? SectionChange(sect) : nullptr;
-    final_paragraph_ = LastParagraph(body);
+    final_done_ = false;
+    final_section_ = nullptr;
+    final_section_change_ = nullptr;
+  }
+
+  void BodyPiece(const pugi::xml_node& body, bool last) {
+    final_paragraph_ = pugi::xml_node();
+    if (last) {
+      pugi::xml_node sect = body.child("w:sectPr");
+      final_section_ = std::make_shared<const SectionProps>(sect ? Section(sect) : SectionProps());
+      final_section_change_ = sect ? SectionChange(sect) : nullptr;
+      final_paragraph_ = LastParagraph(body);
+    }
     Blocks(body);
+  }
+
+  Story EndBody() {
     if (!final_done_) {
       // The body ended with a table or held nothing: the story still ends with a paragraph.
       auto para = std::make_shared<ParaProps>();
-      para->section = final_section_;
+      para->section = final_section_ ? final_section_ : std::make_shared<const SectionProps>();
       EmitMark(MarkKind::Paragraph, std::move(para), empty_char_, nullptr, nullptr, nullptr, final_section_change_);
     }
     Flush();
@@ -819,6 +835,9 @@ StoryReader::StoryReader(Package& package, const XmlPart& part, DiagnosticSink& 
     : impl_(std::make_unique<Impl>(package, part, sink, defs)) {}
 StoryReader::~StoryReader() = default;
 Story StoryReader::ReadBody(const pugi::xml_node& body) { return impl_->ReadBody(body); }
+void StoryReader::BeginBody() { impl_->BeginBody(); }
+void StoryReader::BodyPiece(const pugi::xml_node& body, bool last) { impl_->BodyPiece(body, last); }
+Story StoryReader::EndBody() { return impl_->EndBody(); }
 std::map<int, Story> StoryReader::ReadNotes(const pugi::xml_node& root, bool endnotes) {
   return impl_->ReadNotes(root, endnotes);
 }

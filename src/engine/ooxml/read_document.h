@@ -36,6 +36,11 @@ class StoryReader {
 
   // The main story from w:body; it always ends with a paragraph mark carrying the last section.
   model::Story ReadBody(const pugi::xml_node& body);
+  // The same in pieces: a long body parsed a run of its top-level elements at a time. `last`
+  // marks the piece that ends the body (it holds the body's w:sectPr).
+  void BeginBody();
+  void BodyPiece(const pugi::xml_node& body, bool last);
+  model::Story EndBody();
   // Every note of a footnotes or endnotes part (separators left out), by id.
   std::map<int, model::Story> ReadNotes(const pugi::xml_node& root, bool endnotes);
 

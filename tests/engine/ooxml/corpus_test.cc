@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/dump.h"
 #include "engine/ooxml/docx_reader.h"
 
 namespace {
@@ -42,6 +43,15 @@ TEST_P(Corpus, Reads) {
   // Its only revisions stand on LISTNUM field codes (a w:numberingChange inside w:fldChar, an
   // inserted field without a result): the model holds field results, not codes.
   if (GetParam() != "Open-Xml-PowerTools/RP026-NumberingChange.docx") EXPECT_GT(revisions, 0u);
+}
+
+// A long body is parsed in pieces; cut small, every document must read the same.
+TEST_P(Corpus, ReadsAlikeInPieces) {
+  std::string path = std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam();
+  auto whole = ReadDocx(path);
+  auto pieces = ReadDocx(path, engine::ooxml::ReadLimits{.piece_bytes = 200});
+  ASSERT_TRUE(whole.ok() && pieces.ok());
+  EXPECT_EQ(engine::model::Dump(*pieces.document), engine::model::Dump(*whole.document));
 }
 
 std::string CaseName(const testing::TestParamInfo<std::string>& info) {
