@@ -26,7 +26,7 @@ struct ReadLimits {
   int max_depth = 256;  // element nesting in any XML part
   // A main part longer than twice this is parsed in pieces of about this many bytes of body
   // content, which bounds the memory its XML tree takes.
-  std::size_t piece_bytes = std::size_t{1} << 20;
+  std::size_t piece_bytes = std::size_t{256} << 10;
 };
 
 struct ReadError {
