@@ -121,6 +121,7 @@ class EmbeddedHost {
 
  private:
   std::shared_ptr<Impl> impl_;
+  std::unique_ptr<host::ObjectTable> objects_;
 };
 
 }  // namespace host::embedded

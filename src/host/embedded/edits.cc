@@ -1,0 +1,209 @@
+// Edits of an open document's main story, and moving the live bounds along with them.
+
+#include <algorithm>
+
+#include "engine/model/text.h"
+#include "host/embedded/state.h"
+
+namespace host::embedded {
+
+using engine::model::kCellOrRowMark;
+using engine::model::kParagraphMark;
+using engine::model::MarkKind;
+using engine::model::MarkProps;
+
+namespace {
+
+bool EndsWithBodyParagraphMark(const Story& s) {
+  if (s.Empty()) return false;
+  const Pos last = s.Length() - 1;
+  if (s.CharAt(last) != kParagraphMark) return false;
+  const auto& mark = s.AttrsAt(last)->mark;
+  return mark != nullptr && mark->table_depth == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) {
+  auto b = std::make_shared<Bounds>(Bounds{start, end});
+  if (live.size() > 64 && live.size() % 64 == 0)
+    live.erase(std::remove_if(live.begin(), live.end(), [](const std::weak_ptr<Bounds>& w) { return w.expired(); }),
+               live.end());
+  live.push_back(b);
+  return b;
+}
+
+Span Replace(Doc& doc, Pos start, Pos end, const Story& piece) {
+  const Pos length = doc.Length();
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, start, length);
+  Pos cut = end;
+  if (start >= length) {
+    // Nothing goes after the final mark.
+    start = cut = std::max(0, length - 1);
+  } else if (end == length && !EndsWithBodyParagraphMark(piece)) {
+    cut = length - 1;  // the final mark stays
+  }
+  Story& story = doc.model.main;
+  if (cut > start) story.Erase(start, cut);
+  story.Insert(start, piece);
+  const Pos added = piece.Length();
+  const Pos removed = cut - start;
+  std::size_t alive = 0;
+  for (std::weak_ptr<Bounds>& w : doc.live) {
+    std::shared_ptr<Bounds> b = w.lock();
+    if (!b) continue;
+    for (Pos* x : {&b->start, &b->end}) {
+      if (*x < start) continue;
+      *x = *x < cut ? start + added : *x - removed + added;
+    }
+    doc.live[alive++] = w;
+  }
+  doc.live.resize(alive);
+  doc.layout_dirty = true;
+  return {start, start + added};
+}
+
+Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
+  const std::u16string text = engine::model::Utf8ToUtf16(utf8);
+  const Pos length = doc.Length();
+  at = std::clamp(at, 0, std::max(0, length - 1));
+  Story out;
+  if (text.empty()) return out;
+  const Story& story = doc.model.main;
+  const Span para = story.ParagraphAt(at);
+  const AttrPtr& mark_attrs = story.AttrsAt(para.end - 1);
+  auto plain = std::make_shared<Attributes>();
+  plain->props = at > para.start ? story.AttrsAt(at - 1)->props : mark_attrs->props;
+  AttrPtr mark;  // made on first use
+  std::u16string run;
+  auto flush = [&] {
+    if (!run.empty()) out.Append(run, plain);
+    run.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      flush();
+      if (!mark) {
+        auto props = std::make_shared<MarkProps>();
+        if (mark_attrs->mark) {
+          props->para = mark_attrs->mark->para;
+          props->table_depth = mark_attrs->mark->table_depth;
+        }
+        auto a = std::make_shared<Attributes>();
+        a->props = plain->props;
+        a->mark = props;
+        mark = a;
+      }
+      out.Append(u"\r", mark);
+      continue;
+    }
+    if (c == kCellOrRowMark) Fail(kErrBadParameter, "Text cannot hold an end-of-cell or end-of-row mark");
+    run += c;
+  }
+  flush();
+  return out;
+}
+
+Span InsertText(Doc& doc, Pos at, const std::string& utf8) {
+  const Pos length = doc.Length();
+  at = std::min(at, std::max(0, length - 1));
+  return Replace(doc, at, at, PlainText(doc, at, utf8));
+}
+
+void DeleteRange(Doc& doc, Pos start, Pos end) {
+  const Pos last = doc.Length() - 1;  // the final mark
+  if (start == end) {
+    if (start >= last || doc.model.main.CharAt(start) == kCellOrRowMark) return;
+    end = start + 1;
+  }
+  end = std::min(end, last);
+  if (end > start) Replace(doc, start, end, Story());
+}
+
+engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
+  engine::model::Document out;
+  out.defs = doc.model.defs;
+  const Story& story = doc.model.main;
+  out.main = story.Slice(start, end);
+  if (end <= start || TableDepthAt(doc, end - 1) == 0 || IsRowMark(doc, end - 1)) return out;
+  // The copy ends inside a table row whose end-of-row mark it does not hold: from the last
+  // end-of-row mark it holds on, the cells' text becomes paragraphs.
+  Pos from = start;
+  for (Pos k = story.ParagraphEndsBefore(end) - 1; k >= 0; --k) {
+    const Pos m = story.NthParagraphEnd(k);
+    if (m < start) break;
+    const auto& mark = story.AttrsAt(m)->mark;
+    if (mark == nullptr || mark->table_depth == 0 || mark->kind == MarkKind::Row) {
+      from = m + 1;
+      break;
+    }
+  }
+  Story rebuilt;
+  story.ForEachRun(from, end, [&](Pos, std::u16string_view text, const Attributes& a) {
+    if (a.mark == nullptr) {
+      rebuilt.Append(text, std::make_shared<Attributes>(a));
+      return;
+    }
+    for (char16_t c : text) {
+      (void)c;
+      auto props = std::make_shared<MarkProps>(*a.mark);
+      props->kind = MarkKind::Paragraph;
+      props->table_depth = 0;
+      props->cell = nullptr;
+      props->row = nullptr;
+      auto attrs = std::make_shared<Attributes>(a);
+      attrs->mark = props;
+      rebuilt.Append(u"\r", attrs);
+    }
+  });
+  out.main.Erase(from - start, end - start);
+  out.main.Append(rebuilt);
+  return out;
+}
+
+Span InsertEntry(Doc& doc, Pos start, Pos end, const engine::model::Document& content) {
+  if (content.defs != doc.model.defs) {
+    const auto& theirs = content.defs->styles.styles;
+    bool missing = false;
+    for (const auto& [id, style] : theirs)
+      if (doc.model.defs->styles.Find(id) == nullptr) missing = true;
+    if (missing) {
+      auto& mine = doc.model.MutableDefs().styles.styles;
+      for (const auto& [id, style] : theirs) mine.emplace(id, style);
+    }
+  }
+  const Story& piece = content.main;
+  const Pos length = doc.Length();
+  const Pos at = std::min(start, std::max(0, length - 1));
+  const bool starts_with_table = !piece.Empty() && [&] {
+    const Span first = piece.ParagraphAt(0);
+    const auto& mark = piece.AttrsAt(first.end - 1)->mark;
+    return mark != nullptr && mark->table_depth > 0;
+  }();
+  if (starts_with_table && doc.model.main.ParagraphAt(at).start != at) {
+    // A table row cannot begin inside a paragraph: the paragraph is split there.
+    Story split = PlainText(doc, at, "\r");
+    split.Append(piece);
+    return Replace(doc, start, end, split);
+  }
+  return Replace(doc, start, end, piece);
+}
+
+std::string TextOf(const Doc& doc, Pos start, Pos end) {
+  std::u16string text = doc.model.main.Text(start, end);
+  std::u16string shown;
+  shown.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == kCellOrRowMark) {
+      shown += u"\r\a";
+    } else {
+      shown += c;
+    }
+  }
+  return engine::model::Utf16ToUtf8(shown);
+}
+
+}  // namespace host::embedded
