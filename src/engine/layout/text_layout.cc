@@ -296,12 +296,9 @@ void TextLayout::Impl::CollectParagraphs() {
       }
     }
   }
-  if (static_cast<int>(sections_.size()) <= section) {
-    // The final part without properties of its own takes the last stated section's, or the default.
-    sections_.push_back(sections_.empty() ? nullptr : sections_.back());
-    if (section > 0 && paras_.back().section == section && SectionOfMark(paras_.back().mark) == nullptr) {
-    }
-  }
+  // Paragraphs after the last mark with section properties (a document built in code) form a
+  // section with the defaults.
+  if (static_cast<int>(sections_.size()) <= section) sections_.push_back(nullptr);
   for (auto& p : paras_) p.section = std::min<int>(p.section, static_cast<int>(sections_.size()) - 1);
 }
 

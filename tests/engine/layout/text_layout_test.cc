@@ -1,0 +1,303 @@
+// Lines and pages of the real-metric layout on documents built in the test.
+// Pinned fonts: Carlito Regular (Calibri, 11 pt: single line 268.55 twips, 48 lines on a Letter
+// page with 1 inch margins).
+
+#include "engine/layout/text_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/layout/pinned_fonts.h"
+#include "engine/model/fixture.h"
+
+namespace engine::layout {
+namespace {
+
+using model::Pos;
+
+// A fixture with the body font stated: Calibri 11 pt, no spacing after, single lines.
+model::Document Doc(const std::string& notation) {
+  model::Document doc = model::ParseFixture(notation);
+  auto& defs = doc.MutableDefs();
+  defs.styles.default_rpr.fonts.ascii = "Calibri";
+  defs.styles.default_rpr.fonts.h_ansi = "Calibri";
+  defs.styles.default_rpr.size = 22;
+  return doc;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Position of the n-th (0-based) paragraph's start.
+Pos ParaStart(const model::Document& doc, int n) { return n == 0 ? 0 : doc.main.NthParagraphEnd(n - 1) + 1; }
+
+// The text of the lines of paragraph `n`, as LineAt walks them.
+std::vector<std::u16string> LinesOf(const TextLayout& layout, const model::Document& doc, int n) {
+  std::vector<std::u16string> out;
+  Pos p = ParaStart(doc, n);
+  const Pos end = doc.main.NthParagraphEnd(n) + 1;
+  while (p < end) {
+    model::Span s = layout.LineAt(p);
+    EXPECT_EQ(s.start, p);
+    if (s.end <= p) break;
+    out.push_back(doc.main.Text(s.start, s.end));
+    p = s.end;
+  }
+  return out;
+}
+
+std::u16string LastWord(std::u16string line) {
+  while (!line.empty() && (line.back() == u' ' || line.back() == u'\r')) line.pop_back();
+  auto at = line.find_last_of(u' ');
+  return at == std::u16string::npos ? line : line.substr(at + 1);
+}
+
+// The same paragraphs in a .docx, converted by LibreOffice 7 to PDF: the last word of each line.
+TEST(TextLayoutLinesTest, BreakWhereLibreOfficeBreaksTheSameParagraphs) {
+  REQUIRE_PINNED_FONTS();
+  model::Document doc = Doc(
+      "The quick brown fox jumps over the lazy dog while the committee reviews every amendment that was "
+      "tracked in the draft, and the editor writes a short note for each change so that the reader finds it "
+      "on the right page without searching through the whole document again.¶"
+      "{indent=0,0,720 align=both}Justified text with a first line indent keeps its breaks where the plain "
+      "text would have them, because the extra space is spread over the gaps only after the words of each "
+      "line have been chosen by the greedy rule.¶"
+      "{indent=1440,1440,0}Indented on both sides, this paragraph has a narrower measure, so its lines hold "
+      "fewer words and it wraps more often than the paragraphs around it on the same page.¶"
+      "Supercalifragilisticexpialidocious words and antidisestablishmentarianism test longer tokens, and "
+      "hyphen-separated compounds like state-of-the-art or well-known may break after their hyphens when the "
+      "line is full.¶");
+  TextLayout layout;
+  layout.Rebuild(doc);
+  const std::vector<std::vector<std::u16string>> expected = {
+      {u"was", u"the", u"again."},
+      {u"them,", u"by", u"rule."},
+      {u"its", u"paragraphs", u"page."},
+      {u"and", u"when", u"full."},
+  };
+  for (int n = 0; n < 4; ++n) {
+    auto lines = LinesOf(layout, doc, n);
+    std::vector<std::u16string> last;
+    for (const auto& l : lines) last.push_back(LastWord(l));
+    EXPECT_EQ(last, expected[static_cast<std::size_t>(n)]) << "paragraph " << n;
+  }
+  EXPECT_EQ(layout.PageCount(), 1);
+}
+
+TEST(TextLayoutLinesTest, SoftBreaksEmptyParagraphsAndTabs) {
+  REQUIRE_PINNED_FONTS();
+  model::Document doc = Doc("one↵two¶¶a→b→c¶" + Repeat("word ", 40) + "end¶");
+  TextLayout layout;
+  layout.Rebuild(doc);
+  // A line break ends a line inside its paragraph; the mark ends the last line.
+  EXPECT_EQ(layout.LineAt(0), (model::Span{0, 4}));
+  EXPECT_EQ(layout.LineAt(4), (model::Span{4, 8}));
+  // An empty paragraph is a line of its own (its mark).
+  EXPECT_EQ(layout.LineAt(8), (model::Span{8, 9}));
+  // Tabs do not break a short line.
+  EXPECT_EQ(layout.LineAt(10), (model::Span{9, 15}));
+  // The long paragraph wraps after a space; its lines cover it without gaps.
+  auto lines = LinesOf(layout, doc, 3);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front().back(), u' ');
+  // The end of the story belongs to the last line.
+  EXPECT_EQ(layout.LineAt(doc.main.Length()).end, doc.main.Length());
+}
+
+TEST(TextLayoutLinesTest, DeletedTextTakesItsPlaceAndHiddenTextNone) {
+  REQUIRE_PINNED_FONTS();
+  const std::string words = Repeat("alpha ", 12);
+  model::Document plain = Doc(words + Repeat("beta ", 12) + "¶");
+  model::Document deleted = Doc(words + "[-Bob:" + Repeat("beta ", 12) + "]¶");
+  model::Document hidden = Doc(words + "[^vanish:" + Repeat("beta ", 12) + "]¶");
+  TextLayout a, b, c;
+  a.Rebuild(plain);
+  b.Rebuild(deleted);
+  c.Rebuild(hidden);
+  EXPECT_EQ(a.LineAt(0), b.LineAt(0));
+  EXPECT_GT(a.LineAt(0).end, 0);
+  EXPECT_LT(a.LineAt(0).end, plain.main.Length());
+  EXPECT_EQ(c.LineAt(0).end, hidden.main.Length());  // one line: the hidden words take no room
+}
+
+// A paragraph of exactly `lines` lines (as this layout breaks it), in fixture notation without its mark.
+std::string ParagraphOfLines(int lines) {
+  std::string text;
+  for (int words = 1; words < 400; ++words) {
+    text += "words ";
+    model::Document doc = Doc(text + "¶");
+    TextLayout layout;
+    layout.Rebuild(doc);
+    if (static_cast<int>(layout.Lines().size()) == lines) return text;
+  }
+  ADD_FAILURE() << "no paragraph of " << lines << " lines";
+  return text;
+}
+
+struct PageCase {
+  const char* name;
+  std::string notation;
+  int pages;
+  std::vector<std::pair<int, int>> on_page;  // (paragraph index, page of its start)
+};
+
+// 48 single lines fit on a page; the cases fill the first page to a known line first.
+TEST(TextLayoutPagesTest, PaginationRules) {
+  REQUIRE_PINNED_FONTS();
+  const std::string two = ParagraphOfLines(2) + "¶";
+  const std::string three = ParagraphOfLines(3) + "¶";
+  const PageCase cases[] = {
+      {"48 lines fill a page", Repeat("x¶", 48), 1, {{47, 1}}},
+      {"the 49th line starts the next", Repeat("x¶", 49), 2, {{47, 1}, {48, 2}}},
+      {"page break character", "a↡b¶c¶", 2, {{0, 1}, {1, 2}}},
+      {"page break before", "a¶{pagebreak}b¶", 2, {{0, 1}, {1, 2}}},
+      {"page break before at the top of a page adds none", "{pagebreak}a¶", 1, {{0, 1}}},
+      {"orphan: a first line alone moves with its paragraph", Repeat("x¶", 47) + three, 2, {{46, 1}, {47, 2}}},
+      {"widow and orphan: three lines with two places move", Repeat("x¶", 46) + three, 2, {{45, 1}, {46, 2}}},
+      {"no widow control: lines split where the page ends", Repeat("x¶", 47) + "{nowidow}" + three, 2, {{47, 1}}},
+      {"keep lines together", Repeat("x¶", 47) + "{keeplines}" + two, 2, {{47, 2}}},
+      {"without keep lines the paragraph splits", Repeat("x¶", 46) + "{nowidow}" + three, 2, {{46, 1}}},
+      {"keep with next", Repeat("x¶", 47) + "{keepnext}Heading¶" + two, 2, {{46, 1}, {47, 2}, {48, 2}}},
+      {"keep with next: a chain longer than a page stays", Repeat("{keepnext}x¶", 60) + "y¶", 2, {{0, 1}, {47, 1}}},
+      {"spacing after counts", Repeat("{after=240}x¶", 26), 2, {{25, 2}}},
+      // 27 paragraphs of 200 + 268.55 twips fill page 1; page 2 holds 28 when the first drops its space.
+      {"spacing before is dropped at the top of a flowed page", Repeat("{before=200}x¶", 55), 2,
+       {{26, 1}, {27, 2}, {54, 2}}},
+      {"section, next page", "a{sect=nextpage}¶b{sect=nextpage}¶", 2, {{0, 1}, {1, 2}}},
+      {"section, continuous", "a{sect=nextpage}¶b{sect=continuous}¶", 1, {{1, 1}}},
+      {"section, odd page: a blank page before", "a{sect=nextpage}¶b{sect=oddpage}¶c¶", 4, {{1, 3}, {2, 4}}},
+      {"section, even page: none needed", "a{sect=nextpage}¶b{sect=evenpage}¶", 2, {{1, 2}}},
+  };
+  for (const auto& c : cases) {
+    model::Document doc = Doc(c.notation);
+    TextLayout layout;
+    layout.Rebuild(doc);
+    EXPECT_EQ(layout.PageCount(), c.pages) << c.name;
+    for (auto [para, page] : c.on_page)
+      EXPECT_EQ(layout.PageOf(ParaStart(doc, para)), page) << c.name << ", paragraph " << para;
+  }
+}
+
+TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {
+  REQUIRE_PINNED_FONTS();
+  // 45 lines, then four: three would fit, leaving the last alone on page 2; two move instead.
+  model::Document doc = Doc(Repeat("x¶", 45) + ParagraphOfLines(4) + "¶");
+  TextLayout layout;
+  layout.Rebuild(doc);
+  const Pos start = ParaStart(doc, 45);
+  const Pos second = layout.LineAt(start).end;
+  const Pos third = layout.LineAt(second).end;
+  EXPECT_EQ(layout.PageOf(start), 1);
+  EXPECT_EQ(layout.PageOf(second), 1);
+  EXPECT_EQ(layout.PageOf(third), 2);
+  EXPECT_EQ(layout.PageStart(2), third);
+}
+
+TEST(TextLayoutPagesTest, OddPageSectionSkipsAPage) {
+  REQUIRE_PINNED_FONTS();
+  // Section 2 must start on an odd page: page 3, after a blank page 2.
+  model::Document doc = Doc("a{sect=nextpage}¶b↡b2{sect=oddpage}¶c¶");
+  TextLayout layout;
+  layout.Rebuild(doc);
+  EXPECT_EQ(layout.PageCount(), 5);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 1)), 3);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 2)), 5);
+  EXPECT_EQ(layout.PageStart(2), layout.PageStart(3));  // a blank page starts where the next does
+}
+
+TEST(TextLayoutPagesTest, PageStartsAndPageOfAgree) {
+  REQUIRE_PINNED_FONTS();
+  model::Document doc = Doc(Repeat(ParagraphOfLines(3) + "¶", 50));
+  TextLayout layout;
+  layout.Rebuild(doc);
+  ASSERT_GE(layout.PageCount(), 3);
+  EXPECT_EQ(layout.PageStart(1), 0);
+  for (int pg = 2; pg <= layout.PageCount(); ++pg) {
+    Pos s = layout.PageStart(pg);
+    EXPECT_EQ(layout.PageOf(s), pg);
+    EXPECT_EQ(layout.PageOf(s - 1), pg - 1);
+    EXPECT_EQ(layout.LineAt(s).start, s);  // pages start at line starts
+  }
+  EXPECT_EQ(layout.PageOf(doc.main.Length()), layout.PageCount());
+}
+
+TEST(TextLayoutPagesTest, TableRowsStayWholeOrSplitAndHeadersRepeat) {
+  REQUIRE_PINNED_FONTS();
+  // 44 lines, then a table of rows of one line each: the rows continue on page 2.
+  std::string rows;
+  for (int i = 0; i < 10; ++i) rows += "cell " + std::to_string(i) + "¤other¤¦";
+  model::Document doc = Doc(Repeat("x¶", 44) + "[T" + rows + "]after¶");
+  TextLayout layout;
+  layout.Rebuild(doc);
+  EXPECT_EQ(layout.PageCount(), 2);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 44)), 1);  // first row
+  const Pos after = doc.main.Length() - 6;
+  EXPECT_EQ(layout.PageOf(after), 2);
+  // Both cells of a row stand on one page.
+  for (Pos p = 0; p < doc.main.Length(); ++p)
+    if (doc.main.CharAt(p) == u'o' && doc.main.Text(p, p + 5) == u"other")
+      EXPECT_EQ(layout.PageOf(p), layout.PageOf(p - 3)) << p;
+}
+
+TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
+  REQUIRE_PINNED_FONTS();
+  model::Document doc = Doc(Repeat("some words to fill a few lines of text in this paragraph, and more. ¶", 200));
+  TextLayout layout;
+  layout.Rebuild(doc);
+  EXPECT_EQ(layout.ParagraphsMeasured(), 200);
+
+  // Insert a long run of words into paragraph 100.
+  model::Document edited = doc;
+  const Pos at = ParaStart(doc, 100) + 5;
+  model::Story piece(std::u16string(300, u'w'), edited.main.AttrsAt(at));
+  edited.main.Insert(at, piece);
+  layout.Update(edited, {.at = at, .removed = 0, .inserted = 300});
+  EXPECT_EQ(layout.ParagraphsMeasured(), 1);
+
+  TextLayout fresh;
+  fresh.Rebuild(edited);
+  EXPECT_EQ(layout.PageCount(), fresh.PageCount());
+  ASSERT_EQ(layout.Lines().size(), fresh.Lines().size());
+  for (std::size_t i = 0; i < fresh.Lines().size(); ++i) {
+    EXPECT_EQ(layout.Lines()[i].source, fresh.Lines()[i].source) << i;
+    EXPECT_EQ(layout.Lines()[i].page, fresh.Lines()[i].page) << i;
+  }
+}
+
+TEST(TextLayoutGlyphsTest, RunsCarryFontFileSizeAndSourcePositions) {
+  REQUIRE_PINNED_FONTS();
+  model::Document doc = Doc("plain [*bold] [+Ann:added]¶");
+  TextLayout layout({.glyphs = true});
+  layout.Rebuild(doc);
+  ASSERT_EQ(layout.Pages().size(), 1u);
+  const auto& lines = layout.Pages()[0].lines;
+  ASSERT_EQ(lines.size(), 1u);
+  bool saw_bold = false, saw_insert = false;
+  double last_x = -1;
+  for (const auto& run : lines[0].runs) {
+    EXPECT_GE(run.x, last_x);
+    last_x = run.x;
+    EXPECT_DOUBLE_EQ(run.size_pt, 11);
+    for (const auto& g : run.glyphs) {
+      EXPECT_GE(g.source, run.source.start);
+      EXPECT_LT(g.source, run.source.end);
+    }
+    if (run.text == u"bold") {
+      saw_bold = true;
+      EXPECT_EQ(run.font_file, "/usr/share/fonts/truetype/crosextra/Carlito-Bold.ttf");
+      EXPECT_EQ(run.source, (model::Span{6, 10}));
+    }
+    if (run.text == u"added") saw_insert = run.inserted;
+  }
+  EXPECT_TRUE(saw_bold);
+  EXPECT_TRUE(saw_insert);
+  EXPECT_NEAR(lines[0].x, 1440, 0.01);
+  EXPECT_NEAR(lines[0].height, 268.55, 0.01);
+}
+
+}  // namespace
+}  // namespace engine::layout
