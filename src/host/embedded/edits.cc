@@ -1,6 +1,7 @@
 // Edits of an open document's main story, and moving the live bounds along with them.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/model/text.h"
 #include "host/embedded/state.h"
@@ -33,7 +34,67 @@ std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) {
   return b;
 }
 
+namespace {
+
+std::shared_ptr<engine::model::RevisionMark> NewMark(const Doc& doc, engine::model::RevisionKind kind) {
+  auto mark = std::make_shared<engine::model::RevisionMark>();
+  mark->kind = kind;
+  if (doc.options != nullptr) {
+    mark->author = doc.options->user_name;
+    if (doc.options->clock) {
+      const engine::model::DateTime d = doc.options->clock();
+      mark->date = d;
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute,
+                    d.second);
+      mark->date_text = buf;
+    }
+  }
+  return mark;
+}
+
+// With changes tracked nothing leaves the story: the replaced characters are marked deleted
+// (the final mark excepted) and the piece, marked inserted, goes after them.
+Span TrackedReplace(Doc& doc, Pos start, Pos end, const Story& piece) {
+  const Pos length = doc.Length();
+  const Pos last = std::max(0, length - 1);
+  start = std::clamp(start, 0, last);
+  const Pos cut = std::clamp(end, start, last);
+  Story& story = doc.model.main;
+  if (cut > start) {
+    auto deletion = NewMark(doc, engine::model::RevisionKind::Deletion);
+    story.MapAttrs(start, cut, [&](const AttrPtr& old) {
+      if (old->deletion) return old;
+      auto a = std::make_shared<Attributes>(*old);
+      a->deletion = deletion;
+      return AttrPtr(a);
+    });
+  }
+  Story marked = piece;
+  if (!marked.Empty()) {
+    auto insertion = NewMark(doc, engine::model::RevisionKind::Insertion);
+    marked.MapAttrs(0, marked.Length(), [&](const AttrPtr& old) {
+      auto a = std::make_shared<Attributes>(*old);
+      a->insertion = insertion;
+      return AttrPtr(a);
+    });
+  }
+  story.Insert(cut, marked);
+  const Pos added = marked.Length();
+  for (std::weak_ptr<Bounds>& w : doc.live) {
+    std::shared_ptr<Bounds> b = w.lock();
+    if (!b) continue;
+    for (Pos* x : {&b->start, &b->end})
+      if (*x >= cut) *x += added;
+  }
+  doc.Edited(start, cut - start, cut - start + added);
+  return {cut, cut + added};
+}
+
+}  // namespace
+
 Span Replace(Doc& doc, Pos start, Pos end, const Story& piece) {
+  if (doc.recorded.track_revisions) return TrackedReplace(doc, start, end, piece);
   const Pos length = doc.Length();
   start = std::clamp(start, 0, length);
   end = std::clamp(end, start, length);
@@ -60,7 +121,7 @@ Span Replace(Doc& doc, Pos start, Pos end, const Story& piece) {
     doc.live[alive++] = w;
   }
   doc.live.resize(alive);
-  doc.layout_dirty = true;
+  doc.Edited(start, removed, added);
   return {start, start + added};
 }
 

@@ -82,7 +82,7 @@ void WriteChar(const Target& t, F change) {
     a->props = std::make_shared<CharProps>(props);
     return AttrPtr(a);
   });
-  t.doc->layout_dirty = true;
+  t.doc->Edited(s.start, s.end - s.start, s.end - s.start);
 }
 
 // Calls fn(position of the mark) for each paragraph with a character in [start, end).
@@ -123,8 +123,8 @@ void WritePara(const Target& t, F change) {
       a->mark = mark;
       return AttrPtr(a);
     });
+    t.doc->Edited(m, 1, 1);
   }
-  t.doc->layout_dirty = true;
 }
 
 std::int32_t UnderlineValue(const CharProps& p) {
@@ -304,18 +304,44 @@ class RevisionsObj : public RevisionsImpl {
  public:
   RevisionsObj(HostPtr host, DocPtr doc, std::shared_ptr<Bounds> bounds)
       : host_(std::move(host)), doc_(std::move(doc)), bounds_(std::move(bounds)) {}
-  std::int32_t Count() override { return static_cast<std::int32_t>(Spans().size()); }
+  std::int32_t Count() override {
+    const Listing l = List();
+    return l.count;
+  }
   Revision Item(std::int32_t index) override {
-    const std::vector<Span> spans = Spans();
-    if (index < 1 || index > static_cast<std::int32_t>(spans.size()))
-      Fail(kErrNoSuchMember, "The requested member of the collection does not exist");
-    return Revision(std::make_shared<RevisionObj>(host_, doc_, spans[static_cast<std::size_t>(index - 1)]));
+    const Listing l = List();
+    if (index < 1 || index > l.count) Fail(kErrNoSuchMember, "The requested member of the collection does not exist");
+    const Story& story = doc_->model.main;
+    const Span span = l.collapsed ? l.only : story.RevisionAt(story.NthRevisionStart(l.first + index - 1));
+    return Revision(std::make_shared<RevisionObj>(host_, doc_, span));
   }
 
  private:
-  std::vector<Span> Spans() const {
+  // The revisions overlapping the range, by their index among the story's revision starts, so
+  // that counting and fetching one cost O(log n) however many there are.
+  struct Listing {
+    Pos first = 0;
+    std::int32_t count = 0;
+    bool collapsed = false;
+    Span only;
+  };
+  Listing List() const {
     CheckOpen(*doc_);
-    return doc_->model.main.RevisionsOverlapping(bounds_->start, bounds_->end);
+    const Story& story = doc_->model.main;
+    const Pos s = std::min(bounds_->start, story.Length()), e = std::min(bounds_->end, story.Length());
+    Listing l;
+    if (s == e) {
+      const std::vector<Span> spans = story.RevisionsOverlapping(s, e);
+      l.collapsed = true;
+      l.count = static_cast<std::int32_t>(spans.size());
+      if (!spans.empty()) l.only = spans.front();
+      return l;
+    }
+    l.first = story.RevisionStartsBefore(s);
+    const Span at = story.RevisionAt(s);
+    if (at.end > at.start && at.start < s) --l.first;  // the revision holding the start began before it
+    l.count = story.RevisionStartsBefore(e) - l.first;
+    return l;
   }
   HostPtr host_;
   DocPtr doc_;
@@ -391,7 +417,6 @@ class RangeObj : public RangeImpl {
   }
   void InsertAfter(const std::string& text) override {
     CheckOpen(*doc_);
-    CheckEditable();
     const Pos start = bounds_->start;
     const Span s = InsertText(*doc_, bounds_->end, text);
     bounds_->start = std::min(start, s.start);
@@ -399,7 +424,6 @@ class RangeObj : public RangeImpl {
   }
   void InsertBefore(const std::string& text) override {
     CheckOpen(*doc_);
-    CheckEditable();
     const Pos end = bounds_->end;
     const bool collapsed = bounds_->start == bounds_->end;
     const Span s = InsertText(*doc_, bounds_->start, text);
@@ -409,7 +433,6 @@ class RangeObj : public RangeImpl {
   }
   void Delete() override {
     CheckOpen(*doc_);
-    CheckEditable();
     DeleteRange(*doc_, bounds_->start, bounds_->end);
   }
   std::int32_t Bold() override { return MakeFont()->Bold(); }
@@ -429,10 +452,6 @@ class RangeObj : public RangeImpl {
   bool of_selection() const { return of_selection_; }
 
  private:
-  void CheckEditable() const {
-    if (doc_->recorded.track_revisions)
-      Fail(kErrCommandFailed, "Editing with tracked changes on is not available in the embedded host");
-  }
   std::shared_ptr<FontObj> MakeFont() { return std::make_shared<FontObj>(Target{host_, doc_, bounds_}); }
 
   HostPtr host_;
@@ -685,7 +704,11 @@ class DocumentObj : public DocumentImpl {
     return host::Range(std::make_shared<RangeObj>(host_, doc_, b.start, b.end));
   }
   bool TrackRevisions() override { return Open(), doc_->recorded.track_revisions; }
-  void SetTrackRevisions(bool v) override { Open(), doc_->recorded.track_revisions = v; }
+  void SetTrackRevisions(bool v) override {
+    Open();
+    doc_->recorded.track_revisions = v;
+    if (doc_->model.defs->settings.track_revisions != v) doc_->model.MutableDefs().settings.track_revisions = v;
+  }
   bool PrintRevisions() override { return Open(), doc_->recorded.print_revisions; }
   void SetPrintRevisions(bool v) override { Open(), doc_->recorded.print_revisions = v; }
   bool ShowRevisions() override { return Open(), doc_->recorded.show_revisions; }
@@ -758,8 +781,6 @@ class EntryObj : public AutoTextEntryImpl {
     if (where == nullptr) Fail(kErrObjectNotSet, "AutoTextEntry.Insert needs a range of this word processor");
     Doc& doc = *where->doc();
     CheckOpen(doc);
-    if (doc.recorded.track_revisions)
-      Fail(kErrCommandFailed, "Editing with tracked changes on is not available in the embedded host");
     Bounds& b = *where->bounds();
     const bool is_selection = where->of_selection() && b.start == doc.selection->start && b.end == doc.selection->end;
     Span placed;
@@ -928,6 +949,7 @@ std::shared_ptr<Doc> EmbeddedHost::Impl::AddDocument(engine::model::Document mod
   doc->recorded.name = doc->name;
   doc->recorded.track_revisions = doc->model.defs->settings.track_revisions;
   doc->live.push_back(doc->selection);
+  doc->options = &options;
   docs.push_back(doc);
   Activate(doc);
   return doc;
@@ -944,12 +966,14 @@ engine::layout::DocumentLayout& EmbeddedHost::Impl::Layout(Doc& doc) {
   if (!options.layout) Fail(kErrCommandFailed, "No page layout is available in this word processor");
   if (!doc.layout) {
     doc.layout = options.layout();
-    doc.layout_dirty = true;
-  }
-  if (doc.layout_dirty) {
     doc.layout->Rebuild(doc.model);
-    doc.layout_dirty = false;
+  } else if (doc.layout_dirty && doc.edits_since_layout == 1) {
+    doc.layout->Update(doc.model, doc.last_edit);
+  } else if (doc.layout_dirty) {
+    doc.layout->Rebuild(doc.model);
   }
+  doc.layout_dirty = false;
+  doc.edits_since_layout = 0;
   return *doc.layout;
 }
 

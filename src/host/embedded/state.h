@@ -33,10 +33,20 @@ struct Doc {
   DocumentState recorded;
   std::unique_ptr<engine::layout::DocumentLayout> layout;
   bool layout_dirty = true;
+  // Edits since the layout was last brought up to date; with exactly one, it is updated from
+  // that edit instead of being rebuilt.
+  int edits_since_layout = 0;
+  engine::layout::Edit last_edit;
   bool closed = false;
+  const HostOptions* options = nullptr;  // the host's: who and when tracked edits are recorded as
 
   Pos Length() const { return model.main.Length(); }
   std::shared_ptr<Bounds> NewBounds(Pos start, Pos end);
+  void Edited(Pos at, Pos removed, Pos inserted) {
+    layout_dirty = true;
+    ++edits_since_layout;
+    last_edit = {at, removed, inserted};
+  }
 };
 
 struct StoredEntry {

@@ -236,6 +236,25 @@ TEST(EmbeddedHost, UntrackedTextInsideARevisionSplitsIt) {
   EXPECT_EQ(w.Doc().Range().Revisions().Count(), 2);
 }
 
+TEST(EmbeddedHost, EditsWhileTrackingAreRecordedAsRevisions) {
+  EmbeddedHost wp({.layout = FixedMetricLayout(10, 3), .user_name = "Ed",
+                   .clock = [] { return engine::model::DateTime{2024, 3, 1, 10, 0, 0}; }});
+  wp.Open(ParseFixture("abcdef¶"), "/docs/t.docx");
+  host::Application app = wp.Application();
+  host::Document doc = app.ActiveDocument();
+  doc.SetTrackRevisions(true);
+  doc.Range({.Start = 1, .End = 3}).Delete();
+  host::Range r = doc.Range({.Start = 4, .End = 4});
+  r.InsertAfter("XY");
+  EXPECT_EQ((Span{r.Start(), r.End()}), (Span{4, 6}));
+  doc.Content().Delete();  // everything but the final mark is marked deleted
+  EXPECT_EQ(Dump(wp.ActiveModel()),
+            "[-Ed@2024-03-01T10:00:00:abcd][-Ed@2024-03-01T10:00:00:[+Ed@2024-03-01T10:00:00:XY]]"
+            "[-Ed@2024-03-01T10:00:00:ef]¶\n");
+  EXPECT_EQ(doc.Content().Text(), "abcdXYef\r");
+  EXPECT_TRUE(wp.ActiveModel().defs->settings.track_revisions);
+}
+
 TEST(EmbeddedHost, DeleteKeepsTheFinalMark) {
   World w("{align=center}ab¶{align=right}cd¶");
   w.Doc().Content().Delete();
