@@ -112,6 +112,13 @@ std::vector<ListedRevision> ListRevisions(const Document& doc) {
     r.kind = mark->kind == RevisionKind::Insertion ? "insertion" : mark->kind == RevisionKind::Deletion ? "deletion" : "format";
     r.author = mark->author;
     r.date = mark->date_text;
+    if (r.date.empty() && mark->date) {
+      // A revision made in memory has its date only as numbers.
+      const DateTime& d = *mark->date;
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
+      r.date = buf;
+    }
     r.start = span.start;
     r.end = span.end;
     r.text = ShowText(story, span);

@@ -1,0 +1,42 @@
+#pragma once
+// `mirabend [OPTIONS] [FILE]`: one run of the tool on a document, through the embedded host.
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "ui/frm_rev_choice.h"
+
+namespace app {
+
+struct RunRequest {
+  std::string file;  // empty: attach to a running word processor
+  std::optional<std::int32_t> at;                             // --at POS
+  std::optional<std::pair<std::int32_t, std::int32_t>> select;  // --select START:END
+  bool batch = false;       // no windows even with a display
+  bool verbose = false;
+  // The scripted user's answers (batch, or no display).
+  ui::Element element = ui::Element::Paragraphs;
+  bool one_per_revision = false;
+  bool from_cursor = false;
+  bool print = false;
+  bool answer_yes = true;
+  std::string output;  // -o: .docx, or .pdf to draw the result
+  bool no_open = false;
+};
+
+// Exit statuses.
+inline constexpr int kExitResult = 0;    // a result was made and written
+inline constexpr int kExitNoResult = 1;  // the run ended without one
+inline constexpr int kExitBadInput = 2;  // the input could not be used, or the result not written
+
+// Runs the tool; messages of a batch run go to `out`, errors to `err`. `argc`/`argv` are handed
+// to the toolkit when windows are shown.
+int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream& out, std::ostream& err);
+
+// The default result path for the source `source`: "NAME - revisions.docx" beside it, or
+// "NAME - revisions (2).docx" and so on, the first that does not exist.
+std::string DefaultResultPath(const std::string& source);
+
+}  // namespace app

@@ -1,0 +1,74 @@
+// The mirabend binary: --list on real files, bad input, --help and --version.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+Result Mirabend(const std::string& args) {
+  std::string err_file = testing::TempDir() + "/mirabend_err.txt";
+  std::string cmd = std::string(MIRABEND_BINARY_DIR) + "/src/app/mirabend " + args + " 2>" + err_file;
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[65536];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream e(err_file);
+  r.err.assign(std::istreambuf_iterator<char>(e), {});
+  return r;
+}
+
+std::string Corpus(const std::string& f) { return "'" + std::string(MIRABEND_CORPUS_DIR) + "/" + f + "'"; }
+
+TEST(Cli, ListsTheRevisionsOfACorpusDocument) {
+  Result r = Mirabend("--list " + Corpus("pandoc/track_changes_deletion.docx"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "1\tdeletion\teng-dept\t2014-06-25T10:42:00Z\t-\t21\t43\tn excessively modified\n");
+  Result j = Mirabend("--list --json " + Corpus("pandoc/track_changes_deletion.docx"));
+  EXPECT_EQ(j.status, 0);
+  EXPECT_EQ(j.out.rfind("[\n {\"index\": 1, \"kind\": \"deletion\"", 0), 0u) << j.out;
+}
+
+TEST(Cli, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
+  std::string path = testing::TempDir() + "/not a docx.docx";
+  std::ofstream(path) << "plain text";
+  Result r = Mirabend("--list '" + path + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, path + ": not a zip file (a .docx is a zip package)\n");
+}
+
+TEST(Cli, VerboseReportsWhatWasPassedOver) {
+  Result quiet = Mirabend("--list " + Corpus("Open-XML-SDK/Strict01.docx"));
+  Result verbose = Mirabend("--list --verbose " + Corpus("Open-XML-SDK/Strict01.docx"));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(quiet.out, verbose.out);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(Cli, HelpDocumentsTheListFormat_VersionNamesTheProgram) {
+  Result help = Mirabend("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("index, kind (insertion, deletion, format), author, date"), std::string::npos) << help.out;
+  Result version = Mirabend("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "mirabend 1.0.0\n");
+  Result bad = Mirabend("--no-such-option");
+  EXPECT_EQ(bad.status, 2);
+}
+
+}  // namespace
