@@ -84,6 +84,15 @@ QFont MakeFont(const FontSpec& spec) {
 
 QColor ToColor(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
+void CentreOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  // A window's position is that of its frame, title bar included.
+  window->move(area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2));
+}
+
 QString MnemonicCaption(const Control& c) {
   const std::string& caption = c.Caption();
   const std::size_t at = AcceleratorIndex(c);

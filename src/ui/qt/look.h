@@ -30,6 +30,10 @@ QFont MakeFont(const FontSpec& spec);
 
 QColor ToColor(Rgb rgb);
 
+// Moves a window so that its frame (or, before it has one, its client area) stands in the
+// middle of its screen's available area.
+void CentreOnScreen(QWidget* window);
+
 // The caption with its accelerator marked for Qt ("&" before the first occurrence of the
 // letter, without regard to case); literal ampersands are doubled.
 QString MnemonicCaption(const Control& c);

@@ -52,8 +52,10 @@ void QtToolkit::ShowModal(FrmText& form) {
     ~Showing() { slot = nullptr; }
   } showing{text_view_ = &view};
   view.show();
+  view.raise();
+  view.activateWindow();
   // The window is on screen and painted before its activation sequence starts to wait.
-  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   form.Show();
   view.Sync();
 }

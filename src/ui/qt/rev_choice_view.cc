@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,6 +39,17 @@ void Dress(QWidget* w, QStyle* style, const Control& c) {
   w->setAutoFillBackground(true);
   w->setMouseTracking(true);
 }
+
+// An option button or check box answers a click anywhere on the control, not only on its
+// indicator and text.
+template <class Button>
+class WholeAreaButton : public Button {
+ public:
+  using Button::Button;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
 
 void SetTextIfChanged(QLabel* label, const QString& text) {
   if (label->text() != text) label->setText(text);
@@ -94,7 +106,7 @@ void RevChoiceView::Build() {
         break;
       }
       case ControlKind::OptionButton: {
-        auto* button = new QRadioButton(frame != nullptr ? static_cast<QWidget*>(frame) : this);
+        auto* button = new WholeAreaButton<QRadioButton>(frame != nullptr ? static_cast<QWidget*>(frame) : this);
         button->setAutoExclusive(true);
         const std::string name = c->Name();
         connect(button, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
@@ -103,7 +115,7 @@ void RevChoiceView::Build() {
       }
       case ControlKind::CheckBox: {
         // Box only: the text is the label beside it.
-        auto* box = new QCheckBox(this);
+        auto* box = new WholeAreaButton<QCheckBox>(this);
         const std::string name = c->Name();
         connect(box, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
         w = box;
@@ -159,11 +171,13 @@ void RevChoiceView::Build() {
   }
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 
-  // Centred on the screen it opens on.
-  if (const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  CentreOnScreen(this);
+}
+
+void RevChoiceView::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The title bar is known now: centre the whole window.
+  CentreOnScreen(this);
 }
 
 QWidget* RevChoiceView::Widget(const std::string& name) const {

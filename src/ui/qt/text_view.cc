@@ -1,6 +1,7 @@
 #include "ui/qt/text_view.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -86,11 +87,13 @@ TextView::TextView(FrmText& form, QWidget* parent)
   QWidget::setTabOrder(widgets_["cmdClose"], widgets_["cmdWait"]);
   text_->setFocus(Qt::OtherFocusReason);
 
-  if (const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  CentreOnScreen(this);
   Sync();
+}
+
+void TextView::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnScreen(this);
 }
 
 TextView::~TextView() = default;

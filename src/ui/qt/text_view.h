@@ -29,6 +29,7 @@ class TextView : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // No cancel button: Esc does nothing.
   void reject() override {}
 
