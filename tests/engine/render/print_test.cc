@@ -1,0 +1,179 @@
+// Printing against a real queue: a private CUPS scheduler (scripts/cups-test-server) with a
+// cups-pdf printer as its default destination, started for this suite and stopped after it.
+#include "engine/render/print.h"
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "engine/layout/text_layout.h"
+#include "engine/model/fixture.h"
+#include "engine/render/pdf_tools.h"
+
+namespace {
+
+using namespace render_test;
+namespace fs = std::filesystem;
+namespace model = engine::model;
+namespace render = engine::render;
+
+const std::string kScript = std::string(MIRABEND_SOURCE_DIR) + "/scripts/cups-test-server";
+
+// Points libcups at `server` (a socket path or host:port); libcups reads the variable once per
+// thread unless told to read it again.
+void UseServer(const std::string& server) {
+  setenv("CUPS_SERVER", server.c_str(), 1);
+  unsetenv("PRINTER");
+  unsetenv("LPDEST");
+  cupsSetServer(nullptr);
+}
+
+struct Server {
+  std::string dir, socket, pdf_dir;
+  std::string skip;  // why this machine cannot run the server
+  void Start(const std::string& name, const char* mode) {
+    dir = TestDir(name);
+    std::string cmd = Quote(kScript) + " " + mode + " " + Quote(dir) + " 2>" + Quote(dir + "/start.err");
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string err = Run("cat " + Quote(dir + "/start.err"));
+    if (code == 77) {
+      skip = err;
+      return;
+    }
+    ASSERT_EQ(code, 0) << "cups-test-server failed: " << err;
+    for (std::size_t at = 0; at < out.size();) {
+      std::size_t nl = out.find('\n', at);
+      std::string line = out.substr(at, nl - at);
+      if (line.rfind("CUPS_SERVER=", 0) == 0) socket = line.substr(12);
+      if (line.rfind("CUPS_PDF_DIR=", 0) == 0) pdf_dir = line.substr(13);
+      if (nl == std::string::npos) break;
+      at = nl + 1;
+    }
+    ASSERT_FALSE(socket.empty()) << out;
+  }
+  void Stop() {
+    if (!dir.empty() && skip.empty()) std::system((Quote(kScript) + " stop " + Quote(dir)).c_str());
+  }
+};
+
+class PrintTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    printer_ = new Server;
+    printer_->Start("cups-printer", "start");
+    empty_ = new Server;
+    empty_->Start("cups-empty", "start-empty");
+  }
+  static void TearDownTestSuite() {
+    printer_->Stop();
+    empty_->Stop();
+    delete printer_;
+    delete empty_;
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+  }
+  void SetUp() override {
+    if (!printer_->skip.empty()) GTEST_SKIP() << printer_->skip;
+  }
+
+  // The jobs the server knows, finished or not.
+  static std::vector<cups_job_t> Jobs() {
+    cups_job_t* jobs = nullptr;
+    int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    std::vector<cups_job_t> out(jobs, jobs + std::max(n, 0));
+    cupsFreeJobs(n, jobs);  // the copies keep only the plain fields
+    return out;
+  }
+
+  // Waits until every job has left the queue; false after `seconds`.
+  static bool WaitForJobs(int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      bool pending = false;
+      cups_job_t* jobs = nullptr;
+      int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+      pending = n > 0;
+      cupsFreeJobs(n, jobs);
+      if (!pending) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  static std::vector<std::string> PdfsIn(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".pdf") out.push_back(e.path().string());
+    return out;
+  }
+
+  static Server* printer_;
+  static Server* empty_;
+};
+
+Server* PrintTest::printer_ = nullptr;
+Server* PrintTest::empty_ = nullptr;
+
+model::Document ThreePages() {
+  return model::ParseFixture(
+      "First page with an [+Alice@2024-05-01:inserted] word.¶↡"
+      "Second page, [-Bob@2024-05-02:deleted ]text stays struck.¶↡"
+      "Third page.¶");
+}
+
+TEST_F(PrintTest, OneJobWithTheDocumentsPagesAndText) {
+  UseServer(printer_->socket);
+  model::Document doc = ThreePages();
+  render::PrintResult r = render::PrintDocument(doc, {}, "three pages");
+  EXPECT_EQ(r.destination, "PDF");
+  EXPECT_GT(r.job_id, 0);
+  ASSERT_TRUE(WaitForJobs(120)) << "the job did not finish";
+
+  std::vector<cups_job_t> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, r.job_id);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
+
+  std::vector<std::string> pdfs = PdfsIn(printer_->pdf_dir);
+  ASSERT_EQ(pdfs.size(), 1u);
+  engine::layout::TextLayout lay({.glyphs = true});
+  lay.Rebuild(doc);
+  EXPECT_EQ(PdfPageSizes(pdfs[0]).size(), 3u);
+  EXPECT_EQ(PdfPageTexts(pdfs[0]), LayoutPageTexts(lay.Pages()));
+}
+
+TEST_F(PrintTest, NoDefaultPrinterIsAClearError) {
+  if (!empty_->skip.empty()) GTEST_SKIP() << empty_->skip;
+  UseServer(empty_->socket);
+  try {
+    render::PrintDocument(ThreePages(), {}, "nowhere");
+    FAIL() << "printing without a printer succeeded";
+  } catch (const render::PrintError& e) {
+    EXPECT_NE(std::string(e.what()).find("no default printer"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(PrintTest, NoServerIsAClearError) {
+  std::string missing = TestDir("cups-missing") + "/no-such.sock";
+  UseServer(missing);
+  try {
+    render::PrintDocument(ThreePages(), {}, "nowhere");
+    FAIL() << "printing without a server succeeded";
+  } catch (const render::PrintError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot reach the print server"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
