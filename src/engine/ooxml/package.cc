@@ -181,17 +181,20 @@ std::string Package::Read(const std::string& part) {
     std::string why = Lower(zip_strerror(zip_->archive));
     throw InputError(part, "cannot read zip entry (" + why + ")");
   }
-  // One byte beyond the stated size shows an entry that lies about it; reading to the end lets
-  // libzip check the CRC.
+  // Reading to the end lets libzip check the CRC. The buffer is reserved for the stated size
+  // (memory is only touched as data arrives, so a false size costs nothing) and one byte
+  // beyond it shows an entry that lies about its size.
   std::string out;
-  out.resize(size + 1);
+  out.reserve(static_cast<std::size_t>(size) + 1);
   std::uint64_t got = 0;
   for (;;) {
-    if (got == out.size()) {
+    std::uint64_t want = std::min<std::uint64_t>(size + 1 - got, std::uint64_t{1} << 20);
+    if (want == 0) {
       zip_fclose(f);
       throw InputError(part, "corrupt zip (entry longer than its stated size)");
     }
-    zip_int64_t r = zip_fread(f, out.data() + got, out.size() - got);
+    out.resize(static_cast<std::size_t>(got + want));
+    zip_int64_t r = zip_fread(f, out.data() + got, want);
     if (r < 0) {
       zip_error_t* e = zip_file_get_error(f);
       std::string why = Lower(zip_error_strerror(e));
@@ -199,12 +202,16 @@ std::string Package::Read(const std::string& part) {
       zip_fclose(f);
       throw InputError(part, crc ? "corrupt zip (CRC error)" : "corrupt zip (" + why + ")");
     }
-    if (r == 0) break;
     got += static_cast<std::uint64_t>(r);
+    out.resize(static_cast<std::size_t>(got));
+    if (r == 0) break;
+    if (got > size) {
+      zip_fclose(f);
+      throw InputError(part, "corrupt zip (entry longer than its stated size)");
+    }
   }
   int rc = zip_fclose(f);
   if (rc != 0) throw InputError(part, rc == ZIP_ER_CRC ? "corrupt zip (CRC error)" : "corrupt zip entry");
-  out.resize(got);
   total_read_ += got;
   return out;
 }
