@@ -185,6 +185,23 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// Symbol fonts address their glyphs at U+F020..U+F0FF; the bullets that lists use are given
+// back as the characters they look like.
+char32_t SymbolChar(char32_t c) {
+  switch (c) {
+    case 0xF0B7: return 0x2022;  // Symbol bullet
+    case 0xF0A7: return 0x25AA;  // Wingdings small square
+    case 0xF06E: return 0x25A0;  // Wingdings black square
+    case 0xF0D8: return 0x27A2;  // Wingdings arrowhead
+    case 0xF076: return 0x2756;  // Wingdings diamond of four
+    case 0xF0FC: return 0x2713;  // Wingdings check mark
+    case 0xF0FE: return 0x2611;  // Wingdings checked box
+    case 0xF06F: return 0x25A1;  // Wingdings white square
+    case 0xF0E8: return 0x2794;  // Wingdings arrow
+    default: return c;
+  }
+}
+
 // The characters as a reader of the PDF should get them back: the story's control characters
 // become what they stand for, or a space.
 std::string ToUtf8(std::u16string_view s) {
@@ -199,7 +216,8 @@ std::string ToUtf8(std::u16string_view s) {
     }
     if (c == model::kNonBreakingHyphen) c = 0x2011;
     else if (c == model::kSoftHyphen) c = 0x00AD;
-    else if (c < 0x20) c = ' ';
+    else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = ' ';
+    else if (c >= 0xF000 && c <= 0xF0FF) c = SymbolChar(c);
     AppendUtf8(out, c);
   }
   return out;
@@ -652,15 +670,31 @@ class PageDrawer {
     }
     if (st.hidden) return;
     SetRgb(cr_, st.rgb);
-    if (font && !run.glyphs.empty()) ShowGlyphs(run);
+    if (font && !run.glyphs.empty()) ShowGlyphs(run, *font);
     FontMetrics m = font ? font->metrics : FontMetrics{};
     DrawDecorations(run, st, m, size);
   }
 
-  void ShowGlyphs(const GlyphRun& run) {
+  void ShowGlyphs(const GlyphRun& run, const LoadedFont& font) {
     std::vector<cairo_glyph_t> glyphs;
     glyphs.reserve(run.glyphs.size());
-    for (const layout::Glyph& g : run.glyphs) glyphs.push_back({g.id, g.x, run.baseline});
+    for (const layout::Glyph& g : run.glyphs) {
+      unsigned long id = g.id;
+      if (id == 0) {
+        // A symbol font's bullet that the face found in its place lacks: its look-alike, if
+        // the face has that.
+        Pos off = run.kind == layout::RunKind::ListLabel ? 0 : g.source - run.source.start;
+        if (off >= 0 && off < static_cast<Pos>(run.text.size())) {
+          char32_t c = run.text[static_cast<std::size_t>(off)];
+          char32_t alike = SymbolChar(c);
+          if (alike != c) id = FT_Get_Char_Index(font.ft, alike);
+          // Symbol faces whose character map lacks it still name their bullet.
+          if (id == 0 && alike == 0x2022 && FT_HAS_GLYPH_NAMES(font.ft))
+            id = FT_Get_Name_Index(font.ft, const_cast<FT_String*>("bullet"));
+        }
+      }
+      glyphs.push_back({id, g.x, run.baseline});
+    }
     // Clusters tie each glyph to the characters it draws, so that text extraction and search in
     // the PDF give the document's text back.
     std::string utf8;

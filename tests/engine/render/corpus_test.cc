@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/layout/text_layout.h"
 #include "engine/ooxml/docx_reader.h"
@@ -43,7 +44,20 @@ TEST_P(CorpusPdf, PagesReadBackAsLaidOut) {
   std::vector<std::string> got = PdfPageTexts(pdf);
   std::vector<std::string> want = LayoutPageTexts(lay.Pages());
   ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "page " << i + 1;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], want[i]) << "page " << i + 1;
+    if (got[i] != want[i]) {
+      // One word a line, for a diff of the two readings.
+      auto words = [](std::string s) {
+        for (char& c : s)
+          if (c == ' ') c = '\n';
+        return s + "\n";
+      };
+      std::string base = std::filesystem::path(pdf).parent_path() / ("page" + std::to_string(i + 1));
+      std::ofstream(base + ".pdf.txt") << words(got[i]);
+      std::ofstream(base + ".layout.txt") << words(want[i]);
+    }
+  }
 
   for (const PdfFont& f : PdfFonts(pdf)) {
     EXPECT_TRUE(f.embedded) << f.name;

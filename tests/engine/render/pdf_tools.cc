@@ -108,7 +108,11 @@ std::vector<std::string> LayoutPageTexts(const std::vector<engine::layout::LaidO
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
           }
-          if (c < 0x20) c = ' ';
+          if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = ' ';
+          // A list's Symbol-font bullet reads as a bullet; other symbol-font characters have
+          // no reading of their own.
+          if (c == 0xF0B7) c = 0x2022;
+          else if (c >= 0xF000 && c <= 0xF0FF) continue;
           AppendUtf8(text, c);
         }
       }
