@@ -2,9 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <climits>
+#include <cstdint>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "app/list_command.h"
+#include "app/run_command.h"
 
 namespace {
 
@@ -17,17 +22,57 @@ constexpr const char* kListHelp =
     "\xE2\x97\x86 object, \xE2\x80\xA0 note reference).\n"
     "A revision is a maximal run of characters with the same kind, author and date.";
 
+// "START:END" with two whole numbers, START <= END.
+bool ParseSpan(const std::string& text, std::pair<std::int32_t, std::int32_t>& span) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  try {
+    std::size_t a = 0, b = 0;
+    const long start = std::stol(text.substr(0, colon), &a);
+    const long end = std::stol(text.substr(colon + 1), &b);
+    if (a != colon || b != text.size() - colon - 1 || start < 0 || end < start || end > INT32_MAX) return false;
+    span = {static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)};
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a .docx", "mirabend"};
+  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a .docx.\n"
+               "With FILE it opens the document (only reading it), asks for the options (a dialog with a\n"
+               "display, the options below without one or with --batch), and writes the result beside it\n"
+               "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
+               "Exit status: 0 a result was made, 1 the run ended without one, 2 the input could not be\n"
+               "used or the result could not be written.",
+               "mirabend"};
   cli.set_version_flag("--version", "mirabend " MIRABEND_VERSION);
   std::string file;
   bool list = false, json = false, verbose = false;
+  app::RunRequest run;
+  std::string element = "paragraphs", answer = "yes", select;
+  std::int32_t at = -1;
   cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm); it is only read");
   cli.add_flag("--list", list, kListHelp);
-  cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null)");
+  cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)");
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
+  cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--select", select, "Select START:END (character positions, END exclusive) before the run");
+  cli.add_flag("--batch", run.batch, "Open no window: the options below answer the dialog, messages go to standard output");
+  cli.add_option("--element", element, "The text copied around each change: paragraphs, sentences, lines (3 lines) or pages")
+      ->check(CLI::IsMember({"paragraphs", "sentences", "lines", "pages"}));
+  cli.add_flag("--one-per-revision", run.one_per_revision,
+               "Copy the element once for each change in it (default: once, after the notes of all its changes)");
+  cli.add_flag("--from-cursor", run.from_cursor,
+               "Search from the insertion point (--at) instead of from the beginning of the document");
+  cli.add_flag("--print", run.print, "Print the result on the default printer as well (Create and printout)");
+  cli.add_option("--answer", answer,
+                 "The answer when the search range holds no changes and the program offers to search the rest")
+      ->check(CLI::IsMember({"yes", "no"}));
+  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
+  cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -44,6 +89,25 @@ int main(int argc, char** argv) {
     }
     return app::RunList(file, json, verbose, std::cout, std::cerr);
   }
-  std::cerr << "mirabend: only --list is available in this build; see --help\n";
-  return 1;
+  run.file = file;
+  run.verbose = verbose;
+  run.answer_yes = answer == "yes";
+  run.element = element == "sentences" ? ui::Element::Sentences
+                : element == "lines"   ? ui::Element::Lines
+                : element == "pages"   ? ui::Element::Pages
+                                       : ui::Element::Paragraphs;
+  if (at >= 0) run.at = at;
+  if (!select.empty()) {
+    std::pair<std::int32_t, std::int32_t> span;
+    if (!ParseSpan(select, span)) {
+      std::cerr << "mirabend: --select " << select << ": expected START:END, two positions with START <= END\n";
+      return 2;
+    }
+    run.select = span;
+  }
+  if (run.at && run.select) {
+    std::cerr << "mirabend: --at and --select cannot be used together\n";
+    return 2;
+  }
+  return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }
