@@ -2,8 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -31,31 +29,8 @@ QRect ToPixels(const Geometry& g, double dpi) {
 
 namespace {
 
-// Fonts installed for Windows programs (Debian's fonts-wine) that fontconfig does not list:
-// Wine's own Tahoma, drawn to Tahoma's metrics.
-const char* const kWineFontDir = "/usr/share/wine/fonts";
-
-// Registers the Wine faces of `name` with Qt; true when Qt then has a family of that name.
-bool AddWineFaces(const QString& name) {
-  const QDir dir(QString::fromLatin1(kWineFontDir));
-  if (!dir.exists()) return false;
-  bool found = false;
-  const QString stem = name.toLower();
-  for (const QString& file : dir.entryList({stem + QStringLiteral("*.ttf")}, QDir::Files)) {
-    const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-    if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(name, Qt::CaseInsensitive)) found = true;
-  }
-  return found;
-}
-
-}  // namespace
-
-QString ResolveFamily(const std::string& name) {
-  static std::mutex mutex;
-  static std::map<std::string, QString> cache;
-  const std::lock_guard lock(mutex);
-  if (auto it = cache.find(name); it != cache.end()) return it->second;
-
+// fontconfig's best match for a family name.
+QString Match(const std::string& name) {
   QString family = QString::fromStdString(name);
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -69,8 +44,35 @@ QString ResolveFamily(const std::string& name) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
+  return family;
+}
+
+// Stand-ins closer to a missing font than fontconfig's default: in Liberation Sans (Arial's
+// metrics) Tahoma's captions wrap where they wrap in Tahoma and its lines keep their height;
+// DejaVu Sans, fontconfig's default sans, is about a tenth wider.
+struct StandIn {
+  const char* font;
+  const char* stand_in;
+};
+const StandIn kStandIns[] = {{"Tahoma", "Liberation Sans"}};
+
+}  // namespace
+
+QString ResolveFamily(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, QString> cache;
+  const std::lock_guard lock(mutex);
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
+
   const QString wanted = QString::fromStdString(name);
-  if (family.compare(wanted, Qt::CaseInsensitive) != 0 && AddWineFaces(wanted)) family = wanted;
+  QString family = Match(name);
+  if (family.compare(wanted, Qt::CaseInsensitive) != 0) {
+    for (const StandIn& s : kStandIns) {
+      if (name != s.font) continue;
+      const QString stand_in = QString::fromLatin1(s.stand_in);
+      if (Match(s.stand_in).compare(stand_in, Qt::CaseInsensitive) == 0) family = stand_in;
+    }
+  }
   cache.emplace(name, family);
   return family;
 }

@@ -22,9 +22,9 @@ double LogicalDpi(const QWidget* window);
 QRect ToPixels(const Geometry& g, double dpi);
 int ToPixels(double points, double dpi);
 
-// The installed family that stands in for `name`: the font itself when fontconfig has it or
-// Wine's fonts hold it (Tahoma), else fontconfig's best match for that name (DejaVu Sans for
-// Tahoma, Liberation Serif for Times New Roman on Debian).
+// The installed family that stands in for `name`: the font itself when fontconfig has it; for
+// Tahoma, else Liberation Sans when installed (the closest in widths and line height); else
+// fontconfig's best match for the name (Liberation Serif for Times New Roman on Debian).
 QString ResolveFamily(const std::string& name);
 QFont MakeFont(const FontSpec& spec);
 

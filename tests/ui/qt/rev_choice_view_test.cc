@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -139,7 +140,13 @@ TEST(RevChoiceView, WidgetsStandWhereTheTableSaysToWithinOnePixel) {
 TEST(RevChoiceView, FontsAreTahomaOrWhatFontconfigOffersInItsPlace) {
   qt_test::App();
   const QString tahoma = ui::qt::ResolveFamily("Tahoma");
-  EXPECT_FALSE(tahoma.isEmpty());
+  const QStringList installed = QFontDatabase::families();
+  if (installed.contains("Tahoma", Qt::CaseInsensitive))
+    EXPECT_EQ(tahoma, "Tahoma");
+  else if (installed.contains("Liberation Sans"))
+    EXPECT_EQ(tahoma, "Liberation Sans");
+  else
+    EXPECT_FALSE(tahoma.isEmpty());
   // The family Qt draws with is the one resolved, not a further substitute.
   QFont font = ui::qt::MakeFont({"Tahoma", 8.25, false});
   EXPECT_EQ(QFontInfo(font).family(), tahoma);
