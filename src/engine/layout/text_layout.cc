@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -121,6 +122,10 @@ struct SectionGeom {
   double page_w = 12240, page_h = 15840, top = 1440, bottom = 14400, left = 1440;
   std::vector<double> col_x, col_w;
 };
+
+// The space between two paragraphs from the first one's space after and the second one's before.
+thread_local bool g_spacing_max = false;
+double Gap(double after, double before) { return g_spacing_max ? std::max(after, before) : after + before; }
 
 SectionGeom Geometry(const model::SectionProps* s) {
   static const model::SectionProps kDefault;
@@ -800,7 +805,7 @@ double TextLayout::Impl::SpaceBefore(int para, int prev, bool at_top) const {
   const ParaInfo& p = paras_[static_cast<std::size_t>(para)];
   double before = p.ep.before_auto ? (prev < 0 ? 0 : kAutoSpacing) : p.ep.space_before;
   if (prev >= 0 && p.ep.contextual_spacing && paras_[static_cast<std::size_t>(prev)].ep.style == p.ep.style) before = 0;
-  if (at_top) return before;
+  (void)at_top;
   return before;
 }
 
@@ -856,7 +861,7 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
     ParaM& m = Measure(it.para, width);
     double before = SpaceBefore(it.para, prev, prev < 0);
     if (prev < 0 && k == 0) before = paras_[static_cast<std::size_t>(it.para)].ep.before_auto ? 0 : before;
-    y += prev_after + before;
+    y += Gap(prev_after, before);
     for (std::size_t l = 0; l < m.lines.size(); ++l) {
       out.push_back(Slice{y, m.lines[l].height, x, it.para, static_cast<int>(l), depth});
       y += m.lines[l].height;
@@ -1144,14 +1149,15 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
       }
       if (last || hard) break;
     }
-    double gap = SpaceAfter(ps.prev_para >= 0 ? ps.prev_para : p, p) * (ps.prev_para >= 0) + SpaceBefore(p, ps.prev_para, false);
+    double gap = Gap(ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0, SpaceBefore(p, ps.prev_para, false));
     if (ps.y + gap + need > ps.Bottom() + 0.01 && need <= body_h) ps.NextColumn(true);
   }
 
   auto gap_here = [&]() {
+    // Space before is dropped at the top of a page the text flowed onto, kept after a break.
     if (ps.page_empty) return ps.top_by_flow ? 0.0 : SpaceBefore(p, ps.prev_para, true);
     double after = ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0;
-    return after + SpaceBefore(p, ps.prev_para, false);
+    return Gap(after, SpaceBefore(p, ps.prev_para, false));
   };
 
   const std::size_t n = m.lines.size();
@@ -1364,6 +1370,12 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   doc_ = doc;
   if (!resolver_) resolver_ = std::make_unique<model::Resolver>(doc_.defs);
   note_heights_.clear();
+  {
+    // Word collapses the space between paragraphs to the larger of the two unless the document
+    // switches that off.
+    g_spacing_max = doc_.defs->settings.compat.count("doNotUseHTMLParagraphAutoSpacing") == 0 ||
+                    doc_.defs->settings.compat.at("doNotUseHTMLParagraphAutoSpacing") == "0";
+  }
   CollectParagraphs();
   ParseBody();
   model::ListCounter counter(*resolver_);

@@ -238,9 +238,11 @@ TEST(TextLayoutPagesTest, TableRowsStayWholeOrSplitAndHeadersRepeat) {
   const Pos after = doc.main.Length() - 6;
   EXPECT_EQ(layout.PageOf(after), 2);
   // Both cells of a row stand on one page.
-  for (Pos p = 0; p < doc.main.Length(); ++p)
-    if (doc.main.CharAt(p) == u'o' && doc.main.Text(p, p + 5) == u"other")
+  for (Pos p = 0; p < doc.main.Length(); ++p) {
+    if (doc.main.CharAt(p) == u'o' && doc.main.Text(p, p + 5) == u"other") {
       EXPECT_EQ(layout.PageOf(p), layout.PageOf(p - 3)) << p;
+    }
+  }
 }
 
 TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
