@@ -24,7 +24,14 @@ std::string ServerName() {
 std::string NoDestinationReason() {
   ipp_status_t status = cupsLastError();
   std::string detail = cupsLastErrorString() ? cupsLastErrorString() : "";
-  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL)
+  // libcups reports an unreachable server much like an empty one; a connection tells them apart.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  if (http == nullptr) {
+    std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
+    return "cannot reach the print server " + ServerName() + (why.empty() ? "" : ": " + why);
+  }
+  httpClose(http);
+  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
     return "cannot reach the print server " + ServerName() + (detail.empty() ? "" : ": " + detail);
   if (status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_OK)
     return "no default printer is set up on the print server " + ServerName();
