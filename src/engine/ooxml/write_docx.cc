@@ -64,7 +64,7 @@ std::string NotesXml(std::string_view root, std::string_view item, const std::ma
   std::string s;
   XmlWriter out(s);
   out.Declaration();
-  out.Raw("<" + std::string(root) + RootNamespaces(state.prefixes) + ">");
+  out.Raw("<" + std::string(root) + RootNamespaces(state.AllPrefixes()) + ">");
   out.Raw(body);
   out.Raw("</" + std::string(root) + ">");
   return s;
@@ -171,7 +171,7 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
   {
     XmlWriter w(document);
     w.Declaration();
-    w.Raw("<w:document" + RootNamespaces(state.prefixes) + "><w:body>");
+    w.Raw("<w:document" + RootNamespaces(state.AllPrefixes()) + "><w:body>");
     w.Raw(body);
     w.Raw("</w:body></w:document>");
   }

@@ -158,8 +158,6 @@ std::string StylesXml(const Definitions& defs, const std::set<std::string>& styl
   const StyleSheet& sheet = defs.styles;
   std::string s;
   XmlWriter w(s);
-  w.Declaration();
-  w.Raw("<w:styles" + RootNamespaces({}) + ">");
   w.Open("w:docDefaults");
   w.Open("w:rPrDefault");
   w.Open("w:rPr");
@@ -172,7 +170,7 @@ std::string StylesXml(const Definitions& defs, const std::set<std::string>& styl
   w.Close("w:pPr");
   w.Close("w:pPrDefault");
   w.Close("w:docDefaults");
-  if (!sheet.latent_styles_xml.empty()) w.Raw(sheet.latent_styles_xml);
+  if (!sheet.latent_styles_xml.empty()) w.Raw(state.raw.Note(sheet.latent_styles_xml));
   for (const std::string& id : styles) {
     const Style* st = sheet.Find(id);
     if (!st) continue;
@@ -203,8 +201,13 @@ std::string StylesXml(const Definitions& defs, const std::set<std::string>& styl
     kids.WriteTo(w);
     w.Close("w:style");
   }
-  w.Raw("</w:styles>");
-  return s;
+  std::string part;
+  XmlWriter out(part);
+  out.Declaration();
+  out.Raw("<w:styles" + RootNamespaces(state.AllPrefixes()) + ">");
+  out.Raw(s);
+  out.Raw("</w:styles>");
+  return part;
 }
 
 namespace {
@@ -260,8 +263,6 @@ std::string NumberingXml(const Definitions& defs, const std::set<int>& nums, Wri
   if (written.empty()) return {};
   std::string s;
   XmlWriter w(s);
-  w.Declaration();
-  w.Raw("<w:numbering" + RootNamespaces({}) + ">");
   static const std::vector<std::string_view> kAbstractHead = {"w:nsid", "w:multiLevelType", "w:tmpl", "w:name",
                                                              "w:styleLink", "w:numStyleLink"};
   for (int aid : abstracts) {
@@ -293,8 +294,13 @@ std::string NumberingXml(const Definitions& defs, const std::set<int>& nums, Wri
     }
     w.Close("w:num");
   }
-  w.Raw("</w:numbering>");
-  return s;
+  std::string part;
+  XmlWriter out(part);
+  out.Declaration();
+  out.Raw("<w:numbering" + RootNamespaces(state.AllPrefixes()) + ">");
+  out.Raw(s);
+  out.Raw("</w:numbering>");
+  return part;
 }
 
 std::string SettingsXml(const Definitions& defs, const std::vector<int>& footnote_separators,

@@ -195,7 +195,7 @@ void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw)
     kids.Add("w:tblInd", Generated([&](XmlWriter& w) {
                w.Open("w:tblInd").Attr("w:w", *t.indent).Attr("w:type", "dxa").Close("w:tblInd");
              }));
-  if (!t.borders_xml.empty()) kids.Add("w:tblBorders", t.borders_xml);
+  if (!t.borders_xml.empty()) kids.Add("w:tblBorders", raw.Note(t.borders_xml));
   static const std::set<std::string_view> kModelled = {"w:tblStyle", "w:tblW",       "w:jc",
                                                        "w:tblInd",   "w:tblBorders", "w:tblPrChange"};
   if (!t.raw_xml.empty()) kids.AddKept(raw.Of(t.raw_xml), kModelled);
@@ -225,7 +225,7 @@ void CellChildren(OrderedChildren& kids, const CellProps& c, RawChildren& raw) {
   if (c.grid_span > 1) kids.Add("w:gridSpan", Generated([&](XmlWriter& w) { w.Val("w:gridSpan", c.grid_span); }));
   if (c.v_merge == VMerge::Restart) kids.Add("w:vMerge", "<w:vMerge w:val=\"restart\"/>");
   if (c.v_merge == VMerge::Continue) kids.Add("w:vMerge", "<w:vMerge/>");
-  if (!c.borders_xml.empty()) kids.Add("w:tcBorders", c.borders_xml);
+  if (!c.borders_xml.empty()) kids.Add("w:tcBorders", raw.Note(c.borders_xml));
   if (c.shading) kids.Add("w:shd", Generated([&](XmlWriter& w) { ShadingElement(w, *c.shading); }));
   if (!c.v_align.empty()) kids.Add("w:vAlign", Generated([&](XmlWriter& w) { w.Val("w:vAlign", c.v_align); }));
   static const std::set<std::string_view> kModelled = {"w:tcW",      "w:gridSpan", "w:vMerge",  "w:tcBorders",

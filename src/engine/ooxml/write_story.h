@@ -23,6 +23,13 @@ struct WriteState {
   std::set<std::string> prefixes;           // prefixes used by kept object XML
   std::set<std::string> styles;             // style ids the text names
   std::set<int> nums;                       // numbering instances the text names
+
+  // The prefixes a part must declare beyond the known ones: those of objects and kept XML.
+  std::set<std::string> AllPrefixes() const {
+    std::set<std::string> all = prefixes;
+    all.insert(raw.prefixes().begin(), raw.prefixes().end());
+    return all;
+  }
 };
 
 enum class StoryKind { Main, Footnote, Endnote };

@@ -231,9 +231,19 @@ const std::vector<std::pair<std::string, std::string>>& RawChildren::Of(const st
   if (!raw_xml.empty() && doc.load_buffer(raw_xml.data(), raw_xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
     pugi::xml_node root = doc.document_element();
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element) children.emplace_back(c.name(), NodeXml(c));
+      if (c.type() == pugi::node_element) {
+        children.emplace_back(c.name(), NodeXml(c));
+        CollectPrefixes(c, prefixes_);
+      }
   }
   return cache_.emplace(raw_xml, std::move(children)).first->second;
+}
+
+const std::string& RawChildren::Note(const std::string& xml) {
+  if (xml.empty() || !noted_.insert(xml).second) return xml;
+  pugi::xml_document doc;
+  if (doc.load_buffer(xml.data(), xml.size())) CollectPrefixes(doc.document_element(), prefixes_);
+  return xml;
 }
 
 int OrderedChildren::Rank(std::string_view name) const {

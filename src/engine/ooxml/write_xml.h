@@ -110,9 +110,15 @@ class RawChildren {
  public:
   // The children of the element held in `raw_xml`, in document order, as (name, xml).
   const std::vector<std::pair<std::string, std::string>>& Of(const std::string& raw_xml);
+  // Notes the prefixes a kept fragment uses, so that the part declares them; returns `xml`.
+  const std::string& Note(const std::string& xml);
+  // Every prefix of the fragments seen by Of and Note.
+  const std::set<std::string>& prefixes() const { return prefixes_; }
 
  private:
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> cache_;
+  std::set<std::string> noted_;
+  std::set<std::string> prefixes_;
 };
 
 // Children of one element in the order of a schema sequence. Generated children come from the

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <set>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -40,8 +45,46 @@ void ExpectSameDump(const std::string& got, const std::string& want, const std::
   }
 }
 
+// Every prefix an XML part uses is declared where it is used: a part that breaks this is not
+// XML with namespaces, and Word and LibreOffice refuse the file.
+void ExpectNamespacesDeclared(const ooxml::DocxParts& parts, const std::string& name) {
+  for (const auto& [part, bytes] : parts.parts) {
+    if (part.size() < 4 || (part.substr(part.size() - 4) != ".xml" && part.substr(part.size() - 5) != ".rels")) continue;
+    pugi::xml_document doc;
+    auto r = doc.load_buffer(bytes.data(), bytes.size());
+    if (!r) {
+      ADD_FAILURE() << name << ": " << part << ": " << r.description();
+      continue;
+    }
+    std::vector<std::pair<pugi::xml_node, std::set<std::string>>> stack{{doc.document_element(), {"xml"}}};
+    while (!stack.empty()) {
+      auto [node, scope] = stack.back();
+      stack.pop_back();
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (std::strncmp(a.name(), "xmlns:", 6) == 0) scope.insert(a.name() + 6);
+      auto check = [&](const char* qname) {
+        const char* colon = std::strchr(qname, ':');
+        if (!colon || std::strncmp(qname, "xmlns:", 6) == 0) return true;
+        return scope.count(std::string(qname, static_cast<std::size_t>(colon - qname))) > 0;
+      };
+      if (!check(node.name())) {
+        ADD_FAILURE() << name << ": " << part << ": undeclared prefix in <" << node.name() << ">";
+        return;
+      }
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (!check(a.name())) {
+          ADD_FAILURE() << name << ": " << part << ": undeclared prefix in " << a.name() << " on <" << node.name() << ">";
+          return;
+        }
+      for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) stack.push_back({c, scope});
+    }
+  }
+}
+
 // Writes `doc`, reads the bytes back, and compares the dumps of every story.
 void ExpectRoundTrip(const model::Document& doc, const std::string& name) {
+  ExpectNamespacesDeclared(ooxml::BuildDocxParts(doc), name);
   std::string bytes = ooxml::WriteDocxBytes(doc);
   auto back = ooxml::ReadDocxBytes(bytes, name + " (written)");
   ASSERT_TRUE(back.ok()) << back.error->ToString();
