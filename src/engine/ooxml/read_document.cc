@@ -89,7 +89,42 @@ bool ExtensionPrefix(std::string_view name) {
 
 struct Field {
   bool in_result = false;
+  std::string code;  // the field's instructions, gathered up to its separator
+  bool sets_link = false;
+  std::shared_ptr<const std::string> outer_link;  // the hyperlink in force around a HYPERLINK field
 };
+
+// The target of a HYPERLINK field's instructions ("HYPERLINK \"url\" \\l \"anchor\""), or "" for
+// another field.
+std::string HyperlinkTarget(std::string_view code) {
+  std::vector<std::string> tokens;
+  std::size_t i = 0;
+  while (i < code.size()) {
+    while (i < code.size() && (code[i] == ' ' || code[i] == '\t')) ++i;
+    if (i >= code.size()) break;
+    std::string t;
+    if (code[i] == '"') {
+      ++i;
+      while (i < code.size() && code[i] != '"') t += code[i++];
+      ++i;
+    } else {
+      while (i < code.size() && code[i] != ' ' && code[i] != '\t') t += code[i++];
+    }
+    tokens.push_back(std::move(t));
+  }
+  if (tokens.empty() || (tokens[0] != "HYPERLINK" && tokens[0] != "hyperlink")) return {};
+  std::string url, anchor;
+  for (std::size_t k = 1; k < tokens.size(); ++k) {
+    if (tokens[k] == "\\l" && k + 1 < tokens.size()) {
+      anchor = tokens[++k];
+    } else if (!tokens[k].empty() && tokens[k][0] == '\\') {
+      if (k + 1 < tokens.size() && tokens[k].size() == 2 && tokens[k] != "\\m" && tokens[k] != "\\n") ++k;
+    } else if (url.empty()) {
+      url = tokens[k];
+    }
+  }
+  return anchor.empty() ? url : url + "#" + anchor;
+}
 
 }  // namespace
 
@@ -601,7 +636,13 @@ class StoryReader::Impl {
         hyperlink_ = target.empty() ? nullptr : std::make_shared<const std::string>(target);
         Inline(n);
         hyperlink_ = saved;
-      } else if (Is(n, "w:smartTag") || Is(n, "w:customXml") || Is(n, "w:fldSimple") || Is(n, "w:dir") ||
+      } else if (Is(n, "w:fldSimple")) {
+        auto saved = hyperlink_;
+        std::string target = HyperlinkTarget(n.attribute("w:instr").value());
+        if (!target.empty()) hyperlink_ = std::make_shared<const std::string>(target);
+        Inline(n);
+        hyperlink_ = saved;
+      } else if (Is(n, "w:smartTag") || Is(n, "w:customXml") || Is(n, "w:dir") ||
                  Is(n, "w:bdo") || Is(n, "w:subDoc")) {
         Inline(n);
       } else if (Is(n, "w:sdt")) {
@@ -667,12 +708,27 @@ class StoryReader::Impl {
           if (fields_.size() < 64) fields_.push_back({});
           else sink_.Add(part_.name, "fields nested deeper than 64 levels");
         } else if (type == "separate") {
-          if (!fields_.empty()) fields_.back().in_result = true;
+          if (!fields_.empty() && !fields_.back().in_result) {
+            Field& f = fields_.back();
+            f.in_result = true;
+            std::string target = HyperlinkTarget(f.code);
+            if (!target.empty()) {
+              f.sets_link = true;
+              f.outer_link = hyperlink_;
+              hyperlink_ = std::make_shared<const std::string>(target);
+            }
+          }
         } else if (type == "end") {
-          if (!fields_.empty()) fields_.pop_back();
+          if (!fields_.empty()) {
+            if (fields_.back().sets_link) hyperlink_ = fields_.back().outer_link;
+            fields_.pop_back();
+          }
         }
+        attrs = nullptr;  // the hyperlink in force may have changed
       } else if (Is(n, "w:instrText") || Is(n, "w:delInstrText")) {
-        // Field codes: only results are text.
+        // Field codes are not text; a HYPERLINK field's code gives its result a target.
+        if (!fields_.empty() && !fields_.back().in_result && fields_.back().code.size() < 4096)
+          fields_.back().code += n.child_value();
       } else if (Is(n, "w:footnoteReference") || Is(n, "w:endnoteReference")) {
         if (!Visible()) continue;
         auto note = std::make_shared<NoteRef>();

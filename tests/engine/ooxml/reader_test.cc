@@ -130,6 +130,27 @@ TEST(Sections, TheLastSectionStandsOnTheFinalMark) {
   EXPECT_EQ(last->column_space, 360);
 }
 
+TEST(Hyperlinks, TargetsFromRelationshipsAnchorsAndFields) {
+  auto parts = test_docx::Parts(
+      "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>a</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"top\"><w:r>"
+      "<w:t>b</w:t></w:r></w:hyperlink><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space="
+      "\"preserve\"> HYPERLINK \"http://x.org/\" \\l \"s\" \\o \"tip\" </w:instrText></w:r><w:r>"
+      "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>c</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+      "<w:r><w:t>d</w:t></w:r></w:p>",
+      "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+      "Target=\"https://example.com/a?b=1\" TargetMode=\"External\"/>");
+  auto result = ReadDocxBytes(test_docx::Zip(parts), "t.docx");
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+  const Story& s = result.document->main;
+  ASSERT_EQ(s.Text(0, 5), u"abcd\r");
+  auto link = [&](Pos p) { return s.AttrsAt(p)->hyperlink ? *s.AttrsAt(p)->hyperlink : std::string("(none)"); };
+  EXPECT_EQ(link(0), "https://example.com/a?b=1");
+  EXPECT_EQ(link(1), "#top");
+  EXPECT_EQ(link(2), "http://x.org/#s");
+  EXPECT_EQ(link(3), "(none)");
+  EXPECT_EQ(link(4), "(none)");
+}
+
 TEST(Namespaces, OtherPrefixesAndTheStrictVocabularyReadAlike) {
   auto parts = test_docx::Parts("");
   parts["word/document.xml"] =
