@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if MIRABEND_UI_QT_XCB
+#include <xcb/xcb.h>
+#endif
+
 #include "ui/qt/rev_choice_view.h"
 #include "ui/qt/text_view.h"
 
@@ -52,7 +56,6 @@ void QtToolkit::ShowModal(FrmText& form) {
     ~Showing() { slot = nullptr; }
   } showing{text_view_ = &view};
   view.show();
-  view.raise();
   view.activateWindow();
   // The window is on screen and painted before its activation sequence starts to wait.
   QCoreApplication::processEvents();
@@ -121,12 +124,25 @@ bool HaveDisplay() {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
   };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+  // A platform named by the user is taken at its word.
+  if (set("QT_QPA_PLATFORM")) return true;
+  if (!set("DISPLAY")) return false;
+#if MIRABEND_UI_QT_XCB
+  // Qt ends the process when it cannot reach the X server: try it first.
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reached;
+#else
+  return true;
+#endif
 }
 
 QApplication& EnsureApplication(int& argc, char** argv) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
   static QApplication* app = new QApplication(argc, argv);
+  // The program has no main window; it ends when the run ends, not when a window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
   return *app;
 }
 

@@ -49,8 +49,9 @@ class QtToolkit : public Toolkit {
   long wakeups_ = 0;
 };
 
-// True when Qt can open windows here: an X11 or Wayland display, or a platform named in
-// QT_QPA_PLATFORM.
+// True when Qt can open windows here: the X server named by DISPLAY answers, or
+// QT_QPA_PLATFORM names a platform. A Wayland session is reached through its X server
+// (XWayland); without one, or with a DISPLAY that does not answer, false.
 bool HaveDisplay();
 
 // The application object the views need, created once on first use from the process's

@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -168,5 +172,55 @@ INSTANTIATE_TEST_SUITE_P(
                                  ui::vbYes},
                     QuestionCase{"CloseBoxIsNo", [](QMessageBox* b) { b->close(); }, ui::vbNo}),
     [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Sets environment variables for one scope and puts the old values back.
+class Env {
+ public:
+  void Set(const char* name, const char* value) {
+    if (saved_.find(name) == saved_.end()) {
+      const char* old = std::getenv(name);
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~Env() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(QtToolkitDisplay, OnlyADisplayThatAnswersCounts) {
+  const struct {
+    const char* platform;
+    const char* display;
+    bool have;
+  } cases[] = {
+      {nullptr, nullptr, false},
+      {"offscreen", nullptr, true},
+      // No X server listens there: Qt would end the process on it.
+      {nullptr, ":9873", false},
+      {nullptr, "", false},
+  };
+  for (const auto& c : cases) {
+    Env env;
+    env.Set("QT_QPA_PLATFORM", c.platform);
+    env.Set("DISPLAY", c.display);
+    EXPECT_EQ(ui::qt::HaveDisplay(), c.have) << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
+  }
+}
 
 }  // namespace

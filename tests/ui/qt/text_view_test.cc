@@ -264,3 +264,28 @@ TEST(MessageWindowView, TwoMessagesInARowEachGetAFreshWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the last window by its close box must not end the application's event loops: the
+// question asked afterwards still waits for its answer.
+TEST(MessageWindowView, TheQuestionStillWaitsAfterTheCloseBox) {
+  qt_test::App();
+  ui::ManualClock clock(ui::MakeTm(2001, 12, 21, 14, 5, 9));
+  SteppedToolkit toolkit(clock);
+  ui::FrmText form(clock, toolkit);
+  form.txtText.SetText("first");
+  toolkit.steps.emplace_back(100, [] { Window()->close(); });
+  toolkit.ShowModal(form);
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    asked = true;
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_EQ(toolkit.MsgBox("Go on?", ui::vbYesNo, "Question"), ui::vbYes);
+  EXPECT_TRUE(asked);
+}
+
+}  // namespace
