@@ -127,6 +127,13 @@ struct SectionGeom {
 thread_local bool g_spacing_max = false;
 double Gap(double after, double before) { return g_spacing_max ? std::max(after, before) : after + before; }
 
+// An anchored drawing or an absolutely positioned VML shape: not part of the line it is anchored in.
+bool IsFloating(const model::ObjectData& o) {
+  if (o.xml.find("<wp:inline") != std::string::npos) return false;
+  if (o.xml.find("<wp:anchor") != std::string::npos) return true;
+  return o.xml.find("position:absolute") != std::string::npos;
+}
+
 SectionGeom Geometry(const model::SectionProps* s) {
   static const model::SectionProps kDefault;
   if (!s) s = &kDefault;
@@ -481,9 +488,25 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
         pc.kind = info.depth > 0 ? PK::LineBreak : PK::ColumnBreak;
       } else if (c == model::kObjectChar && a->object) {
         pc.kind = PK::Object;
-        pc.width = a->object->width_emu / 635.0;
-        pc.ascent = std::max(pc.ascent, a->object->height_emu / 635.0);
-        pc.descent = 0;
+        if (IsFloating(*a->object)) {
+          // Positioned on the page, outside the line: no width in it. Text wraps above and
+          // below one that is wrapped top and bottom, or too wide to have text beside it, so
+          // such a drawing takes its height here, in the paragraph it is anchored in.
+          pc.width = 0;
+          const std::string& x = a->object->xml;
+          const double w = a->object->width_emu / 635.0, h = a->object->height_emu / 635.0;
+          bool blocks = x.find("<wp:wrapTopAndBottom") != std::string::npos ||
+                        (x.find("<wp:wrapNone") == std::string::npos && x.find("<wp:anchor") != std::string::npos &&
+                         w > 0.6 * width);
+          if (blocks && x.find("behindDoc=\"1\"") == std::string::npos) {
+            pc.ascent = std::max(pc.ascent, h);
+            pc.descent = 0;
+          }
+        } else {
+          pc.width = a->object->width_emu / 635.0;
+          pc.ascent = std::max(pc.ascent, a->object->height_emu / 635.0);
+          pc.descent = 0;
+        }
       } else if (c == model::kNoteReference && a->note) {
         pc.kind = PK::Note;
         pc.note = a->note->endnote ? -1 : a->note->id;

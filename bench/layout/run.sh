@@ -1,0 +1,25 @@
+#!/bin/sh
+# Lays out the generated 1,000-page document with our engine and converts it to PDF with
+# LibreOffice, medians of several runs side by side (hyperfine for LibreOffice).
+#
+#   bench/layout/run.sh BUILD_DIR [RUNS]
+#
+# BUILD_DIR is a Release build with the benchmarks (mirabend_gen_docx, mirabend_layout_bench).
+set -eu
+build=${1:?usage: run.sh BUILD_DIR [RUNS]}
+runs=${2:-5}
+work=${TMPDIR:-/tmp}/mirabend-layout-bench
+mkdir -p "$work"
+doc="$work/gen-1000p.docx"
+"$build/bench/gen/mirabend_gen_docx" --pages 1000 --revisions 3000 --seed 5 "$doc" >/dev/null
+ours=$("$build/bench/layout/mirabend_layout_bench" --runs "$runs" "$doc")
+echo "$ours"
+ours_ms=$(echo "$ours" | awk '/layout median ms/ {print $4}')
+# LibreOffice: its own profile, warmed once so that the profile is not built inside a timed run.
+profile="file://$work/lo-profile"
+soffice --headless "-env:UserInstallation=$profile" --convert-to pdf --outdir "$work" "$doc" >/dev/null 2>&1
+hyperfine --runs "$runs" --export-json "$work/lo.json" \
+  "soffice --headless -env:UserInstallation=$profile --convert-to pdf --outdir $work $doc" >/dev/null
+lo_ms=$(python3 -c "import json; print(round(json.load(open('$work/lo.json'))['results'][0]['median']*1000, 1))")
+echo "LibreOffice PDF conversion median ms $lo_ms"
+python3 -c "o=$ours_ms; l=$lo_ms; print(f'layout / conversion = 1/{l/o:.0f} (target: at most 1/100)')"

@@ -1,0 +1,21 @@
+#!/bin/sh
+# The layout comparison in one command: generated documents are made with the benchmark
+# generator, then the corpus and the generated documents are laid out by the engine and by
+# LibreOffice (PDFs are kept in the work directory and reused while the inputs are unchanged).
+#
+#   tools/layout-compare/compare.sh BUILD_DIR [CORPUS_DIR] [--summary-only]
+set -eu
+build=${1:?usage: compare.sh BUILD_DIR [CORPUS_DIR] [--summary-only]}
+corpus=${2:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus}
+summary=""
+[ "${3:-}" = "--summary-only" ] && summary=--summary-only
+work=${TMPDIR:-/tmp}/mirabend-layout-compare
+mkdir -p "$work/generated"
+for spec in 5:1 20:2 60:3 150:4; do
+  pages=${spec%:*}
+  seed=${spec#*:}
+  out="$work/generated/gen-${pages}p.docx"
+  [ -f "$out" ] || "$build/bench/gen/mirabend_gen_docx" --pages "$pages" --revisions $((pages * 3)) --seed "$seed" "$out" >/dev/null
+done
+exec "$build/tools/layout-compare/mirabend_layout_compare" --pdf-dir "$work/pdf" $summary \
+  --group corpus "$corpus" --group generated "$work/generated"
