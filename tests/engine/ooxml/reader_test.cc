@@ -130,6 +130,68 @@ TEST(Sections, TheLastSectionStandsOnTheFinalMark) {
   EXPECT_EQ(last->column_space, 360);
 }
 
+// Every property change becomes a PropertyChange on the characters or marks that carry it.
+TEST(Revisions, PropertyChangesStandOnWhatCarriesThem) {
+  const char* ch = "w:id=\"9\" w:author=\"Pat\" w:date=\"2024-05-06T07:08:09Z\"";
+  struct Case {
+    const char* name;
+    std::string body;
+    Pos at;  // the character that carries the change
+    bool numbering;
+  } cases[] = {
+      {"run", std::string("<w:p><w:r><w:rPr><w:i/><w:rPrChange ") + ch + "><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr>"
+              "<w:t>x</w:t></w:r></w:p>", 0, false},
+      {"paragraph", std::string("<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange ") + ch + "><w:pPr/></w:pPrChange>"
+                    "</w:pPr><w:r><w:t>x</w:t></w:r></w:p>", 1, false},
+      {"numbering", std::string("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/><w:ins ") + ch +
+                    "/></w:numPr></w:pPr><w:r><w:t>x</w:t></w:r></w:p>", 1, true},
+      {"section", std::string("<w:p><w:r><w:t>x</w:t></w:r></w:p><w:sectPr><w:pgSz w:w=\"100\" w:h=\"200\"/>"
+                  "<w:sectPrChange ") + ch + "><w:sectPr/></w:sectPrChange></w:sectPr>", 1, false},
+      {"cell", std::string("<w:tbl><w:tr><w:tc><w:tcPr><w:tcW w:w=\"5\"/><w:tcPrChange ") + ch +
+               "><w:tcPr/></w:tcPrChange></w:tcPr><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>", 1, false},
+      {"row", std::string("<w:tbl><w:tr><w:trPr><w:cantSplit/><w:trPrChange ") + ch +
+              "><w:trPr/></w:trPrChange></w:trPr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>", 2, false},
+      {"table", std::string("<w:tbl><w:tblPr><w:jc w:val=\"center\"/><w:tblPrChange ") + ch +
+                "><w:tblPr/></w:tblPrChange></w:tblPr><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = Read(c.body);
+    const auto& change = doc.main.AttrsAt(c.at)->change;
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->mark.kind, RevisionKind::Property);
+    EXPECT_EQ(change->mark.author, "Pat");
+    EXPECT_EQ(change->mark.date_text, "2024-05-06T07:08:09Z");
+    EXPECT_EQ(change->numbering, c.numbering);
+    std::string name = c.name;
+    EXPECT_EQ(bool(change->old_char), name == "run");
+    EXPECT_EQ(bool(change->old_para), name == "paragraph");
+    EXPECT_EQ(bool(change->old_section), name == "section");
+    EXPECT_EQ(bool(change->old_cell), name == "cell");
+    EXPECT_EQ(bool(change->old_row), name == "row");
+    EXPECT_EQ(bool(change->old_table), name == "table");
+    // Only the carrier is marked: the listed revision is the one character or mark.
+    EXPECT_EQ(doc.main.RevisionAt(c.at), (Span{c.at, c.at + 1}));
+  }
+  // The old properties are those the change element states.
+  Document run = Read(cases[0].body);
+  EXPECT_EQ(run.main.AttrsAt(0)->change->old_char->bold, true);
+  EXPECT_EQ(run.main.AttrsAt(0)->props->italic, true);
+}
+
+TEST(Revisions, InsertedAndDeletedCellsMarkTheirTextAndCellMark) {
+  Document doc = Read(
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:tcPr><w:cellIns w:id=\"1\" w:author=\"Ann\"/>"
+      "</w:tcPr><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc><w:tc><w:tcPr><w:cellDel w:id=\"2\" w:author=\"Bob\"/></w:tcPr>"
+      "<w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+  const Story& s = doc.main;  // a¤ b¤ c¤ ¦ ¶
+  ASSERT_EQ(s.Length(), 8);
+  EXPECT_FALSE(s.AttrsAt(1)->Listed());
+  for (Pos p : {2, 3}) EXPECT_EQ(s.AttrsAt(p)->insertion->author, "Ann");
+  for (Pos p : {4, 5}) EXPECT_EQ(s.AttrsAt(p)->deletion->author, "Bob");
+  EXPECT_FALSE(s.AttrsAt(6)->Listed());
+}
+
 TEST(Hyperlinks, TargetsFromRelationshipsAnchorsAndFields) {
   auto parts = test_docx::Parts(
       "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>a</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"top\"><w:r>"
