@@ -388,7 +388,7 @@ void StoryWriter::Note(XmlWriter& w, const NoteRef& note) {
 void StoryWriter::Object(XmlWriter& w, const ObjectData& object) {
   auto it = objects_.find(&object);
   if (it != objects_.end()) {
-    w.Raw(it->second);
+    EmitObject(w, it->second);
     return;
   }
   std::string out;
@@ -431,7 +431,24 @@ void StoryWriter::Object(XmlWriter& w, const ObjectData& object) {
     out = NodeXml(doc.document_element());
   }
   objects_.emplace(&object, out);
-  w.Raw(out);
+  EmitObject(w, out);
+}
+
+// Word asks to repair a file in which two drawings share a wp:docPr id, as copies of one
+// picture would: every drawing written gets an id of its own.
+void StoryWriter::EmitObject(XmlWriter& w, const std::string& xml) {
+  if (xml.find("docPr") == std::string::npos) {
+    w.Raw(xml);
+    return;
+  }
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata)) {
+    w.Raw(xml);
+    return;
+  }
+  for (pugi::xpath_node n : doc.select_nodes("//wp:docPr"))
+    n.node().attribute("id").set_value(++state_.drawing_ids);
+  w.Raw(NodeXml(doc.document_element()));
 }
 
 }  // namespace engine::ooxml

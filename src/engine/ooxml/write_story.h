@@ -23,6 +23,7 @@ struct WriteState {
   std::set<std::string> prefixes;           // prefixes used by kept object XML
   std::set<std::string> styles;             // style ids the text names
   std::set<int> nums;                       // numbering instances the text names
+  int drawing_ids = 0;                      // wp:docPr ids given out, unique in the package
 
   // The prefixes a part must declare beyond the known ones: those of objects and kept XML.
   std::set<std::string> AllPrefixes() const {
@@ -65,6 +66,7 @@ class StoryWriter {
   void Runs(XmlWriter& w, model::Pos start, model::Pos end);
   void RunContent(XmlWriter& w, std::u16string_view text, model::Pos start, bool deleted);
   void Object(XmlWriter& w, const model::ObjectData& object);
+  void EmitObject(XmlWriter& w, const std::string& xml);
   void Note(XmlWriter& w, const model::NoteRef& note);
   void NoteStyles(const model::Attributes& a);
   void NoteParaStyles(const model::ParaProps& p);

@@ -301,6 +301,7 @@ TEST(Objects, PartsTravelWithTheirRelationships) {
   attrs->object = obj;
   doc.main.Erase(x, x + 1);
   doc.main.Insert(x, model::Story(std::u16string(1, model::kObjectChar), attrs));
+  doc.main.Insert(x, model::Story(std::u16string(1, model::kObjectChar), attrs));  // the same picture twice
 
   auto parts = ooxml::BuildDocxParts(doc, FixedTime());
   ASSERT_NE(parts.Find("word/media/image1.png"), nullptr);
@@ -311,6 +312,11 @@ TEST(Objects, PartsTravelWithTheirRelationships) {
   ASSERT_TRUE(rel) << "r:embed " << embed << " names no relationship";
   EXPECT_STREQ(rel.attribute("Target").value(), "media/image1.png");
   EXPECT_STREQ(rel.attribute("Type").value(), "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+  // Two drawings never share an id, or Word asks to repair the file.
+  auto docprs = All(xml, "wp:docPr");
+  ASSERT_EQ(docprs.size(), 2u);
+  EXPECT_STRNE(docprs[0].attribute("id").value(), docprs[1].attribute("id").value());
+  EXPECT_EQ(All(rels, "Relationship").size(), 3u) << "styles, settings and one image for both copies";
   auto types = ParsePart(parts, "[Content_Types].xml");
   EXPECT_TRUE(types.select_node("//Override[@PartName='/word/media/image1.png'][@ContentType='image/png']"));
 
