@@ -15,9 +15,12 @@ namespace engine::render {
 
 namespace {
 
+// The server as the user would name it: a socket path, or host:port.
 std::string ServerName() {
   const char* s = cupsServer();
-  return s ? s : "";
+  std::string name = s ? s : "";
+  if (!name.empty() && name[0] != '/') name += ":" + std::to_string(ippPort());
+  return name;
 }
 
 // Why CUPS could not give a default destination, as the user should read it.
@@ -27,8 +30,11 @@ std::string NoDestinationReason() {
   // libcups reports an unreachable server much like an empty one; a connection tells them apart.
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
   if (http == nullptr) {
-    std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
-    return "cannot reach the print server " + ServerName() + (why.empty() ? "" : ": " + why);
+    std::string server = ServerName();
+    std::error_code ec;
+    if (!server.empty() && server[0] == '/' && !std::filesystem::exists(server, ec))
+      return "cannot reach the print server " + server + ": no such socket";
+    return "cannot reach the print server " + server;
   }
   httpClose(http);
   if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)

@@ -1,4 +1,4 @@
-// Real multi-page documents drawn to PDF: every page reads back as laid out, in embedded fonts,
+// Real multi-page documents (the corpus, and the example) drawn to PDF: every page reads back as laid out, in embedded fonts,
 // on the section's paper.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ std::pair<double, double> LastSectionPaper(const model::Document& doc) {
 }
 
 TEST_P(CorpusPdf, PagesReadBackAsLaidOut) {
-  std::string path = std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam();
+  std::string param = GetParam();
+  std::string path = param[0] == '/' ? param : std::string(MIRABEND_CORPUS_DIR) + "/" + param;
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
   engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(path);
   ASSERT_TRUE(read.ok()) << read.error->ToString();
@@ -73,6 +74,9 @@ TEST_P(CorpusPdf, PagesReadBackAsLaidOut) {
   EXPECT_NEAR(sizes.back().width_pt, w, 0.5);
   EXPECT_NEAR(sizes.back().height_pt, h, 0.5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Example, CorpusPdf, testing::Values(MIRABEND_SOURCE_DIR "/examples/services-agreement.docx"),
+                         [](const testing::TestParamInfo<const char*>&) { return std::string("services_agreement"); });
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPdf,
                          testing::Values("Open-Xml-PowerTools/Source1.docx",

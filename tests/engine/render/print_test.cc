@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "engine/layout/text_layout.h"
@@ -174,6 +175,83 @@ TEST_F(PrintTest, NoServerIsAClearError) {
     EXPECT_NE(std::string(e.what()).find("cannot reach the print server"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
   }
+}
+
+// -- the command line ----------------------------------------------------------------------------
+
+const std::string kBinary = std::string(MIRABEND_BINARY_DIR) + "/src/app/mirabend";
+const std::string kExample = std::string(MIRABEND_SOURCE_DIR) + "/examples/services-agreement.docx";
+
+struct RunOutput {
+  int code = -1;
+  std::string out;
+};
+
+// A batch run of the tool on the example, its result drawn to `pdf`, against `server`.
+RunOutput RunExample(const std::string& server, const std::string& pdf, bool print) {
+  std::string cmd = "CUPS_SERVER=" + Quote(server) + " " + Quote(kBinary) + " --batch " + (print ? "--print " : "") +
+                    Quote(kExample) + " -o " + Quote(pdf) + " 2>&1";
+  RunOutput r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class PrintFromTheCommandLine : public PrintTest {
+ protected:
+  void SetUp() override {
+    PrintTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(fs::exists(kBinary)) << kBinary;
+    ASSERT_TRUE(fs::exists(kExample)) << kExample;
+    UseServer(printer_->socket);
+    ASSERT_TRUE(WaitForJobs(120));
+    jobs_before_ = Jobs().size();
+    for (const std::string& f : PdfsIn(printer_->pdf_dir)) pdfs_before_.insert(f);
+  }
+  std::vector<std::string> NewPdfs() const {
+    std::vector<std::string> out;
+    for (const std::string& f : PdfsIn(printer_->pdf_dir))
+      if (!pdfs_before_.count(f)) out.push_back(f);
+    return out;
+  }
+  std::size_t jobs_before_ = 0;
+  std::set<std::string> pdfs_before_;
+};
+
+TEST_F(PrintFromTheCommandLine, PrintMakesOneJobOfTheResult) {
+  std::string result = TestDir("cli-print") + "/result.pdf";
+  RunOutput r = RunExample(printer_->socket, result, true);
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_TRUE(WaitForJobs(120));
+  EXPECT_EQ(Jobs().size(), jobs_before_ + 1);
+  std::vector<std::string> printed = NewPdfs();
+  ASSERT_EQ(printed.size(), 1u) << r.out;
+  std::vector<std::string> want = PdfPageTexts(result);
+  ASSERT_GT(want.size(), 1u);
+  EXPECT_EQ(PdfPageTexts(printed[0]), want);
+}
+
+TEST_F(PrintFromTheCommandLine, NoPrintNoJob) {
+  std::string result = TestDir("cli-no-print") + "/result.pdf";
+  RunOutput r = RunExample(printer_->socket, result, false);
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_TRUE(WaitForJobs(120));
+  EXPECT_EQ(Jobs().size(), jobs_before_);
+  EXPECT_TRUE(NewPdfs().empty());
+}
+
+TEST_F(PrintFromTheCommandLine, WithoutAPrinterTheRunEndsNormallyAndSaysSo) {
+  std::string dir = TestDir("cli-no-printer");
+  RunOutput r = RunExample(dir + "/no-such.sock", dir + "/result.pdf", true);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("could not be printed"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Revisions found"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(dir + "/result.pdf"));
 }
 
 }  // namespace
