@@ -77,6 +77,9 @@ void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<
     w.Open("w:p");
     Runs(w, last_end, story.Length());
     w.Close("w:p");
+  } else if (marks_.empty() || marks_.back().depth > 0) {
+    // A story's content ends with a paragraph, also one whose last mark stands in a table.
+    w.Raw("<w:p/>");
   }
   story_ = nullptr;
 }
@@ -224,7 +227,8 @@ void StoryWriter::Paragraph(XmlWriter& w, std::size_t i) {
   static const CharProps kNoChar;
   const CharProps& mark_props = a.props ? *a.props : kNoChar;
   const PropertyChange* change = a.change.get();
-  bool section_here = kind_ == StoryKind::Main && para && para->section && i != final_mark_;
+  // Sections end only outside tables and only in the main text.
+  bool section_here = kind_ == StoryKind::Main && m.depth == 0 && para && para->section && i != final_mark_;
   bool para_change = change && change->old_para;
   const RevisionMark* numbering_ins = change && change->numbering ? &change->mark : nullptr;
   bool empty_para = !para || *para == ParaProps{};
