@@ -17,6 +17,9 @@ namespace detail {
 struct Run {
   Pos end = 0;  // exclusive, offset in the leaf
   AttrPtr attrs;
+  // Revision starts and segment starts among the runs of the leaf up to this one, counted as if
+  // the leaf began the story; kept so that queries inside a leaf are binary searches.
+  Pos rev_cum = 0, seg_cum = 0;
 };
 
 struct Node {
@@ -24,6 +27,7 @@ struct Node {
   std::shared_ptr<const Node> left, right;
   std::u16string text;    // leaf
   std::vector<Run> runs;  // leaf
+  std::vector<std::uint16_t> mark_at;  // leaf: offsets of its paragraph-ending characters
   Pos length = 0;
   Pos marks = 0;       // paragraph-ending characters
   Pos rev_starts = 0;  // characters that start a listed revision (counted within this subtree)
@@ -47,12 +51,16 @@ bool IsParagraphEnd(char16_t c) { return c == kParagraphMark || c == kCellOrRowM
 
 // Characters of one revision class: both carry no listed revision, or the same one.
 bool SameClass(const Attributes* a, const Attributes* b) {
+  if (a == b) return true;
   const RevisionMark* x = a->Listed();
   const RevisionMark* y = b->Listed();
   if (x == nullptr || y == nullptr) return x == y;
-  return x->SameRevision(*y);
+  return x == y || x->SameRevision(*y);
 }
-bool SameRevisionRun(const Attributes* a, const Attributes* b) { return SameListedRevision(*a, *b); }
+bool SameRevisionRun(const Attributes* a, const Attributes* b) {
+  const RevisionMark* x = a->Listed();
+  return x != nullptr && SameClass(a, b);
+}
 
 int Height(const NodePtr& n) { return n ? n->height : 0; }
 Pos Length(const NodePtr& n) { return n ? n->length : 0; }
@@ -62,13 +70,16 @@ NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs) {
   n->text = std::move(text);
   n->runs = std::move(runs);
   n->length = static_cast<Pos>(n->text.size());
-  for (char16_t c : n->text)
-    if (IsParagraphEnd(c)) ++n->marks;
+  for (std::size_t i = 0; i < n->text.size(); ++i)
+    if (IsParagraphEnd(n->text[i])) n->mark_at.push_back(static_cast<std::uint16_t>(i));
+  n->marks = static_cast<Pos>(n->mark_at.size());
   const Attributes* prev = nullptr;
-  for (const Run& r : n->runs) {
+  for (Run& r : n->runs) {
     const Attributes* a = r.attrs.get();
     if (prev == nullptr || !SameClass(prev, a)) ++n->seg_starts;
     if (a->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, a))) ++n->rev_starts;
+    r.rev_cum = n->rev_starts;
+    r.seg_cum = n->seg_starts;
     prev = a;
   }
   n->first = n->runs.front().attrs.get();
@@ -88,6 +99,54 @@ NodePtr MakeInner(NodePtr l, NodePtr r) {
   n->left = std::move(l);
   n->right = std::move(r);
   return n;
+}
+
+// Recomputes an inner node's summaries from its children, in place.
+void Summarize(Node& n) {
+  const Node& l = *n.left;
+  const Node& r = *n.right;
+  n.length = l.length + r.length;
+  n.marks = l.marks + r.marks;
+  n.rev_starts = l.rev_starts + r.rev_starts - (SameRevisionRun(l.last, r.first) ? 1 : 0);
+  n.seg_starts = l.seg_starts + r.seg_starts - (SameClass(l.last, r.first) ? 1 : 0);
+  n.height = 1 + std::max(l.height, r.height);
+  n.first = l.first;
+  n.last = r.last;
+}
+
+// Appends the leaf `piece` to the last leaf in place, when this tree alone holds every node of
+// its right spine and the last leaf has room: O(piece + log n). False when it cannot.
+bool AppendInPlace(NodePtr& root, const Node& piece) {
+  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece) return false;
+  std::vector<Node*> spine;
+  // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
+  Node* n = const_cast<Node*>(root.get());
+  while (!n->IsLeaf()) {
+    if (n->right.use_count() != 1) return false;
+    spine.push_back(n);
+    n = const_cast<Node*>(n->right.get());
+  }
+  // A story appended to itself reaches its own last leaf through `piece`.
+  if (n == &piece || n->length + piece.length > Story::kMaxLeaf) return false;
+  const Pos base = n->length;
+  n->text += piece.text;
+  for (std::uint16_t m : piece.mark_at) n->mark_at.push_back(static_cast<std::uint16_t>(base + m));
+  for (const Run& r : piece.runs) {
+    Run& last = n->runs.back();
+    const Attributes* a = r.attrs.get();
+    if (last.attrs->SameAs(*a)) {
+      last.end = base + r.end;
+      continue;
+    }
+    if (!SameClass(last.attrs.get(), a)) ++n->seg_starts;
+    if (a->Listed() != nullptr && !SameRevisionRun(last.attrs.get(), a)) ++n->rev_starts;
+    n->runs.push_back({base + r.end, r.attrs, n->rev_starts, n->seg_starts});
+  }
+  n->length += piece.length;
+  n->marks += piece.marks;
+  n->last = n->runs.back().attrs.get();
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) Summarize(**it);
+  return true;
 }
 
 // Appends a run to a run list, merging it with the last one when the attributes are SameAs.
@@ -207,11 +266,13 @@ bool IsStart(Boundary kind, const Attributes* prev, const Attributes* cur) {
   return cur->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, cur));
 }
 Pos Starts(Boundary kind, const Node& n) { return kind == Boundary::Segment ? n.seg_starts : n.rev_starts; }
+// The first character of `n` counts as a start on its own but not after `prev`.
+bool FirstStartLost(Boundary kind, const Node& n, const Attributes* prev) {
+  return prev != nullptr && IsStart(kind, nullptr, n.first) && !IsStart(kind, prev, n.first);
+}
 // The starts of `n` when the character before it carries `prev` (null: n begins the story).
 Pos StartsAfter(Boundary kind, const Node& n, const Attributes* prev) {
-  Pos s = Starts(kind, n);
-  if (prev != nullptr && !IsStart(kind, prev, n.first) && IsStart(kind, nullptr, n.first)) --s;
-  return s;
+  return Starts(kind, n) - (FirstStartLost(kind, n, prev) ? 1 : 0);
 }
 
 // Starts in [0, p) of the story under n.
@@ -231,14 +292,11 @@ Pos StartsBefore(Boundary kind, const Node* n, Pos p) {
       n = n->right.get();
       continue;
     }
-    Pos run_start = 0;
-    for (const Run& r : n->runs) {
-      if (run_start >= p) break;
-      if (IsStart(kind, prev, r.attrs.get())) ++count;
-      prev = r.attrs.get();
-      run_start = r.end;
-    }
-    return count;
+    // Runs starting before p: up to the one holding p - 1.
+    const auto it = std::upper_bound(n->runs.begin(), n->runs.end(), p - 1,
+                                     [](Pos v, const Run& r) { return v < r.end; });
+    const Pos cum = kind == Boundary::Segment ? it->seg_cum : it->rev_cum;
+    return count + cum - (FirstStartLost(kind, *n, prev) ? 1 : 0);
   }
   return count;
 }
@@ -259,16 +317,12 @@ Pos NthStart(Boundary kind, const Node* n, Pos k) {
     prev = n->left->last;
     n = n->right.get();
   }
-  Pos run_start = 0;
-  for (const Run& r : n->runs) {
-    if (IsStart(kind, prev, r.attrs.get())) {
-      if (k == 0) return base + run_start;
-      --k;
-    }
-    prev = r.attrs.get();
-    run_start = r.end;
-  }
-  return -1;
+  if (FirstStartLost(kind, *n, prev)) ++k;
+  const auto it = std::upper_bound(n->runs.begin(), n->runs.end(), k, [&](Pos v, const Run& r) {
+    return v < (kind == Boundary::Segment ? r.seg_cum : r.rev_cum);
+  });
+  if (it == n->runs.end()) return -1;
+  return base + (it == n->runs.begin() ? 0 : std::prev(it)->end);
 }
 
 // --- Invariant checks ----------------------------------------------------------------------
@@ -292,9 +346,12 @@ void Check(const Node* n, std::ostringstream& fault, Pos at) {
     if (n->runs.empty() || n->runs.back().end != n->length) fault << "leaf at " << at << ": runs do not cover it";
     if (!fault.str().empty()) return;
     NodePtr fresh = MakeLeaf(n->text, n->runs);
-    if (fresh->marks != n->marks || fresh->rev_starts != n->rev_starts || fresh->seg_starts != n->seg_starts ||
+    if (fresh->marks != n->marks || fresh->mark_at != n->mark_at || fresh->rev_starts != n->rev_starts || fresh->seg_starts != n->seg_starts ||
         fresh->first != n->first || fresh->last != n->last)
       fault << "leaf at " << at << ": summary cache";
+    for (std::size_t i = 0; i < n->runs.size(); ++i)
+      if (fresh->runs[i].rev_cum != n->runs[i].rev_cum || fresh->runs[i].seg_cum != n->runs[i].seg_cum)
+        fault << "leaf at " << at << ": run counts";
     return;
   }
   if (!n->right) {
@@ -371,9 +428,7 @@ Pos NthMark(const Node* n, Pos k) {
       n = n->right.get();
     }
   }
-  for (Pos i = 0; i < n->length; ++i)
-    if (IsParagraphEnd(n->text[static_cast<std::size_t>(i)]) && k-- == 0) return base + i;
-  return -1;
+  return base + n->mark_at[static_cast<std::size_t>(k)];
 }
 
 }  // namespace
@@ -422,6 +477,7 @@ Story Story::Slice(Pos start, Pos end) const {
 void Story::Insert(Pos p, const Story& piece) {
   if (!piece.root_) return;
   p = std::clamp(p, 0, Length());
+  if (p == Length() && AppendInPlace(root_, *piece.root_)) return;
   auto [a, b] = Split(root_, p);
   root_ = Join(Join(a, piece.root_), b);
 }
@@ -453,11 +509,8 @@ Pos Story::ParagraphEndsBefore(Pos p) const {
   const Node* n = root_.get();
   while (n != nullptr && p > 0) {
     if (p >= n->length) return count + n->marks;
-    if (n->IsLeaf()) {
-      for (Pos i = 0; i < p; ++i)
-        if (IsParagraphEnd(n->text[static_cast<std::size_t>(i)])) ++count;
-      return count;
-    }
+    if (n->IsLeaf())
+      return count + static_cast<Pos>(std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p) - n->mark_at.begin());
     if (p <= n->left->length) {
       n = n->left.get();
     } else {

@@ -27,9 +27,12 @@ bool EndsWithBodyParagraphMark(const Story& s) {
 
 std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) {
   auto b = std::make_shared<Bounds>(Bounds{start, end});
-  if (live.size() > 64 && live.size() % 64 == 0)
+  // Forget dropped ranges whenever the list has doubled since the last sweep: amortised O(1).
+  if (live.size() >= prune_at) {
     live.erase(std::remove_if(live.begin(), live.end(), [](const std::weak_ptr<Bounds>& w) { return w.expired(); }),
                live.end());
+    prune_at = std::max<std::size_t>(64, 2 * live.size());
+  }
   live.push_back(b);
   return b;
 }

@@ -30,6 +30,7 @@ struct Doc {
   std::string full_name, name;
   std::shared_ptr<Bounds> selection = std::make_shared<Bounds>();
   std::vector<std::weak_ptr<Bounds>> live;  // every live range of this document, selection included
+  std::size_t prune_at = 64;
   DocumentState recorded;
   std::unique_ptr<engine::layout::DocumentLayout> layout;
   bool layout_dirty = true;

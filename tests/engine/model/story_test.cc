@@ -198,6 +198,15 @@ TEST(Story, CopiesAndSlicesShareTheirNodes) {
   EXPECT_EQ(copy.CheckInvariants(), "");
 }
 
+TEST(Story, AStoryAppendedToItselfDoubles) {
+  const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
+  Story story(u"ab\r", plain);
+  for (int i = 0; i < 12; ++i) story.Append(story);
+  EXPECT_EQ(story.Length(), 3 << 12);
+  EXPECT_EQ(story.ParagraphEndCount(), 1 << 12);
+  EXPECT_EQ(story.CheckInvariants(), "");
+}
+
 TEST(Story, AppendsKeepTheTreeBalancedAndLeavesFull) {
   const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
   const AttrPtr ins = MakeAttrs(false, "Alice", nullptr);
