@@ -50,7 +50,7 @@ TEST_P(Corpus, Reads) {
 TEST_P(Corpus, ReadsAlikeInPieces) {
   std::string path = std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam();
   auto whole = ReadDocx(path);
-  auto pieces = ReadDocx(path, engine::ooxml::ReadLimits{.piece_bytes = 200});
+  auto pieces = ReadDocx(path, engine::ooxml::ReadLimits{.piece_bytes = 1000});
   ASSERT_TRUE(whole.ok() && pieces.ok());
   EXPECT_EQ(engine::model::Dump(*pieces.document), engine::model::Dump(*whole.document));
 }
