@@ -10,7 +10,7 @@
 
 namespace {
 
-using run_test::Setup;
+using run_test::RunSetup;
 
 // A few pages with every kind of revision: insertions, deletions, a formatting change, a
 // revision holding a paragraph mark, changes in two cells of a table row, an undated one.
@@ -56,7 +56,7 @@ struct SweepCase {
 class FaultSweep : public testing::TestWithParam<SweepCase> {};
 
 TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
-  Setup setup;
+  RunSetup setup;
   setup.fixture = kEveryKind;
   setup.start = setup.end = 5;
   setup.answers = GetParam().answers;

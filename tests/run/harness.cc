@@ -77,11 +77,11 @@ std::string Visible(std::string text) {
 
 std::string Filler(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
 
-Ran Run(const Setup& setup, Probe* probe, Peek** peek) {
+Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
   std::setlocale(LC_TIME, "de_DE.UTF-8");
   host::embedded::HostOptions options;
   options.layout = host::embedded::FixedMetricLayout(setup.units_per_line, setup.lines_per_page);
-  const bool printer_works = setup.printer == Setup::Printer::Works;
+  const bool printer_works = setup.printer == RunSetup::Printer::Works;
   int prints = 0;
   options.printer = [&](const host::embedded::PrintJob&) {
     if (!printer_works) throw host::Error(host::kErrCommandFailed, "the printer is out of paper");
@@ -91,7 +91,7 @@ Ran Run(const Setup& setup, Probe* probe, Peek** peek) {
   if (!setup.other_fixture.empty())
     wp.Open(engine::model::ParseFixture(setup.other_fixture), "/home/editor/Other.docx");
   if (setup.open_document) {
-    wp.Open(engine::model::ParseFixture(setup.fixture), setup.full_name, {.Start = setup.start, .End = setup.end});
+    wp.Open(setup.document ? *setup.document : engine::model::ParseFixture(setup.fixture), setup.full_name, {.Start = setup.start, .End = setup.end});
     host::Application app = wp.Application();
     for (const auto& [name, span] : setup.entries)
       app.NormalTemplate().AutoTextEntries().Add(

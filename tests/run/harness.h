@@ -9,14 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model/document.h"
 #include "host/host.h"
 #include "run/main.h"
 #include "ui/scripted_user.h"
 
 namespace run_test {
 
-struct Setup {
+struct RunSetup {
   std::string fixture;                 // the source document
+  std::optional<engine::model::Document> document;  // or the document itself, when given
   std::int32_t start = 0, end = 0;     // its selection at start-up
   ui::ScriptedAnswers answers;
   int units_per_line = 30, lines_per_page = 6;
@@ -63,7 +65,7 @@ class Peek {
   virtual std::string AccumulatedText() const = 0;
 };
 
-Ran Run(const Setup& setup, Probe* probe = nullptr, Peek** peek = nullptr);
+Ran Run(const RunSetup& setup, Probe* probe = nullptr, Peek** peek = nullptr);
 
 // The golden text of a run: outcome, messages and questions, the result's dump.
 std::string Report(const Ran& ran);

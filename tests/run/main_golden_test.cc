@@ -11,13 +11,13 @@
 namespace {
 
 using run_test::Filler;
-using run_test::Setup;
+using run_test::RunSetup;
 using Answers = ui::ScriptedAnswers;
 using ui::Element;
 
 struct GoldenCase {
   const char* name;
-  Setup setup;
+  RunSetup setup;
 };
 
 // Three insertions in three paragraphs, the cursor in the first: the run of every day.
@@ -33,16 +33,16 @@ const char* kTwoInOne =
     "Another paragraph [-Carol@2001-12-21T12:00:00:without] with a deletion.¶"
     "Closing paragraph.¶";
 
-Setup With(const char* fixture, Answers answers, std::int32_t at = 3) {
-  Setup s;
+RunSetup With(const char* fixture, Answers answers, std::int32_t at = 3) {
+  RunSetup s;
   s.fixture = fixture;
   s.start = s.end = at;
   s.answers = answers;
   return s;
 }
 
-Setup Selecting(const char* fixture, std::int32_t start, std::int32_t end, Answers answers) {
-  Setup s = With(fixture, answers);
+RunSetup Selecting(const char* fixture, std::int32_t start, std::int32_t end, Answers answers) {
+  RunSetup s = With(fixture, answers);
   s.start = start;
   s.end = end;
   return s;
@@ -126,13 +126,13 @@ std::vector<GoldenCase> Cases() {
 
   // Preconditions.
   {
-    Setup s;
+    RunSetup s;
     s.word_running = false;
     cases.push_back({"precondition_not_running", s});
-    Setup none;
+    RunSetup none;
     none.open_document = false;
     cases.push_back({"precondition_no_document", none});
-    Setup clean = With("No changes in here.¶", {});
+    RunSetup clean = With("No changes in here.¶", {});
     clean.other_fixture = "Elsewhere [+Alice:changed].¶";
     cases.push_back({"precondition_no_revisions", clean});
   }
@@ -164,13 +164,13 @@ std::vector<GoldenCase> Cases() {
   // Printing.
   cases.push_back({"print_ok", With(kTypical, {.button = Answers::Button::CreateAndPrint})});
   {
-    Setup s = With(kTypical, {.button = Answers::Button::CreateAndPrint});
-    s.printer = Setup::Printer::Fails;
+    RunSetup s = With(kTypical, {.button = Answers::Button::CreateAndPrint});
+    s.printer = RunSetup::Printer::Fails;
     cases.push_back({"print_fails", s});
   }
   // Entries left by an interrupted run go; a user's own entry stays.
   {
-    Setup s = With(kTypical, {});
+    RunSetup s = With(kTypical, {});
     s.entries = {{"###xxx###yyy###zzz", {0, 5}}, {"###xxx###yyy###zzz###tmp", {6, 15}}, {"Signature", {0, 10}}};
     cases.push_back({"stale_entries", s});
   }

@@ -6,19 +6,20 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/model/fixture.h"
 #include "run/harness.h"
 
 namespace {
 
-using run_test::Setup;
+using run_test::RunSetup;
 using Answers = ui::ScriptedAnswers;
 
 const char* kThree =
     "First [+Alice@2001-12-21T14:05:09:new] words.¶Second [+Bob@2001-12-20T09:30:00:added] here.¶"
     "Third [+Alice@2001-12-19T18:00:00:inserted] end.¶";
 
-Setup Three(Answers answers = {}) {
-  Setup s;
+RunSetup Three(Answers answers = {}) {
+  RunSetup s;
   s.fixture = kThree;
   s.start = s.end = 3;
   s.answers = answers;
@@ -26,7 +27,7 @@ Setup Three(Answers answers = {}) {
 }
 
 TEST(Main, TypicalRunLeavesTheResultActiveAndNoEntries) {
-  Setup s = Three();
+  RunSetup s = Three();
   s.entries = {{"Signature", {0, 5}}};
   const run_test::Ran ran = run_test::Run(s);
   ASSERT_TRUE(ran.outcome);
@@ -55,7 +56,7 @@ TEST(Main, CancelAndCloseBoxEndTheProgramWithWordUnchanged) {
 }
 
 TEST(Main, NoToTheQuestionEndsWithoutResultOrMessage) {
-  Setup s = Three({.search_from_beginning = false, .answer = ui::vbNo});
+  RunSetup s = Three({.search_from_beginning = false, .answer = ui::vbNo});
   s.start = s.end = 70;
   const run_test::Ran ran = run_test::Run(s);
   ASSERT_TRUE(ran.outcome);
@@ -73,8 +74,8 @@ TEST(Main, CreateAndPrintoutPrintsOnceCreateNever) {
 
 // A failed print is reported before the final message, in the host's words.
 TEST(Main, FailedPrintIsReported) {
-  Setup s = Three({.button = Answers::Button::CreateAndPrint});
-  s.printer = Setup::Printer::Fails;
+  RunSetup s = Three({.button = Answers::Button::CreateAndPrint});
+  s.printer = RunSetup::Printer::Fails;
   const run_test::Ran ran = run_test::Run(s);
   ASSERT_EQ(ran.messages.size(), 2u);
   EXPECT_EQ(ran.messages[0].rfind(run::kPrintFailedNotice, 0), 0u) << ran.messages[0];
@@ -85,11 +86,18 @@ TEST(Main, FailedPrintIsReported) {
 
 // Counters are 32-bit: 40,000 revisions (in 80,000 paragraphs) are all counted.
 TEST(Main, FortyThousandRevisionsAreCounted) {
-  std::string doc;
-  doc.reserve(40000 * 24);
-  for (int i = 0; i < 40000; ++i) doc += "[~Alice@2001-12-21T10:00:00:x]¶y¶";
-  Setup s;
-  s.fixture = doc;
+  // One formatting change and a plain paragraph, repeated by sharing the story's pieces.
+  const engine::model::Document unit = engine::model::ParseFixture("[~Alice@2001-12-21T10:00:00:x]¶y¶");
+  engine::model::Document doc = unit;
+  doc.main = engine::model::Story();
+  engine::model::Story piece = unit.main;
+  for (int n = 40000; n > 0; n >>= 1) {
+    if (n & 1) doc.main.Append(piece);
+    const engine::model::Story twice = piece;
+    piece.Append(twice);
+  }
+  RunSetup s;
+  s.document = doc;
   s.answers = {.several_per_element = false};
   s.units_per_line = 40;
   s.lines_per_page = 40;

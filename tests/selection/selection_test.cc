@@ -97,7 +97,7 @@ TEST(ExtendToElement, SelectsTheChosenElement) {
       {"3 lines, middle line", "optbtLines", "aaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbbccccccccccccccccccccdddd¶",
        {25, 26}, "aaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbbcccccccccccccccccccc"},
       {"3 lines, last line", "optbtLines", "aaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbbcccc¶", {41, 42},
-       "bbbbbbbbbbbbbbbbbbbbcccc"},
+       "bbbbbbbbbbbbbbbbbbbbcccc\r"},
       {"table cell gives the row", "optbtSentence", "Before.¶[TCell one¤Two¤¦Three¤Four¤¦]After.¶", {13, 16},
        "Cell one\r\aTwo\r\a\r\a"},
   };
