@@ -105,13 +105,48 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+bool IsRightToLeft(char32_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
+
+// Text extraction gives right-to-left lines in visual order, word by word: lines with
+// right-to-left letters get their words back in reading order (embedding marks dropped).
+std::u32string RightToLeftInLogicalOrder(const std::u32string& text) {
+  std::u32string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != U'\n' && text[end] != U'\f') ++end;
+    std::u32string line;
+    for (std::size_t k = start; k < end; ++k)
+      if (text[k] < 0x202A || text[k] > 0x202E) line += text[k];
+    if (std::any_of(line.begin(), line.end(), IsRightToLeft)) {
+      std::vector<std::u32string> words;
+      std::u32string w;
+      for (char32_t c : line) {
+        if (c == U' ') {
+          if (!w.empty()) words.push_back(w);
+          w.clear();
+        } else {
+          w += c;
+        }
+      }
+      if (!w.empty()) words.push_back(w);
+      line.clear();
+      for (auto it = words.rbegin(); it != words.rend(); ++it) line += *it + U" ";
+    }
+    out += line;
+    if (end < text.size()) out += text[end];
+    start = end + 1;
+  }
+  return out;
+}
+
 // LibreOffice's layout from its PDF: pages split by form feeds, lines by newlines.
 std::optional<Stream> ReadPdf(const fs::path& pdf) {
   if (!fs::exists(pdf)) return std::nullopt;
   std::string text = Run("pdftotext -raw -enc UTF-8 " + Quote(pdf.string()) + " - 2>/dev/null");
   Stream s;
   int page = 1;
-  std::u32string t = Utf8To32(text);
+  std::u32string t = RightToLeftInLogicalOrder(Utf8To32(text));
   for (char32_t c : t) {
     if (c == U'\f') {
       if (!s.line_end.empty()) s.line_end.back() = 1;
