@@ -385,3 +385,77 @@ TEST_F(FileWriting, FailuresNameTheFileAndLeaveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gives the cell and row marks of a two-row table merges, widths, a header row and a grid.
+TEST(Tables, GridWidthsMergesAndHeaderRowsTravel) {
+  model::Document doc = model::ParseFixture("[Ta¤b¤¦c¤d¤¦]after¶");
+  auto table = std::make_shared<model::TableProps>();
+  table->grid = {2000, 3000};
+  table->width = 5000;
+  table->width_type = "dxa";
+  table->jc = model::Justification::Center;
+  int cell = 0, row = 0;
+  doc.main.MapAttrs(0, doc.main.Length(), [&](const model::AttrPtr& a) {
+    if (!a->mark || a->mark->kind == model::MarkKind::Paragraph) return a;
+    auto mark = std::make_shared<model::MarkProps>(*a->mark);
+    if (mark->kind == model::MarkKind::Cell) {
+      auto cp = std::make_shared<model::CellProps>(mark->cell ? *mark->cell : model::CellProps{});
+      cp->width = cell % 2 == 0 ? 2000 : 3000;
+      cp->width_type = "dxa";
+      if (cell == 0) cp->v_merge = model::VMerge::Restart;
+      if (cell == 2) cp->v_merge = model::VMerge::Continue;
+      ++cell;
+      mark->cell = cp;
+    } else {
+      auto rp = std::make_shared<model::RowProps>(mark->row ? *mark->row : model::RowProps{});
+      rp->table = table;
+      rp->header = row == 0;
+      rp->height = 400;
+      rp->height_rule = "atLeast";
+      ++row;
+      mark->row = rp;
+    }
+    auto attrs = std::make_shared<model::Attributes>(*a);
+    attrs->mark = mark;
+    return model::AttrPtr(attrs);
+  });
+  ASSERT_EQ(cell, 4);
+
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto xml = ParsePart(parts, "word/document.xml");
+  auto cols = All(xml, "w:tblGrid/w:gridCol");
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_STREQ(cols[1].attribute("w:w").value(), "3000");
+  EXPECT_EQ(All(xml, "w:tbl").size(), 1u) << "both rows belong to one table";
+  EXPECT_TRUE(xml.select_node("//w:tr[1]/w:trPr/w:tblHeader"));
+  EXPECT_FALSE(xml.select_node("//w:tr[2]/w:trPr/w:tblHeader"));
+  EXPECT_STREQ(xml.select_node("//w:tr[1]/w:tc[1]/w:tcPr/w:vMerge").node().attribute("w:val").value(), "restart");
+  EXPECT_TRUE(xml.select_node("//w:tr[2]/w:tc[1]/w:tcPr/w:vMerge"));
+  EXPECT_STREQ(xml.select_node("//w:tr[1]/w:trPr/w:trHeight").node().attribute("w:hRule").value(), "atLeast");
+  EXPECT_STREQ(xml.select_node("//w:tblPr/w:jc").node().attribute("w:val").value(), "center");
+
+  auto back = ooxml::ReadDocxBytes(ooxml::WriteDocxBytes(doc), "tables");
+  ASSERT_TRUE(back.ok());
+  std::vector<model::CellProps> cells;
+  std::vector<model::RowProps> rows;
+  const model::Story& s = back.document->main;
+  for (model::Pos p = 0; p < s.Length(); ++p) {
+    const auto& a = *s.AttrsAt(p);
+    if (a.mark && a.mark->kind == model::MarkKind::Cell && a.mark->cell) cells.push_back(*a.mark->cell);
+    if (a.mark && a.mark->kind == model::MarkKind::Row && a.mark->row) rows.push_back(*a.mark->row);
+  }
+  ASSERT_EQ(cells.size(), 4u);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(cells[0].v_merge, model::VMerge::Restart);
+  EXPECT_EQ(cells[2].v_merge, model::VMerge::Continue);
+  EXPECT_EQ(cells[3].width, 3000);
+  EXPECT_TRUE(rows[0].header);
+  EXPECT_FALSE(rows[1].header);
+  ASSERT_TRUE(rows[0].table);
+  EXPECT_EQ(rows[0].table->grid, (std::vector<model::Twips>{2000, 3000}));
+  EXPECT_EQ(rows[0].table, rows[1].table) << "read back as one table";
+}
+
+}  // namespace
