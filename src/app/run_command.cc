@@ -128,6 +128,10 @@ class WatchedToolkit : public ui::Toolkit {
 };
 
 bool HasDisplay() {
+#if MIRABEND_HAVE_QT
+  // Only a display that answers: Qt ends the process on one it cannot reach.
+  return ui::qt::HaveDisplay();
+#endif
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
