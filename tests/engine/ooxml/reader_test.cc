@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/model/dump.h"
+#include "engine/model/resolve.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_builder.h"
 
@@ -190,6 +191,86 @@ TEST(Revisions, InsertedAndDeletedCellsMarkTheirTextAndCellMark) {
   for (Pos p : {2, 3}) EXPECT_EQ(s.AttrsAt(p)->insertion->author, "Ann");
   for (Pos p : {4, 5}) EXPECT_EQ(s.AttrsAt(p)->deletion->author, "Bob");
   EXPECT_FALSE(s.AttrsAt(6)->Listed());
+}
+
+std::string Rel(const char* id, const char* kind, const char* target) {
+  return std::string("<Relationship Id=\"") + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/" + kind + "\" Target=\"" + target + "\"/>";
+}
+
+TEST(Definitions, StylesNumberingThemeAndSettingsReadFromTheirParts) {
+  auto parts = test_docx::Parts(
+      "<w:p><w:pPr><w:pStyle w:val=\"H2\"/><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"4\"/></w:numPr></w:pPr>"
+      "<w:r><w:t>x</w:t></w:r></w:p>",
+      Rel("r1", "styles", "styles.xml") + Rel("r2", "numbering", "numbering.xml") + Rel("r3", "theme", "theme/theme1.xml") +
+          Rel("r4", "settings", "settings.xml"));
+  std::string w = test_docx::kW;
+  parts["word/styles.xml"] =
+      "<w:styles " + w + "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/><w:sz w:val=\"21\"/>"
+      "</w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+      "<w:name w:val=\"Normal\"/></w:style><w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:keepNext/></w:pPr><w:rPr><w:rFonts w:asciiTheme=\"majorHAnsi\"/><w:b/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:basedOn w:val=\"H1\"/><w:rPr><w:sz w:val=\"28\"/></w:rPr></w:style>"
+      "</w:styles>";
+  parts["word/numbering.xml"] =
+      "<w:numbering " + w + "><w:abstractNum w:abstractNumId=\"3\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+      "<w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:start w:val=\"2\"/>"
+      "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1-%2\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"360\"/></w:pPr>"
+      "</w:lvl></w:abstractNum><w:num w:numId=\"4\"><w:abstractNumId w:val=\"3\"/></w:num></w:numbering>";
+  parts["word/theme/theme1.xml"] =
+      "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements><a:fontScheme>"
+      "<a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
+      "</a:minorFont></a:fontScheme></a:themeElements></a:theme>";
+  parts["word/settings.xml"] =
+      "<w:settings " + w + "><w:trackRevisions/><w:defaultTabStop w:val=\"709\"/><w:compat><w:doNotExpandShiftReturn/>"
+      "<w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" w:val=\"15\"/>"
+      "</w:compat></w:settings>";
+  auto result = ReadDocxBytes(test_docx::Zip(parts), "t.docx");
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+  EXPECT_TRUE(result.diagnostics.empty());
+  const Document& doc = *result.document;
+  EXPECT_TRUE(doc.defs->settings.track_revisions);
+  EXPECT_EQ(doc.defs->settings.default_tab_stop, 709);
+  EXPECT_EQ(doc.defs->settings.compat.at("compatibilityMode"), "15");
+  EXPECT_EQ(doc.defs->settings.compat.at("doNotExpandShiftReturn"), "1");
+
+  Resolver r(doc.defs);
+  const auto& para = doc.main.AttrsAt(1)->mark->para;
+  EffectivePara p = r.Para(*para);
+  EXPECT_TRUE(p.keep_next);
+  EXPECT_EQ(p.ind_left, 1440);
+  EXPECT_EQ(p.ind_first_line, -360);
+  EffectiveChar c = r.Char(*doc.main.AttrsAt(0)->props, para.get());
+  EXPECT_TRUE(c.bold);
+  EXPECT_EQ(c.size, 28);
+  EXPECT_EQ(c.font_ascii, "Cambria");
+  EXPECT_EQ(r.Char(CharProps{}).font_ascii, "Calibri");
+  ListCounter lists(r);
+  EXPECT_EQ(lists.Next(p), u"I-2");
+}
+
+TEST(Objects, InlinePictureIsOneCharacterWithItsSizeAndPart) {
+  auto parts = test_docx::Parts(
+      "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "wordprocessingDrawing\"><wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic xmlns:a=\"http://schemas."
+      "openxmlformats.org/drawingml/2006/main\"><a:graphicData><a:blip r:embed=\"rImg\"/></a:graphicData></a:graphic>"
+      "</wp:inline></w:drawing></w:r></w:p>",
+      Rel("rImg", "image", "media/image1.png"));
+  parts["word/media/image1.png"] = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  auto result = ReadDocxBytes(test_docx::Zip(parts), "t.docx");
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+  const Story& s = result.document->main;
+  ASSERT_EQ(s.Length(), 3);
+  ASSERT_EQ(s.CharAt(1), kObjectChar);
+  const auto& obj = s.AttrsAt(1)->object;
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(obj->width_emu, 914400);
+  EXPECT_EQ(obj->height_emu, 457200);
+  ASSERT_EQ(obj->parts.count("rImg"), 1u);
+  EXPECT_EQ(obj->parts.at("rImg").name, "/word/media/image1.png");
+  EXPECT_EQ(obj->parts.at("rImg").bytes, parts["word/media/image1.png"]);
+  EXPECT_EQ(obj->xml.rfind("<w:drawing", 0), 0u) << obj->xml;
+  EXPECT_NE(obj->xml.find("xmlns:w="), std::string::npos);
 }
 
 TEST(Hyperlinks, TargetsFromRelationshipsAnchorsAndFields) {
