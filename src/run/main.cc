@@ -192,6 +192,12 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
         if (Test([&] { return refwa.Selection().Start() != refwa.Selection().End(); }))
           Do([&] { accumulator::AppendSelectionToAccumulator(refs); });
         Do([&] { refwa.Selection().Collapse(host::wdCollapseEnd); });
+        // The page selection stops one before the next page: a revision on the page's last
+        // character would be found again and use up an iteration. Go on after it.
+        if (Test([&] { return refwa.Selection().Start() < revEnd; })) {
+          Do([&] { refwa.Selection().SetStart(revEnd); });
+          Do([&] { refwa.Selection().SetEnd(refwa.Selection().Start()); });
+        }
       } else {
         // A page collected already: go on after the revision, or it is found again.
         Do([&] { refwa.Selection().SetStart(revEnd); });

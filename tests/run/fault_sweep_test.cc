@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct SweepCase {
   const char* name;
   ui::ScriptedAnswers answers;
 };
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultSweep : public testing::TestWithParam<SweepCase> {};
 

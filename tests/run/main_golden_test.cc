@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct GoldenCase {
   const char* name;
   RunSetup setup;
 };
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 // Three insertions in three paragraphs, the cursor in the first: the run of every day.
 const char* kTypical =
@@ -118,11 +120,16 @@ std::vector<GoldenCase> Cases() {
   cases.push_back({"space_selection_on_revision", Selecting(spaced, 23, 30, kFromCursor)});
   cases.push_back({"space_selection_on_revision_from_beginning", Selecting(spaced, 23, 30, {})});
   cases.push_back({"space_cursor_inside_revision_from_beginning", With(spaced, {}, 27)});
-  cases.push_back({"space_cursor_at_revision_with_paragraph_mark",
-                   With("Intro.¶Alpha [+Alice@2001-12-21T10:00:00:new¶start] of two.¶Tail.¶", kFromCursor, 13)});
-  cases.push_back({"space_sentence_cursor_at_revision",
+  // Inside a revision that runs into the next paragraph: the element reaches the revision's end.
+  cases.push_back({"space_cursor_inside_revision_with_paragraph_mark",
+                   With("Intro.¶Alpha [+Alice@2001-12-21T10:00:00:new¶start] of two.¶Tail.¶", kFromCursor, 14)});
+  // The space goes to position 0, the revision starts a later paragraph: the element is that
+  // paragraph, not the one before it.
+  cases.push_back({"space_revision_at_paragraph_start_from_beginning",
+                   Selecting("Intro line.¶[+Alice@2001-12-21T10:00:00:Inserted] words here.¶Tail.¶", 13, 15, {})});
+  cases.push_back({"space_sentence_cursor_inside_revision",
                    With("First one. [+Alice@2001-12-21T10:00:00:Second] sentence here. Third.¶",
-                        {.element = Element::Sentences, .search_from_beginning = false}, 11)});
+                        {.element = Element::Sentences, .search_from_beginning = false}, 13)});
 
   // Preconditions.
   {
@@ -150,15 +157,19 @@ std::vector<GoldenCase> Cases() {
       }
     }
     cases.push_back({"pages_three_on_two_one_on_five", With(doc.c_str(), {.element = Element::Pages})});
-    std::string last_char;
-    for (int line = 1; line <= 12; ++line) {
-      if (line == 6)
-        last_char += "Line six ends [+Alice@2001-12-21T10:00:00:X]¶";
-      else
-        last_char += "Line " + std::to_string(line) + "¶";
-    }
+    // 30 units to a line, 6 lines to a page: page 1 is [0, 180), and its last character is the
+    // inserted X; the paragraph runs on onto page 2. Page 3 holds one more revision.
+    std::string last_char = Filler(179) + "[+Alice@2001-12-21T10:00:00:X]continued on page two.¶";
+    for (int line = 2; line <= 6; ++line) last_char += "Page two line " + std::to_string(line) + "¶";
     last_char += "Page three [+Bob@2001-12-21T10:00:00:Y] here.¶";
     cases.push_back({"pages_revision_at_last_character", With(last_char.c_str(), {.element = Element::Pages})});
+    // A selection of two revisions on page 1; one more revision on page 3 lies outside it.
+    std::string selected;
+    selected += "One [+Alice@2001-12-21T10:00:00:a] two [+Bob@2001-12-21T10:00:00:b] three.¶";
+    for (int line = 2; line <= 12; ++line) selected += "Line " + std::to_string(line) + "¶";
+    selected += "Page three [+Carol@2001-12-21T10:00:00:c] here.¶";
+    cases.push_back({"pages_selection_stops_at_its_end",
+                     Selecting(selected.c_str(), 2, 20, {.element = Element::Pages, .search_from_beginning = false})});
   }
 
   // Printing.
