@@ -304,6 +304,15 @@ TEST(RevChoiceView, PagesHidesAndClearsTheSeveralBoxAnotherElementBringsItBackTi
   EXPECT_TRUE(multi->isChecked());
   EXPECT_TRUE(d.form.chkboxMulti.Value());
   EXPECT_EQ(d.LblC(), kHelpLines);
+
+  // A click on the frame's empty area runs the element rule alone.
+  QTest::mouseClick(multi, Qt::LeftButton);
+  ASSERT_FALSE(multi->isChecked());
+  QTest::mouseMove(d.Get("cmdFind"));
+  QTest::mouseClick(d.Get("frameOptions"), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(multi->isChecked());
+  EXPECT_EQ(d.LblC(), kHelpMulti);
+  EXPECT_TRUE(d.Get<QRadioButton>("optbtLines")->isChecked());
 }
 
 TEST(RevChoiceView, ChangingABoxShowsItsHelp) {
