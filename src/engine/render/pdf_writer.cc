@@ -399,6 +399,20 @@ class Source {
     return doc_.main.AttrsAt(p).get();
   }
 
+  // The effective formatting of the character at p (in the main story).
+  const model::EffectiveChar& Char(const model::CharProps& props, Pos p) {
+    const ParaInfo& para = Paragraph(p);
+    const model::ParaProps* pp = nullptr;
+    if (para.span.end > para.span.start) {
+      const model::Attributes& m = *doc_.main.AttrsAt(para.span.end - 1);
+      if (m.mark && m.mark->para) pp = m.mark->para.get();
+    }
+    auto key = std::make_pair(static_cast<const void*>(&props), static_cast<const void*>(pp));
+    auto it = chars_.find(key);
+    if (it != chars_.end()) return it->second;
+    return chars_.emplace(key, resolver_.Char(props, pp)).first->second;
+  }
+
   const ParaInfo& Paragraph(Pos p) {
     model::Span span = doc_.main.ParagraphAt(p);
     auto it = paras_.find(span.start);
@@ -471,6 +485,7 @@ class Source {
   model::Resolver resolver_;
   std::map<std::string, std::int32_t> authors_;
   std::unordered_map<Pos, ParaInfo> paras_;
+  std::map<std::pair<const void*, const void*>, model::EffectiveChar> chars_;
   std::map<const void*, EdgeSet> table_borders_;
   bool mirror_margins_ = false;
 };
@@ -587,7 +602,14 @@ class PageDrawer {
     CollectCells();
     DrawShading();
     for (std::size_t i = 0; i < page.lines.size(); ++i)
-      for (const GlyphRun& run : page.lines[i].runs) DrawRun(run, from_main_[i]);
+      for (const GlyphRun& run : page.lines[i].runs) DrawBackground(page.lines[i], run, from_main_[i]);
+    for (std::size_t i = 0; i < page.lines.size(); ++i)
+      for (const GlyphRun& run : page.lines[i].runs) {
+        const std::string* link = from_main_[i] ? LinkOf(run) : nullptr;
+        if (link) cairo_tag_begin(cr_, CAIRO_TAG_LINK, LinkAttributes(*link).c_str());
+        DrawRun(run, from_main_[i]);
+        if (link) cairo_tag_end(cr_, CAIRO_TAG_LINK);
+      }
     DrawParagraphBorders();
     DrawCellBorders();
     DrawRevisionBars();
@@ -644,6 +666,53 @@ class PageDrawer {
       apply_emphasis(marks_.revised_properties_mark);
     }
     return st;
+  }
+
+  // Highlighting and character shading, behind the text of the line.
+  void DrawBackground(const LaidOutLine& line, const GlyphRun& run, bool from_main) {
+    if (!from_main || run.width <= 0 || run.source.end <= run.source.start) return;
+    const model::Attributes* a = src_.AttrsAt(run.source.start);
+    if (!a || !a->props) return;
+    const model::EffectiveChar& ch = src_.Char(*a->props, run.source.start);
+    std::optional<std::uint32_t> rgb = HighlightRgb(ch.highlight);
+    if (!rgb && !ch.shading_fill.empty() && ch.shading_fill != "auto") rgb = ParseHex(ch.shading_fill.c_str(), 0xFFFFFF);
+    if (!rgb) return;
+    if (StyleOf(run, from_main).hidden) return;
+    cairo_save(cr_);
+    SetRgb(cr_, *rgb);
+    cairo_rectangle(cr_, run.x, line.y, run.width, line.height);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+  }
+
+  static std::optional<std::uint32_t> HighlightRgb(const std::string& name) {
+    static const std::map<std::string, std::uint32_t> kColors = {
+        {"yellow", 0xFFFF00},     {"green", 0x00FF00},      {"cyan", 0x00FFFF},       {"magenta", 0xFF00FF},
+        {"blue", 0x0000FF},       {"red", 0xFF0000},        {"darkBlue", 0x000080},   {"darkCyan", 0x008080},
+        {"darkGreen", 0x008000},  {"darkMagenta", 0x800080}, {"darkRed", 0x800000},   {"darkYellow", 0x808000},
+        {"darkGray", 0x808080},   {"lightGray", 0xC0C0C0},  {"black", 0x000000},      {"white", 0xFFFFFF}};
+    auto it = kColors.find(name);
+    if (it == kColors.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // The target of an external hyperlink the run lies in.
+  const std::string* LinkOf(const GlyphRun& run) const {
+    if (run.source.end <= run.source.start) return nullptr;
+    const model::Attributes* a = src_.AttrsAt(run.source.start);
+    if (!a || !a->hyperlink || a->hyperlink->empty()) return nullptr;
+    const std::string& t = *a->hyperlink;
+    bool external = t.find("://") != std::string::npos || t.rfind("mailto:", 0) == 0;
+    return external ? &t : nullptr;
+  }
+
+  static std::string LinkAttributes(const std::string& uri) {
+    std::string out = "uri='";
+    for (char c : uri) {
+      if (c == '\\' || c == '\'') out += '\\';
+      out += c;
+    }
+    return out + "'";
   }
 
   void DrawRun(const GlyphRun& run, bool from_main) {
@@ -971,6 +1040,7 @@ class PageDrawer {
     double left = 0, right = 0, top = 0, bottom = 0;
     double text_left = 1e18, text_right = -1e18;
     std::optional<std::uint32_t> shading;
+    model::VMerge vmerge = model::VMerge::None;
   };
 
   static constexpr double kCellMargin = 108;  // twips, a table's default left and right cell margin
@@ -995,6 +1065,7 @@ class PageDrawer {
           c.mark = cell;
           c.row = row;
           c.depth = d;
+          if (const model::MarkProps* m = src_.MarkAt(cell); m && m->cell) c.vmerge = m->cell->v_merge;
           if (const model::MarkProps* m = src_.MarkAt(cell); m && m->cell && m->cell->shading) {
             const model::Shading& sh = *m->cell->shading;
             if (sh.val == "solid") c.shading = sh.color.automatic ? 0x000000 : sh.color.rgb;
@@ -1065,6 +1136,9 @@ class PageDrawer {
       };
       Line top = edge("top", "top", "insideH", first_row);
       Line bottom = edge("bottom", "bottom", "insideH", last_row);
+      // Vertically merged cells are one box: no rule inside it.
+      if (c.vmerge == model::VMerge::Continue) top = Line{};
+      if (!last_row && MergesDown(i)) bottom = Line{};
       Line left = edge("left", "left", "insideV", first_cell);
       Line right = edge("right", "right", "insideV", last_cell);
       StrokeBorder(cr_, top, c.left, c.top, c.right, c.top);
@@ -1072,6 +1146,17 @@ class PageDrawer {
       StrokeBorder(cr_, left, c.left, c.top, c.left, c.bottom);
       StrokeBorder(cr_, right, c.right, c.top, c.right, c.bottom);
     }
+  }
+
+  // Whether the cell below cell i (in the next row, on this page) continues its vertical merge.
+  bool MergesDown(std::size_t i) const {
+    const Cell& c = cells_[i];
+    Pos next_row = src_.NextRow(c.row, c.depth);
+    if (next_row < 0) return false;
+    for (const Cell& b : cells_)
+      if (b.row == next_row && b.depth == c.depth && b.left < c.right - 1 && b.right > c.left + 1)
+        return b.vmerge == model::VMerge::Continue;
+    return false;
   }
 
   bool PreviousCellInRow(std::size_t i) const {

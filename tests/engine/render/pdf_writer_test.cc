@@ -379,6 +379,58 @@ TEST(Borders, TableGridLines) {
   EXPECT_FALSE(HasHorizontalRule(pimg, Px(l1->x), Px(r1->x + r1->width), Px(l1->y + l1->height) - 3, Px(l2->y) + 3));
 }
 
+TEST(Borders, VerticallyMergedCellsHaveNoRuleInside) {
+  model::Document doc = model::ParseFixture("Above.¶[Tmerged¤top right¤¦¤bottom right¤¦]Below.¶");
+  SetTableBorders(doc, "<w:tblBorders><w:insideH w:val=\"single\" w:sz=\"8\"/></w:tblBorders>");
+  int cell = 0;
+  doc.main.MapAttrs(0, doc.main.Length(), [&](const model::AttrPtr& a) -> model::AttrPtr {
+    if (!a->mark || a->mark->kind != model::MarkKind::Cell) return a;
+    int n = cell++;
+    if (n != 0 && n != 2) return a;  // the left cells of the two rows
+    auto copy = std::make_shared<model::Attributes>(*a);
+    auto mark = std::make_shared<model::MarkProps>(*a->mark);
+    auto props = std::make_shared<model::CellProps>(mark->cell ? *mark->cell : model::CellProps{});
+    props->v_merge = n == 0 ? model::VMerge::Restart : model::VMerge::Continue;
+    mark->cell = props;
+    copy->mark = mark;
+    return copy;
+  });
+  Drawn d = Draw(std::move(doc), "table-vmerge");
+  Raster img = Rasterise(d.pdf, 1, kDpi);
+  const layout::LaidOutLine* left = nullptr;
+  const layout::LaidOutLine* top_right = nullptr;
+  const layout::LaidOutLine* bottom_right = nullptr;
+  ASSERT_TRUE(FindRun(d, u"merged", &left) && FindRun(d, u"top", &top_right) && FindRun(d, u"bottom", &bottom_right));
+  int y0 = Px(top_right->y + top_right->height) - 3, y1 = Px(bottom_right->y) + 3;
+  EXPECT_TRUE(HasHorizontalRule(img, Px(top_right->x), Px(top_right->x + top_right->width), y0, y1));
+  EXPECT_FALSE(HasHorizontalRule(img, Px(left->x), Px(left->x + left->width), y0, y1));
+}
+
+TEST(Text, HighlightIsDrawnBehindTheRun) {
+  Drawn d = Draw("Plain and [^hl=yellow:marked] text.¶", "highlight");
+  Raster img = Rasterise(d.pdf, 1, kDpi);
+  const layout::GlyphRun* marked = FindRun(d, u"marked");
+  const layout::GlyphRun* plain = FindRun(d, u"Plain");
+  ASSERT_TRUE(marked && plain);
+  auto yellow = [](std::uint32_t c) { return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 80; };
+  EXPECT_GT(InRun(img, *marked, yellow), Px(marked->width) * 10);
+  EXPECT_EQ(InRun(img, *plain, yellow), 0);
+}
+
+TEST(Text, ExternalHyperlinksAreLinksInThePdf) {
+  model::Document doc = model::ParseFixture("See the site for more.¶");
+  auto target = std::make_shared<const std::string>("https://example.org/a'b");
+  doc.main.MapAttrs(8, 12, [&](const model::AttrPtr& a) -> model::AttrPtr {
+    auto copy = std::make_shared<model::Attributes>(*a);
+    copy->hyperlink = target;
+    return copy;
+  });
+  Drawn d = Draw(std::move(doc), "link");
+  std::string urls = render_test::Run("pdfinfo -url " + Quote(d.pdf));
+  EXPECT_NE(urls.find("https://example.org/a'b"), std::string::npos) << urls;
+  EXPECT_EQ(PdfPageTexts(d.pdf).at(0), "See the site for more.");
+}
+
 std::string RedPng(int w, int h) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
