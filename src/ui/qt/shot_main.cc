@@ -16,7 +16,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "host/host.h"
@@ -63,22 +66,35 @@ bool Shoot(QWidget& w, const QString& path) {
   return ok;
 }
 
-void PrintGeometry(const char* form, const QWidget& window, double dpi, const std::vector<ui::Control*>& controls,
+// Each control's place in points and in pixels, and how far its farthest edge lies from the
+// exact place (points * dpi / 72) in the window's client area.
+bool PrintGeometry(const char* form, const QWidget& window, double dpi, const std::vector<ui::Control*>& controls,
                    const std::function<QWidget*(const std::string&)>& widget) {
   std::printf("%s: client %dx%d px at %.2f dpi; font %s\n", form, window.width(), window.height(), dpi,
               qPrintable(window.font().family()));
+  bool ok = true;
+  const QWidget* frame = widget("frameOptions");
   for (const ui::Control* c : controls) {
     const QWidget* w = widget(c->Name());
     if (w == nullptr) continue;
-    QRect r = w->geometry();
-    if (w->parentWidget() != &window) r.translate(w->parentWidget()->pos());
-    const QRect want = ui::qt::ToPixels(c->geometry, dpi);
-    std::printf("  %-20s pt %7.2f %7.2f %7.2f %7.2f  px %4d %4d %4d %4d  %s  font %s %.2fpt%s\n", c->Name().c_str(),
-                c->geometry.left, c->geometry.top, c->geometry.width, c->geometry.height, r.x(), r.y(), r.width(),
-                r.height(), w->isVisible() ? "shown " : "hidden", qPrintable(w->fontInfo().family()),
-                w->font().pointSizeF(), w->font().bold() ? " bold" : "");
-    (void)want;
+    const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+    double x0 = 0, y0 = 0;
+    if (!c->parent.empty() && frame != nullptr) {
+      x0 = frame->x() + frame->contentsRect().x();
+      y0 = frame->y() + frame->contentsRect().y();
+    }
+    const double k = dpi / 72.0;
+    const double off = std::max({std::abs(r.left() - (x0 + c->geometry.left * k)),
+                                 std::abs(r.top() - (y0 + c->geometry.top * k)),
+                                 std::abs(r.left() + r.width() - (x0 + (c->geometry.left + c->geometry.width) * k)),
+                                 std::abs(r.top() + r.height() - (y0 + (c->geometry.top + c->geometry.height) * k))});
+    ok = ok && off <= 1.0;
+    std::printf("  %-20s pt %7.2f %7.2f %7.2f %7.2f  px %4d %4d %4d %4d  edges within %.2f px  %s  %s %.2fpt%s\n",
+                c->Name().c_str(), c->geometry.left, c->geometry.top, c->geometry.width, c->geometry.height, r.x(),
+                r.y(), r.width(), r.height(), off, w->isVisible() ? "shown " : "hidden",
+                qPrintable(w->fontInfo().family()), w->font().pointSizeF(), w->font().bold() ? " bold" : "");
   }
+  return ok;
 }
 
 double CpuMs() {
@@ -108,7 +124,7 @@ int main(int argc, char** argv) {
     ui::qt::RevChoiceView view(form);
     view.show();
     Settle(view);
-    PrintGeometry("frmRevChoice", view, view.Dpi(), form.All(), [&](const std::string& n) { return view.Widget(n); });
+    ok = PrintGeometry("frmRevChoice", view, view.Dpi(), form.All(), [&](const std::string& n) { return view.Widget(n); }) && ok;
     ok = Shoot(view, out + "/frmRevChoice.png") && ok;
     // Pages chosen: the several-per-element box and its label are gone, the page help shows.
     static_cast<QAbstractButton*>(view.Widget("optbtPage"))->click();
@@ -125,7 +141,7 @@ int main(int argc, char** argv) {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* view = qobject_cast<ui::qt::TextView*>(w);
         if (view == nullptr || !view->isVisible()) continue;
-        PrintGeometry("frmText", *view, view->Dpi(), form.All(), [&](const std::string& n) { return view->Widget(n); });
+        ok = PrintGeometry("frmText", *view, view->Dpi(), form.All(), [&](const std::string& n) { return view->Widget(n); }) && ok;
         ok = Shoot(*view, out + "/frmText.png") && ok;
       }
     });
