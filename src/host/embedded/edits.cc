@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "engine/model/text.h"
 #include "host/embedded/state.h"
@@ -192,6 +193,20 @@ engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
   out.defs = doc.model.defs;
   const Story& story = doc.model.main;
   out.main = story.Slice(start, end);
+  // The notes whose references the copy holds go with it.
+  if (!doc.model.footnotes.empty() || !doc.model.endnotes.empty()) {
+    if (start == 0 && end >= doc.Length()) {
+      out.footnotes = doc.model.footnotes;
+      out.endnotes = doc.model.endnotes;
+    } else {
+      story.ForEachRun(start, end, [&](Pos, std::u16string_view, const Attributes& a) {
+        if (!a.note) return;
+        const auto& from = a.note->endnote ? doc.model.endnotes : doc.model.footnotes;
+        auto it = from.find(a.note->id);
+        if (it != from.end()) (a.note->endnote ? out.endnotes : out.footnotes).emplace(it->first, it->second);
+      });
+    }
+  }
   if (end <= start || TableDepthAt(doc, end - 1) == 0 || IsRowMark(doc, end - 1)) return out;
   // The copy ends inside a table row whose end-of-row mark it does not hold: from the last
   // end-of-row mark it holds on, the cells' text becomes paragraphs.
@@ -239,7 +254,32 @@ Span InsertEntry(Doc& doc, Pos start, Pos end, const engine::model::Document& co
       for (const auto& [id, style] : theirs) mine.emplace(id, style);
     }
   }
-  const Story& piece = content.main;
+  Story piece = content.main;
+  // Notes: a note whose id the document already uses gets a fresh id, and the piece's
+  // references to it follow.
+  std::map<std::pair<bool, int>, int> renumbered;
+  for (bool endnote : {false, true}) {
+    const auto& theirs = endnote ? content.endnotes : content.footnotes;
+    auto& mine = endnote ? doc.model.endnotes : doc.model.footnotes;
+    for (const auto& [id, note] : theirs) {
+      if (mine.emplace(id, note).second) continue;
+      const int fresh = mine.rbegin()->first + 1;
+      mine.emplace(fresh, note);
+      renumbered[{endnote, id}] = fresh;
+    }
+  }
+  if (!renumbered.empty()) {
+    piece.MapAttrs(0, piece.Length(), [&](const AttrPtr& old) {
+      if (!old->note) return old;
+      auto it = renumbered.find({old->note->endnote, old->note->id});
+      if (it == renumbered.end()) return old;
+      auto note = std::make_shared<engine::model::NoteRef>(*old->note);
+      note->id = it->second;
+      auto a = std::make_shared<Attributes>(*old);
+      a->note = note;
+      return AttrPtr(a);
+    });
+  }
   const Pos length = doc.Length();
   const Pos at = std::min(start, std::max(0, length - 1));
   const bool starts_with_table = !piece.Empty() && [&] {

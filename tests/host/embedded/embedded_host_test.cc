@@ -453,6 +453,33 @@ TEST(EmbeddedHost, InsertingAnEntryElsewhereMovesTheSelectionLikeAnyEdit) {
   EXPECT_EQ(ErrorOf([&] { old.Value(); }), host::kErrNoSuchMember);
 }
 
+TEST(EmbeddedHost, NotesTravelWithTheirReferences) {
+  engine::model::Document doc = ParseFixture("ab¶");
+  auto ref = std::make_shared<engine::model::Attributes>(*doc.main.AttrsAt(0));
+  auto note = std::make_shared<engine::model::NoteRef>();
+  note->id = 1;
+  ref->note = note;
+  doc.main.Insert(1, engine::model::Story(std::u16string(1, engine::model::kNoteReference), ref));
+  doc.footnotes[1] = engine::model::ParseFixtureStory("the note¶");
+  EmbeddedHost wp({.layout = FixedMetricLayout(10, 3)});
+  wp.Open(std::move(doc), "/docs/n.docx");
+  host::Application app = wp.Application();
+  host::AutoTextEntries entries = app.NormalTemplate().AutoTextEntries();
+  entries.Add({.Name = "piece", .Range = app.ActiveDocument().Range({.Start = 0, .End = 3})});
+  app.Documents().Add();
+  // The same piece twice: the second reference gets a note of its own.
+  for (int i = 0; i < 2; ++i) {
+    app.Selection().Collapse(host::wdCollapseEnd);
+    entries("piece").Insert({.Where = app.Selection().Range(), .RichText = true});
+  }
+  const engine::model::Document& copy = wp.ActiveModel();
+  ASSERT_EQ(copy.footnotes.size(), 2u);
+  EXPECT_EQ(Dump(copy), "a†ba†b¶\n");
+  EXPECT_EQ(copy.main.AttrsAt(1)->note->id, 1);
+  EXPECT_EQ(copy.main.AttrsAt(4)->note->id, 2);
+  EXPECT_EQ(engine::model::DumpStory(copy.footnotes.at(2)), "the note¶\n");
+}
+
 // The accumulator's round: the heading, then a note and a piece, each through a temporary document.
 TEST(EmbeddedHost, AccumulatorRoundsThroughTemporaryDocuments) {
   World w("Before [+Ann:new] after.¶Second¶");
