@@ -97,6 +97,19 @@ bool PrintGeometry(const char* form, const QWidget& window, double dpi, const st
   return ok;
 }
 
+// The Qt toolkit, noting every wait it makes: time-out, result, wake-ups.
+class NotingToolkit : public ui::qt::QtToolkit {
+ public:
+  std::int32_t MsgWaitForMultipleObjects(std::int32_t nCount, const std::intptr_t* pHandles, bool fWaitAll,
+                                         std::int32_t dwMilliseconds, std::uint32_t dwWakeMask) override {
+    const long before = Wakeups();
+    const std::int32_t r = QtToolkit::MsgWaitForMultipleObjects(nCount, pHandles, fWaitAll, dwMilliseconds, dwWakeMask);
+    std::printf("  wait %5d ms -> %s after %ld wake-up(s)\n", dwMilliseconds, r == ui::WAIT_TIMEOUT ? "time-out" : "input",
+                Wakeups() - before);
+    return r;
+  }
+};
+
 double CpuMs() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -134,7 +147,7 @@ int main(int argc, char** argv) {
 
   {
     ui::SystemClock clock;
-    ui::qt::QtToolkit toolkit;
+    NotingToolkit toolkit;
     ui::FrmText form(clock, toolkit);
     form.txtText.SetText("3 Revisions found");
     QTimer::singleShot(1200, [&] {
