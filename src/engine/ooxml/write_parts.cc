@@ -320,7 +320,7 @@ std::string SettingsXml(const Definitions& defs, const std::vector<int>& footnot
     if (doc.load_buffer(st.raw_xml.data(), st.raw_xml.size())) {
       pugi::xml_node root = doc.document_element();
       for (pugi::xml_node c : root.children()) {
-        if (c.type() != pugi::node_element) continue;
+        if (c.type() != pugi::node_element || RefersToRelationship(c)) continue;
         std::string name = c.name();
         if (name == "w:compat") raw_compat = NodeXml(c);
         if (name == "w:footnotePr" || name == "w:endnotePr") {

@@ -1,6 +1,7 @@
 #include "engine/ooxml/write_story.h"
 
 #include <cstring>
+#include <sstream>
 
 #include <pugixml.hpp>
 
@@ -41,6 +42,45 @@ std::string RelKindFor(const PartData& part, std::string_view element) {
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// An XML part an object refers to (a chart, a diagram) comes without relationships of its own,
+// so what it refers to through them is taken out: the optional elements that only point
+// elsewhere (a chart's embedded workbook, its user shapes), and any other reference attribute.
+std::string WithoutRelationships(const PartData& part) {
+  const std::string& ct = part.content_type;
+  if (ct.size() < 4 || ct.compare(ct.size() - 4, 4, "+xml") != 0) return part.bytes;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(part.bytes.data(), part.bytes.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata))
+    return part.bytes;
+  if (!RefersToRelationship(doc.document_element())) return part.bytes;
+  std::vector<pugi::xml_node> doomed;
+  std::vector<pugi::xml_node> stack = {doc.document_element()};
+  while (!stack.empty()) {
+    pugi::xml_node n = stack.back();
+    stack.pop_back();
+    std::string_view local = n.name();
+    if (auto colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
+    bool refers = false;
+    for (pugi::xml_attribute a = n.first_attribute(); a;) {
+      pugi::xml_attribute next = a.next_attribute();
+      if (std::strncmp(a.name(), "r:", 2) == 0 && *a.value()) {
+        refers = true;
+        if (local != "externalData" && local != "userShapes") n.remove_attribute(a);
+      }
+      a = next;
+    }
+    if (refers && (local == "externalData" || local == "userShapes")) {
+      doomed.push_back(n);
+      continue;
+    }
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) stack.push_back(c);
+  }
+  for (pugi::xml_node d : doomed) d.parent().remove_child(d);
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  return out.str();
+}
 
 }  // namespace
 
@@ -412,7 +452,7 @@ void StoryWriter::Object(XmlWriter& w, const ObjectData& object) {
           if (done != renamed.end()) {
             id = done->second;
           } else if (auto p = object.parts.find(old); p != object.parts.end()) {
-            std::string placed = state_.parts.Place(p->second.name, p->second.content_type, p->second.bytes);
+            std::string placed = state_.parts.Place(p->second.name, p->second.content_type, WithoutRelationships(p->second));
             id = rels_.Add(RelKindFor(p->second, n.name()), RelativeTarget(part_, placed));
           } else if (auto x = object.external_targets.find(old); x != object.external_targets.end()) {
             std::string_view kind = std::strcmp(n.name(), "a:hlinkClick") == 0 || std::strcmp(n.name(), "a:hlinkHover") == 0

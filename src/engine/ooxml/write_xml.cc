@@ -217,6 +217,25 @@ std::string RootNamespaces(const std::set<std::string>& extra_prefixes) {
   return out;
 }
 
+bool RefersToRelationship(const pugi::xml_node& root) {
+  std::set<std::string> prefixes;
+  CollectPrefixes(root, prefixes);
+  if (!prefixes.count("r")) return false;
+  for (pugi::xml_node n = root; n;) {
+    if (n.type() == pugi::node_element)
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (std::strncmp(a.name(), "r:", 2) == 0) return true;
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+  return false;
+}
+
 std::string NodeXml(const pugi::xml_node& node) {
   std::ostringstream s;
   node.print(s, "", pugi::format_raw | pugi::format_no_declaration);
@@ -231,7 +250,7 @@ const std::vector<std::pair<std::string, std::string>>& RawChildren::Of(const st
   if (!raw_xml.empty() && doc.load_buffer(raw_xml.data(), raw_xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
     pugi::xml_node root = doc.document_element();
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element) {
+      if (c.type() == pugi::node_element && !RefersToRelationship(c)) {
         children.emplace_back(c.name(), NodeXml(c));
         CollectPrefixes(c, prefixes_);
       }

@@ -101,6 +101,10 @@ void CollectPrefixes(const pugi::xml_node& node, std::set<std::string>& prefixes
 // are listed in mc:Ignorable so that a consumer that does not know them passes over them.
 std::string RootNamespaces(const std::set<std::string>& extra_prefixes);
 
+// Whether the fragment refers to a relationship (an r: attribute anywhere in it). Kept XML that
+// does cannot be written: the relationship it names is not carried over.
+bool RefersToRelationship(const pugi::xml_node& node);
+
 // Serialises a pugixml node without formatting.
 std::string NodeXml(const pugi::xml_node& node);
 
@@ -108,7 +112,8 @@ std::string NodeXml(const pugi::xml_node& node);
 // distinct raw string (the model shares one string among many marks).
 class RawChildren {
  public:
-  // The children of the element held in `raw_xml`, in document order, as (name, xml).
+  // The children of the element held in `raw_xml`, in document order, as (name, xml); children
+  // that refer to relationships are left out.
   const std::vector<std::pair<std::string, std::string>>& Of(const std::string& raw_xml);
   // Notes the prefixes a kept fragment uses, so that the part declares them; returns `xml`.
   const std::string& Note(const std::string& xml);

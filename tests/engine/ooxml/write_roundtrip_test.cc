@@ -82,9 +82,54 @@ void ExpectNamespacesDeclared(const ooxml::DocxParts& parts, const std::string& 
   }
 }
 
+// Every r: attribute of a part names one of the part's relationships, every internal
+// relationship names a part of the package, and every part has a content type: a dangling
+// reference or an untyped part is what makes Word ask to repair a file.
+void ExpectReferencesResolve(const ooxml::DocxParts& parts, const std::string& name) {
+  pugi::xml_document types;
+  const std::string* ct = parts.Find("[Content_Types].xml");
+  ASSERT_NE(ct, nullptr);
+  types.load_buffer(ct->data(), ct->size());
+  for (const auto& [part, bytes] : parts.parts) {
+    if (part == "[Content_Types].xml") continue;
+    std::string ext = part.substr(part.rfind('.') + 1);
+    bool typed = types.select_node(("//Override[@PartName='/" + part + "']").c_str()) ||
+                 types.select_node(("//Default[@Extension='" + ext + "']").c_str());
+    EXPECT_TRUE(typed) << name << ": " << part << " has no content type";
+    if (part.size() < 4 || part.substr(part.size() - 4) != ".xml") continue;
+    std::size_t slash = part.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : part.substr(0, slash + 1);
+    std::string rels_name = folder + "_rels/" + part.substr(slash + 1) + ".rels";
+    std::set<std::string> ids;
+    if (const std::string* rels = parts.Find(rels_name)) {
+      pugi::xml_document r;
+      r.load_buffer(rels->data(), rels->size());
+      for (pugi::xml_node rel : r.child("Relationships").children("Relationship")) {
+        ids.insert(rel.attribute("Id").value());
+        if (std::string(rel.attribute("TargetMode").value()) == "External") continue;
+        std::string target = rel.attribute("Target").value();
+        std::string full = target[0] == '/' ? target.substr(1) : folder + target;
+        EXPECT_NE(parts.Find(full), nullptr) << name << ": " << rels_name << " names the missing part " << full;
+      }
+    }
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size());
+    for (pugi::xpath_node x : doc.select_nodes("//@*")) {
+      const char* an = x.attribute().name();
+      if (std::strncmp(an, "r:", 2) != 0 || !*x.attribute().value()) continue;  // "" refers to nothing
+      EXPECT_TRUE(ids.count(x.attribute().value()))
+          << name << ": " << part << ": " << an << "=\"" << x.attribute().value() << "\" names no relationship";
+    }
+  }
+}
+
 // Writes `doc`, reads the bytes back, and compares the dumps of every story.
 void ExpectRoundTrip(const model::Document& doc, const std::string& name) {
-  ExpectNamespacesDeclared(ooxml::BuildDocxParts(doc), name);
+  {
+    ooxml::DocxParts parts = ooxml::BuildDocxParts(doc);
+    ExpectNamespacesDeclared(parts, name);
+    ExpectReferencesResolve(parts, name);
+  }
   std::string bytes = ooxml::WriteDocxBytes(doc);
   auto back = ooxml::ReadDocxBytes(bytes, name + " (written)");
   ASSERT_TRUE(back.ok()) << back.error->ToString();
