@@ -199,6 +199,8 @@ TEST(RevChoiceView, TitleCaptionsAndAcceleratorsAfterActivation) {
   EXPECT_FALSE(d.Get("chkboxPrint")->isVisible());
   EXPECT_FALSE(d.Get<QCheckBox>("chkboxPrint")->isChecked());
   EXPECT_TRUE(d.Get<QPushButton>("cmdFind")->isDefault());
+  // The first tab stop, inside the frame, holds the focus.
+  EXPECT_EQ(QApplication::focusWidget(), d.Get("optbtPara"));
 }
 
 TEST(RevChoiceView, TabOrderFollowsTheTabIndices) {
