@@ -872,7 +872,12 @@ class ApplicationObj : public ApplicationImpl {
   host::Options Options() override { return host::Options(std::make_shared<OptionsObj>(H())); }
   Template NormalTemplate() override { return Template(std::make_shared<TemplateObj>(H())); }
   bool Visible() override { return H()->app.visible; }
-  void SetVisible(bool v) override { H()->app.visible = v; }
+  void SetVisible(bool v) override {
+    HostPtr h = H();
+    const bool was = h->app.visible;
+    h->app.visible = v;
+    if (v && !was && h->options.shown) h->options.shown();
+  }
   bool ScreenUpdating() override { return H()->app.screen_updating; }
   void SetScreenUpdating(bool v) override { H()->app.screen_updating = v; }
   void ScreenRefresh() override { ++H()->app.screen_refresh_calls; }

@@ -59,6 +59,10 @@ struct HostOptions {
   std::string user_name = "Mirabend";
   // Date of those revisions. Unset: the local time of the machine.
   std::function<engine::model::DateTime()> clock;
+  // Called when the application's Visible turns from false to true, after the change (the
+  // document the user is to see is then the active one: ActiveModel()). A host::Error it
+  // throws makes that Visible call fail with it.
+  std::function<void()> shown;
 };
 
 // Where the selection of an opened document lies: [Start, End), clamped to the main story.

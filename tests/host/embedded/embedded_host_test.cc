@@ -630,6 +630,21 @@ TEST(EmbeddedHost, RecordsDisplaySettingsAndPrints) {
   EXPECT_EQ(a.options[static_cast<int>(host::RevisionOption::DeletedTextColor)], host::wdRed);
 }
 
+TEST(EmbeddedHost, ShowingTheApplicationAgainCallsBack) {
+  std::vector<std::string> shown;
+  EmbeddedHost* self = nullptr;
+  EmbeddedHost wp({.shown = [&] { shown.push_back(engine::model::Dump(self->ActiveModel())); }});
+  self = &wp;
+  wp.Open(ParseFixture("x¶"), "/docs/x.docx");
+  host::Application app = wp.Application();
+  app.SetVisible(true);  // already visible: nothing to show
+  app.SetVisible(false);
+  app.Documents().Add();
+  app.Selection().InsertAfter("result");
+  app.SetVisible(true);
+  EXPECT_EQ(shown, std::vector<std::string>{"result¶\n"});
+}
+
 TEST(EmbeddedHost, FontAndParagraphFormatReadBack) {
   World w("[*ab]cd¶ef¶");
   host::Range r = w.Doc().Range({.Start = 0, .End = 2});
