@@ -210,7 +210,7 @@ class TextLayout::Impl {
   std::map<std::tuple<const void*, int, std::string>, std::unique_ptr<model::CharProps>> label_props_;
   void Glyphs(const ParaM& m, const LineM& lm, int para, LaidOutLine& out);
   struct PageState;
-  void PlacePara(PageState& ps, std::size_t k);
+  void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
   std::vector<Pos> page_starts_;
   ParaM& Measure(int para, double width);
@@ -223,8 +223,26 @@ class TextLayout::Impl {
   double SpaceBefore(int para, int prev, bool at_top) const;
   double SpaceAfter(int para, int next) const;
 
-  // Pagination.
-  void Paginate();
+  // Pagination. Each page records where its first line came from, so that pagination can
+  // resume there after an edit and stop where it meets the old pages again.
+  struct Resume {
+    std::size_t item = 0, line = 0;
+    int section = -1, prev_para = -1;
+    bool top_by_flow = false;
+    bool ok = false;  // false: the page starts in a table, or is blank
+  };
+  struct OldPages {
+    std::vector<LaidOutPage> pages;
+    std::vector<LineEntry> lines;
+    std::vector<Resume> resume;
+    std::size_t restart_page = 0;       // 1-based old page to place again from; 0: from the start
+    std::size_t first_item_after = 0;   // first body item (new numbering) that may align
+    std::ptrdiff_t item_delta = 0, para_delta = 0, section_delta = 0;
+    Pos delta = 0;                      // how far positions after the edit moved
+  };
+  std::vector<Resume> resume_;
+  std::size_t body_size_before_ = 0;
+  void Paginate(OldPages* old = nullptr);
 };
 
 namespace {
@@ -935,6 +953,11 @@ struct TextLayout::Impl::PageState {
   bool top_by_flow = false;  // this column began because the previous one was full
   double prev_after = 0;
   int prev_para = -1;
+  std::size_t cur_item = 0;  // body item being placed
+  bool in_table = false;
+  OldPages* old = nullptr;     // set while an update places pages again
+  bool stop = false;           // the new pages met the old ones: the rest is taken from them
+  std::size_t aligned_old = 0;  // 0-based old page the rest starts with
 
   explicit PageState(Impl& l) : L(l) {}
 
@@ -971,6 +994,24 @@ struct TextLayout::Impl::PageState {
       NewPage();
     }
     top_by_flow = by_flow;
+  }
+
+  // The old page starting where this one would: same item (moved by the edit), line, section
+  // and spacing state. Only after the edit, so that what follows is known to be unchanged.
+  bool MeetsOld(const Resume& r) {
+    if (r.item < old->first_item_after) return false;
+    const std::ptrdiff_t item = static_cast<std::ptrdiff_t>(r.item) - old->item_delta;
+    if (item < 0) return false;
+    for (std::size_t m = old->restart_page; m < old->resume.size(); ++m) {
+      const Resume& o = old->resume[m];
+      if (!o.ok || static_cast<std::ptrdiff_t>(o.item) != item) continue;
+      if (o.line == r.line && o.section + old->section_delta == r.section && o.top_by_flow == r.top_by_flow &&
+          (o.prev_para < 0 ? r.prev_para < 0 : o.prev_para + old->para_delta == r.prev_para)) {
+        aligned_old = m;
+        return true;
+      }
+    }
+    return false;
   }
 
   void EnterSection(int s) {
@@ -1015,6 +1056,17 @@ struct TextLayout::Impl::PageState {
   }
 
   void Emit(int para, int line, double x, double top, double h, int depth) {
+    if (stop) return;
+    if (L.pages_.back().lines.empty()) {
+      Resume r{cur_item, static_cast<std::size_t>(std::max(line, 0)), section, prev_para, top_by_flow, !in_table};
+      if (old && r.ok && MeetsOld(r)) {
+        L.pages_.pop_back();
+        stop = true;
+        return;
+      }
+      L.resume_.resize(L.pages_.size());
+      L.resume_.back() = r;
+    }
     LaidOutPage& pg = L.pages_.back();
     const ParaM& m = L.measured_[static_cast<std::size_t>(para)];
     LaidOutLine out;
@@ -1121,14 +1173,16 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
   }
 }
 
-void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
+void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_line) {
   const int p = body_[k].para;
+  ps.cur_item = k;
+  ps.in_table = false;
   const ParaInfo& info = paras_[static_cast<std::size_t>(p)];
   const EffectivePara& ep = info.ep;
   ParaM& m = Measure(p, ps.ColW());
   const double body_h = ps.geom.bottom - ps.geom.top;
 
-  if (ep.page_break_before && ps.PageHasLines()) {
+  if (from_line == 0 && ep.page_break_before && ps.PageHasLines()) {
     ps.NewPage();
     ps.top_by_flow = false;
   }
@@ -1137,7 +1191,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
   // paragraph that ends the chain, go to the next page when they do not fit here.
   bool chain_start = ep.keep_next && (k == 0 || body_[k - 1].table ||
                                       !paras_[static_cast<std::size_t>(body_[k - 1].para)].ep.keep_next);
-  if (chain_start && !ps.page_empty) {
+  if (from_line == 0 && chain_start && !ps.page_empty) {
     double need = 0;
     for (std::size_t j = k; j < body_.size(); ++j) {
       if (body_[j].table) {
@@ -1184,7 +1238,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
   };
 
   const std::size_t n = m.lines.size();
-  if (ep.keep_lines && !ps.page_empty) {
+  if (from_line == 0 && ep.keep_lines && !ps.page_empty) {
     double total = gap_here();
     for (const auto& ln : m.lines) total += ln.height;
     double lines_h = total - gap_here();
@@ -1193,8 +1247,8 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
 
   const double body_w = ps.ColW();
   (void)body_w;
-  std::size_t l = 0;
-  bool first_piece = true;
+  std::size_t l = std::min(from_line, n);
+  bool first_piece = from_line == 0;
   while (l < n) {
     double gap = first_piece ? gap_here() : 0.0;
     double y = ps.y + gap;
@@ -1241,6 +1295,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
       if (nh > 0 && ps.notes == 0) nh += kNoteSeparator;
       ps.Emit(p, static_cast<int>(j), ps.ColX(), ps.y, ln.height, 0);
+      if (ps.stop) return;
       ps.y += ln.height;
       ps.notes += nh;
       ps.page_empty = false;
@@ -1260,7 +1315,8 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k) {
 }
 
 void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) {
-  (void)k;
+  ps.cur_item = k;
+  ps.in_table = true;
   if (ps.prev_para >= 0 && !ps.page_empty) ps.y += SpaceAfter(ps.prev_para, -1);
   ps.prev_para = -1;
   model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
@@ -1345,23 +1401,77 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
   }
 }
 
-void TextLayout::Impl::Paginate() {
+void TextLayout::Impl::Paginate(OldPages* old) {
   pages_.clear();
   lines_.clear();
+  resume_.clear();
   PageState ps(*this);
-  for (std::size_t k = 0; k < body_.size(); ++k) {
+  std::size_t k0 = 0, line0 = 0;
+  if (old && old->restart_page > 0) {
+    // The pages before the restart page are the old ones, unchanged.
+    const std::size_t r = old->restart_page - 1;  // 0-based
+    pages_.assign(std::make_move_iterator(old->pages.begin()), std::make_move_iterator(old->pages.begin() + static_cast<std::ptrdiff_t>(r)));
+    for (const auto& ln : old->lines)
+      if (static_cast<std::size_t>(ln.page) <= r) lines_.push_back(ln);
+    resume_.assign(old->resume.begin(), old->resume.begin() + static_cast<std::ptrdiff_t>(r));
+    const Resume& st = old->resume[r];
+    k0 = st.item;
+    line0 = st.line;
+    ps.section = st.section;
+    ps.geom = Geometry(sections_[static_cast<std::size_t>(st.section)]);
+    ps.prev_para = st.prev_para;
+    ps.NewPage();
+    ps.top_by_flow = st.top_by_flow;
+  }
+  const std::size_t placed_from = pages_.size();
+  ps.old = old;
+  for (std::size_t k = k0; k < body_.size() && !ps.stop; ++k) {
     const Item& it = body_[k];
     int first = it.para >= 0 ? it.para : it.table->first_para;
     ps.EnterSection(paras_[static_cast<std::size_t>(first)].section);
     if (it.table)
       PlaceTable(ps, *it.table, k);
     else
-      PlacePara(ps, k);
+      PlacePara(ps, k, k == k0 ? line0 : 0);
+  }
+  pages_placed_ = static_cast<int>(pages_.size() - std::min(pages_.size(), placed_from)) + (old && old->restart_page > 0 ? 1 : 0);
+  if (ps.stop) {
+    // The rest are the old pages from the one met, moved by the edit.
+    const int shift = static_cast<int>(pages_.size()) - static_cast<int>(ps.aligned_old);
+    auto move_span = [&](model::Span& sp) {
+      sp.start += old->delta;
+      sp.end += old->delta;
+    };
+    for (std::size_t m = ps.aligned_old; m < old->pages.size(); ++m) {
+      LaidOutPage pg = std::move(old->pages[m]);
+      pg.number += shift;
+      for (auto& ln : pg.lines) {
+        move_span(ln.source);
+        for (auto& run : ln.runs) {
+          move_span(run.source);
+          for (auto& g : run.glyphs) g.source += old->delta;
+        }
+      }
+      pages_.push_back(std::move(pg));
+      resume_.push_back(old->resume[m]);
+      Resume& r = resume_.back();
+      r.item = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.item) + old->item_delta);
+      if (r.prev_para >= 0) r.prev_para += static_cast<int>(old->para_delta);
+      r.section += static_cast<int>(old->section_delta);
+    }
+    for (const auto& ln : old->lines) {
+      if (static_cast<std::size_t>(ln.page) <= ps.aligned_old) continue;
+      LineEntry e = ln;
+      move_span(e.source);
+      e.page += shift;
+      lines_.push_back(e);
+    }
   }
   if (pages_.empty()) {
     ps.geom = Geometry(sections_.empty() ? nullptr : sections_.front());
     ps.NewPage();
   }
+  resume_.resize(pages_.size());
   std::stable_sort(lines_.begin(), lines_.end(),
                    [](const LineEntry& a, const LineEntry& b) { return a.source.start < b.source.start; });
   page_starts_.assign(pages_.size() + 1, -1);
@@ -1375,7 +1485,6 @@ void TextLayout::Impl::Paginate() {
     if (page_starts_[pg] < 0) page_starts_[pg] = next;
     next = page_starts_[pg];
   }
-  pages_placed_ = static_cast<int>(pages_.size());
 }
 
 void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
@@ -1390,6 +1499,13 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   history_.push_back(doc_);
   std::vector<ParaM> old = std::move(measured_);
   std::vector<ParaInfo> old_info = std::move(paras_);
+  const bool same_defs = doc_.defs && doc.defs == doc_.defs;
+  OldPages old_pages;
+  old_pages.pages = std::move(pages_);
+  old_pages.lines = std::move(lines_);
+  old_pages.resume = std::move(resume_);
+  const std::size_t old_body = body_.size();
+  const std::size_t old_sections = sections_.size();
   doc_ = doc;
   if (!resolver_) resolver_ = std::make_unique<model::Resolver>(doc_.defs);
   note_heights_.clear();
@@ -1443,7 +1559,39 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
       measured_[static_cast<std::size_t>(target)] = std::move(m);
     }
   }
-  Paginate();
+  if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
+    Paginate();
+    return;
+  }
+  // Place pages again from a page that starts before the item holding the edit (and before
+  // the one ahead of it, whose keep rules look at the edited one), and stop where a page starts
+  // as an old one did after the edit.
+  auto item_at = [&](Pos p) {
+    auto it = std::upper_bound(paras_.begin(), paras_.end(), p, [](Pos v, const ParaInfo& pi) { return v < pi.end; });
+    const int para = it == paras_.end() ? static_cast<int>(paras_.size()) - 1 : static_cast<int>(it - paras_.begin());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < body_.size(); ++i) {
+      int first = body_[i].para >= 0 ? body_[i].para : body_[i].table->first_para;
+      if (first > para) break;
+      k = i;
+    }
+    return k;
+  };
+  const std::size_t ke = item_at(edit->at);
+  const std::size_t kend = item_at(edit->at + edit->inserted);
+  old_pages.first_item_after = kend + 2;
+  old_pages.item_delta = static_cast<std::ptrdiff_t>(body_.size()) - static_cast<std::ptrdiff_t>(old_body);
+  old_pages.para_delta = static_cast<std::ptrdiff_t>(paras_.size()) - static_cast<std::ptrdiff_t>(old_info.size());
+  old_pages.section_delta = static_cast<std::ptrdiff_t>(sections_.size()) - static_cast<std::ptrdiff_t>(old_sections);
+  old_pages.delta = edit->inserted - edit->removed;
+  for (std::size_t m = old_pages.resume.size(); m-- > 0;) {
+    const Resume& r = old_pages.resume[m];
+    if (r.ok && r.item + 2 <= ke && r.section >= 0 && static_cast<std::size_t>(r.section) < sections_.size()) {
+      old_pages.restart_page = m + 1;
+      break;
+    }
+  }
+  Paginate(&old_pages);
 }
 
 TextLayout::TextLayout(TextLayoutOptions options) : impl_(std::make_unique<Impl>(options)) {}

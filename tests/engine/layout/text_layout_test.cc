@@ -270,6 +270,54 @@ TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
   }
 }
 
+// Pages after a page break start alike before and after an edit above it: placing stops there.
+TEST(TextLayoutUpdateTest, PlacingStopsWhereThePagesLineUpAgain) {
+  REQUIRE_PINNED_FONTS();
+  std::string notation;
+  for (int chunk = 0; chunk < 6; ++chunk)
+    notation += (chunk ? "{pagebreak}" : "") + Repeat("a line of a few words. ¶", 30);
+  model::Document doc = Doc(notation);
+  TextLayout layout({.glyphs = true});
+  layout.Rebuild(doc);
+  ASSERT_EQ(layout.PageCount(), 6);
+  EXPECT_EQ(layout.PagesPlaced(), 6);
+
+  struct Case {
+    const char* name;
+    int para;        // paragraph edited
+    Pos removed;     // characters removed at its start + 2
+    int inserted;    // characters inserted there
+  } cases[] = {
+      {"longer paragraph on page 3", 75, 0, 400},
+      {"shorter paragraph on page 2", 40, 10, 0},
+      {"paragraph on the last page", 170, 0, 50},
+  };
+  for (const auto& c : cases) {
+    model::Document edited = doc;
+    const Pos at = ParaStart(doc, c.para) + 2;
+    edited.main.Erase(at, at + c.removed);
+    if (c.inserted) edited.main.Insert(at, model::Story(std::u16string(static_cast<std::size_t>(c.inserted), u'w'), edited.main.AttrsAt(at)));
+    TextLayout updated({.glyphs = true});
+    updated.Rebuild(doc);
+    updated.Update(edited, {.at = at, .removed = c.removed, .inserted = c.inserted});
+    EXPECT_LE(updated.PagesPlaced(), 2) << c.name;
+
+    TextLayout fresh({.glyphs = true});
+    fresh.Rebuild(edited);
+    ASSERT_EQ(updated.PageCount(), fresh.PageCount()) << c.name;
+    ASSERT_EQ(updated.Lines().size(), fresh.Lines().size()) << c.name;
+    for (std::size_t i = 0; i < fresh.Lines().size(); ++i) {
+      EXPECT_EQ(updated.Lines()[i].source, fresh.Lines()[i].source) << c.name << ", line " << i;
+      EXPECT_EQ(updated.Lines()[i].page, fresh.Lines()[i].page) << c.name << ", line " << i;
+    }
+    for (int pg = 1; pg <= fresh.PageCount(); ++pg) EXPECT_EQ(updated.PageStart(pg), fresh.PageStart(pg)) << c.name;
+    // Glyphs of the pages taken over point at the moved text.
+    const auto& last = updated.Pages().back().lines.front().runs.front();
+    EXPECT_EQ(last.source, fresh.Pages().back().lines.front().runs.front().source) << c.name;
+    EXPECT_EQ(updated.Pages().back().number, fresh.PageCount()) << c.name;
+  }
+}
+
 TEST(TextLayoutGlyphsTest, RunsCarryFontFileSizeAndSourcePositions) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc("plain [*bold] [+Ann:added]¶");
