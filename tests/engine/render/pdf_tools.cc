@@ -207,3 +207,7 @@ std::string TestDir(const std::string& name) {
 }
 
 }  // namespace render_test
+
+// fontconfig keeps parts of the configuration it loads on first use for the life of the process
+// without a reference LeakSanitizer can follow; that is the library's, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
