@@ -107,3 +107,46 @@ TEST(Main, FortyThousandRevisionsAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fails the first call of one member.
+class FailFirst : public run_test::Probe {
+ public:
+  explicit FailFirst(std::string member) : member_(std::move(member)) {}
+  void BeforeCall(std::int64_t, const char* member) override {
+    if (done_ || member_ != member) return;
+    done_ = true;
+    throw host::Error(host::kErrCommandFailed, "injected fault");
+  }
+
+ private:
+  std::string member_;
+  bool done_ = false;
+};
+
+// Page mode: when a revision's page is not collected (here its page could not be selected), the
+// walk goes on after the revision; the later pages are still collected.
+TEST(Main, PageModeGoesOnPastAPageItDidNotCollect) {
+  std::string doc;
+  for (int page = 1; page <= 5; ++page)
+    for (int line = 1; line <= 6; ++line) {
+      std::string text = "P" + std::to_string(page) + "L" + std::to_string(line);
+      if (page == 2 && line == 2) text += " [+Alice@2001-12-21T10:00:00:a] [+Bob@2001-12-21T10:00:00:b]";
+      if (page == 4 && line == 3) text += " [+Carol@2001-12-21T10:00:00:c]";
+      doc += text + "¶";
+    }
+  RunSetup s;
+  s.fixture = doc;
+  s.start = s.end = 3;
+  s.answers = {.element = ui::Element::Pages};
+  FailFirst fail("Selection.GoTo");
+  const run_test::Ran ran = run_test::Run(s, &fail);
+  ASSERT_TRUE(ran.outcome);
+  EXPECT_EQ(ran.messages, (std::vector<std::string>{"Done !!!"}));
+  EXPECT_EQ(ran.result_text.find("P2L1"), std::string::npos) << ran.result_text;
+  EXPECT_NE(ran.result_text.find("P4L1"), std::string::npos) << ran.result_text;
+  EXPECT_NE(ran.result_text.find("P4L6"), std::string::npos) << ran.result_text;
+}
+
+}  // namespace
