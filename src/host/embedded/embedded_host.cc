@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/model/resolve.h"
 #include "engine/model/text.h"
 #include "host/embedded/state.h"
 
@@ -54,15 +55,26 @@ struct Target {
   }
 };
 
-// Reads one character property over [start, end): its value when all agree, else kUndefined.
+// Reads one character property, as the styles and the direct formatting make it, over
+// [start, end) (an insertion point: the character after it): its value when all agree, else
+// kUndefined.
 template <class F>
 std::int32_t ReadChar(const Target& t, F value_of) {
   const Span s = t.Get();
+  const Story& story = t.doc->model.main;
   const Pos end = s.end > s.start ? s.end : std::min(s.start + 1, t.doc->Length());
+  const engine::model::Resolver resolver(t.doc->model.defs);
   std::int32_t result = kUndefined;
   bool first = true;
-  t.doc->model.main.ForEachRun(s.start, end, [&](Pos, std::u16string_view, const Attributes& a) {
-    const std::int32_t v = value_of(*a.props);
+  Span para{0, 0};
+  const ParaProps* para_props = nullptr;
+  story.ForEachRun(s.start, end, [&](Pos at, std::u16string_view, const Attributes& a) {
+    if (at >= para.end) {
+      para = story.ParagraphAt(at);
+      const auto& mark = story.AttrsAt(para.end - 1)->mark;
+      para_props = mark && mark->para ? mark->para.get() : nullptr;
+    }
+    const std::int32_t v = value_of(resolver.Char(*a.props, para_props));
     if (first) result = v;
     else if (v != result) result = kUndefined;
     first = false;
@@ -95,13 +107,16 @@ void ForEachParagraphMark(const Doc& doc, Span s, F fn) {
   for (Pos k = from; k <= to; ++k) fn(story.NthParagraphEnd(k));
 }
 
+// Reads one paragraph property, as the styles and the direct formatting make it, over the
+// paragraphs of the range: its value when all agree, else kUndefined.
 template <class F>
 std::int32_t ReadPara(const Target& t, F value_of) {
+  const engine::model::Resolver resolver(t.doc->model.defs);
   std::int32_t result = kUndefined;
   bool first = true;
   ForEachParagraphMark(*t.doc, t.Get(), [&](Pos m) {
     const auto& mark = t.doc->model.main.AttrsAt(m)->mark;
-    const std::int32_t v = value_of(mark && mark->para ? *mark->para : ParaProps{});
+    const std::int32_t v = value_of(resolver.Para(mark && mark->para ? *mark->para : ParaProps{}));
     if (first) result = v;
     else if (v != result) result = kUndefined;
     first = false;
@@ -127,21 +142,37 @@ void WritePara(const Target& t, F change) {
   }
 }
 
-std::int32_t UnderlineValue(const CharProps& p) {
+std::int32_t UnderlineValue(const engine::model::EffectiveChar& c) {
   using engine::model::Underline;
-  if (!p.underline || *p.underline == Underline::None) return wdUnderlineNone;
-  if (*p.underline == Underline::Single) return wdUnderlineSingle;
-  if (*p.underline == Underline::Double) return wdUnderlineDouble;
-  if (*p.underline == Underline::Words) return 2;
-  if (*p.underline == Underline::Dotted) return 4;
-  if (*p.underline == Underline::Thick) return 6;
+  switch (c.underline) {
+    case Underline::None: return wdUnderlineNone;
+    case Underline::Single: return wdUnderlineSingle;
+    case Underline::Words: return 2;
+    case Underline::Double: return wdUnderlineDouble;
+    case Underline::Dotted: return 4;
+    case Underline::Thick: return 6;
+    case Underline::Dash: return 7;
+    case Underline::DotDash: return 9;
+    case Underline::DotDotDash: return 10;
+    case Underline::Wave: return 11;
+    case Underline::DottedHeavy: return 20;
+    case Underline::DashedHeavy: return 23;
+    case Underline::DashDotHeavy: return 25;
+    case Underline::DashDotDotHeavy: return 26;
+    case Underline::WavyHeavy: return 27;
+    case Underline::DashLong: return 39;
+    case Underline::WavyDouble: return 43;
+    case Underline::DashLongHeavy: return 55;
+  }
   return kUndefined;
 }
 
 class FontObj : public FontImpl {
  public:
   explicit FontObj(Target t) : t_(std::move(t)) {}
-  std::int32_t Bold() override { return ReadChar(t_, [](const CharProps& p) { return Bool(p.bold.value_or(false)); }); }
+  std::int32_t Bold() override {
+    return ReadChar(t_, [](const engine::model::EffectiveChar& c) { return Bool(c.bold); });
+  }
   void SetBold(bool v) override { WriteChar(t_, [&](CharProps& p) { p.bold = v; }); }
   std::int32_t Underline() override { return ReadChar(t_, UnderlineValue); }
   void SetUnderline(std::int32_t v) override {
@@ -157,11 +188,11 @@ class FontObj : public FontImpl {
     WriteChar(t_, [&](CharProps& p) { p.underline = u; });
   }
   std::int32_t StrikeThrough() override {
-    return ReadChar(t_, [](const CharProps& p) { return Bool(p.strike.value_or(false)); });
+    return ReadChar(t_, [](const engine::model::EffectiveChar& c) { return Bool(c.strike); });
   }
   void SetStrikeThrough(bool v) override { WriteChar(t_, [&](CharProps& p) { p.strike = v; }); }
   float Size() override {
-    const std::int32_t half = ReadChar(t_, [](const CharProps& p) { return p.size.value_or(kUndefined); });
+    const std::int32_t half = ReadChar(t_, [](const engine::model::EffectiveChar& c) { return c.size; });
     if (half == kUndefined) return static_cast<float>(kUndefined);
     return static_cast<float>(half) / 2.0f;
   }
@@ -175,9 +206,9 @@ class FontObj : public FontImpl {
   Target t_;
 };
 
-std::int32_t AlignmentValue(const ParaProps& p) {
+std::int32_t AlignmentValue(const engine::model::EffectivePara& p) {
   using engine::model::Justification;
-  switch (p.jc.value_or(Justification::Left)) {
+  switch (p.jc) {
     case Justification::Left: return 0;
     case Justification::Center: return 1;
     case Justification::Right: return 2;
@@ -220,8 +251,9 @@ class BorderObj : public BorderImpl {
  public:
   BorderObj(Target t, std::int32_t index) : t_(std::move(t)), index_(index) {}
   std::int32_t LineStyle() override {
-    return ReadPara(t_, [&](const ParaProps& p) {
-      ParaProps copy = p;
+    return ReadPara(t_, [&](const engine::model::EffectivePara& p) {
+      ParaProps copy;
+      copy.borders = p.borders;
       const auto& side = *Side(copy, index_);
       if (!side || side->style == "none" || side->style == "nil") return wdLineStyleNone;
       if (side->style == "single") return wdLineStyleSingle;
@@ -247,8 +279,12 @@ class BordersObj : public BordersImpl {
  public:
   explicit BordersObj(Target t) : t_(std::move(t)) {}
   bool Enable() override {
-    return ReadPara(t_, [](const ParaProps& p) {
-             return Bool(p.borders.top && p.borders.left && p.borders.bottom && p.borders.right);
+    auto drawn = [](const std::optional<engine::model::BorderLine>& b) {
+      return b && b->style != "none" && b->style != "nil";
+    };
+    return ReadPara(t_, [&](const engine::model::EffectivePara& p) {
+             return Bool(drawn(p.borders.top) && drawn(p.borders.left) && drawn(p.borders.bottom) &&
+                         drawn(p.borders.right));
            }) == True;
   }
   void SetEnable(bool v) override {

@@ -630,6 +630,18 @@ TEST(EmbeddedHost, RecordsDisplaySettingsAndPrints) {
   EXPECT_EQ(a.options[static_cast<int>(host::RevisionOption::DeletedTextColor)], host::wdRed);
 }
 
+TEST(EmbeddedHost, FormattingReadsAsTheStylesMakeIt) {
+  engine::model::Document doc = ParseFixture("{style=Centred}[^cstyle=Strong:x]y¶");
+  doc.MutableDefs().styles.styles["Strong"].rpr.bold = true;
+  doc.MutableDefs().styles.styles["Centred"].ppr.jc = engine::model::Justification::Center;
+  EmbeddedHost wp;
+  wp.Open(std::move(doc), "/docs/s.docx");
+  host::Document d = wp.Application().ActiveDocument();
+  EXPECT_EQ(d.Range({.Start = 0, .End = 1}).Bold(), host::True);
+  EXPECT_EQ(d.Range({.Start = 1, .End = 2}).Bold(), host::False);
+  EXPECT_EQ(d.Range().ParagraphFormat().Alignment(), host::wdAlignParagraphCenter);
+}
+
 TEST(EmbeddedHost, ShowingTheApplicationAgainCallsBack) {
   std::vector<std::string> shown;
   EmbeddedHost* self = nullptr;
