@@ -20,7 +20,9 @@ struct WriteOptions {
   std::string application = "Mirabend 1.0";  // docProps/app.xml Application
   // Creation and modification time for docProps/core.xml (UTC); unset: the current time.
   std::optional<model::DateTime> now;
-  int compression_level = 6;  // deflate level 1 (fastest) .. 9 (smallest)
+  // Deflate level, 1 (fastest) .. 9 (smallest). XML parts compress five-fold already at 2, which
+  // costs half the time of the usual 6 for a file a fifth larger.
+  int compression_level = 2;
 };
 
 struct WriteError {
