@@ -1,0 +1,455 @@
+// The tool as a user meets it: the built binary run in batch mode on the example document and
+// on corpus documents. Messages, exit statuses, the result file (its dump, against the golden
+// examples/services-agreement.result.dump), the source left byte for byte as it was, the name
+// chosen when the default one is taken, a failed write, bad input; and LibreOffice's reading of
+// the example and of its result.
+//
+// MIRABEND_UPDATE_GOLDENS=1 rewrites the golden from this run.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pugixml.hpp>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/model/dump.h"
+#include "engine/ooxml/docx_reader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBinary = fs::path(MIRABEND_BINARY_DIR) / "src/app/mirabend";
+const fs::path kExample = fs::path(MIRABEND_SOURCE_DIR) / "examples/services-agreement.docx";
+const fs::path kGolden = fs::path(MIRABEND_SOURCE_DIR) / "examples/services-agreement.result.dump";
+const fs::path kCorpus = MIRABEND_CORPUS_DIR;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `args` in `cwd` with the locale pinned and no display, optionally as another user.
+Ran Exec(const std::vector<std::string>& args, const fs::path& cwd, const std::vector<std::string>& prefix = {}) {
+  const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
+  std::vector<std::string> all = prefix;
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"LC_ALL=de_DE.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp"};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  Ran r;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "mirabend-e2e-XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
+    fs::permissions(path_, fs::perms::all, fs::perm_options::add);  // reachable by another user
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Files in `dir` other than the ones named.
+std::vector<std::string> Others(const fs::path& dir, const std::vector<std::string>& known) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), n) == known.end()) out.push_back(n);
+  }
+  return out;
+}
+
+// The result's dump with what changes from run to run (the source's folder, the time of
+// preparation) put in words.
+std::string StableDump(const fs::path& result, const fs::path& source_dir) {
+  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(result.string());
+  EXPECT_TRUE(read.ok()) << (read.error ? read.error->ToString() : "");
+  if (!read.ok()) return {};
+  std::string dump = engine::model::Dump(*read.document);
+  const std::string dir = source_dir.string();
+  for (std::size_t at; (at = dump.find(dir)) != std::string::npos;) dump.replace(at, dir.size(), "{folder}");
+  return std::regex_replace(dump, std::regex("prepared on [0-9.]+ at [0-9:]+"), "prepared on {date} at {time}");
+}
+
+TEST(RunE2e, ExampleMakesTheResultBesideTheSourceAndLeavesTheSourceAlone) {
+  TempDir dir;
+  const fs::path source = dir.path() / "services-agreement.docx";
+  fs::copy_file(kExample, source);
+  const std::string before = ReadFile(source);
+
+  Ran r = Exec({kBinary.string(), "--batch", "services-agreement.docx"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const fs::path result = dir.path() / "services-agreement - revisions.docx";
+  EXPECT_EQ(r.out, "Result: " + result.string() + "\n21 Revisions found\n");
+  ASSERT_TRUE(fs::exists(result));
+  EXPECT_EQ(ReadFile(source), before) << "the source must be only read";
+  EXPECT_EQ(Others(dir.path(), {"services-agreement.docx", "services-agreement - revisions.docx"}),
+            std::vector<std::string>{});
+
+  const std::string dump = StableDump(result, dir.path());
+  if (std::getenv("MIRABEND_UPDATE_GOLDENS") != nullptr) {
+    std::ofstream(kGolden, std::ios::binary) << dump;
+  }
+  EXPECT_EQ(dump, ReadFile(kGolden)) << "golden " << kGolden;
+
+  // The default name is taken now: the next run chooses "(2)", and a third "(3)".
+  Ran again = Exec({kBinary.string(), "--batch", "services-agreement.docx"}, dir.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "services-agreement - revisions (2).docx"));
+  Exec({kBinary.string(), "--batch", "services-agreement.docx"}, dir.path());
+  EXPECT_TRUE(fs::exists(dir.path() / "services-agreement - revisions (3).docx"));
+  EXPECT_EQ(ReadFile(source), before);
+}
+
+TEST(RunE2e, ElementsAndOutputs) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string output;       // -o target in the folder, or "" for the default name
+    std::string last_line;    // the message
+  } cases[] = {
+      {{"--element", "pages"}, "", "Done !!!"},
+      {{"--element", "sentences", "--one-per-revision"}, "", "21 Revisions found"},
+      {{"--element", "lines"}, "lines.docx", "21 Revisions found"},
+      {{}, "drawn.pdf", "21 Revisions found"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::copy_file(kExample, dir.path() / "a.docx");
+    std::vector<std::string> args = {kBinary.string(), "--batch"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    if (!c.output.empty()) args.insert(args.end(), {"-o", c.output});
+    args.push_back("a.docx");
+    Ran r = Exec(args, dir.path());
+    SCOPED_TRACE(args.size() > 2 ? args[2] : "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.last_line + "\n"), std::string::npos) << r.out;
+    const fs::path result = dir.path() / (c.output.empty() ? "a - revisions.docx" : c.output);
+    ASSERT_TRUE(fs::exists(result)) << result;
+    if (result.extension() == ".pdf") {
+      EXPECT_EQ(ReadFile(result).rfind("%PDF-", 0), 0u);
+    } else {
+      EXPECT_TRUE(engine::ooxml::ReadDocx(result.string()).ok());
+    }
+  }
+}
+
+TEST(RunE2e, RunsWithoutAResult) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      // No file: nothing to attach to.
+      {{}, 1, "This program can be run from Microsoft Word only !!! (Error # 429)\n"},
+      // The insertion point after the last change, search from the cursor, answer No: no result.
+      {{"--from-cursor", "--at", "100000", "--answer", "no", "a.docx"}, 1, ""},
+  };
+  fs::copy_file(kExample, dir.path() / "a.docx");
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {kBinary.string(), "--batch"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Ran r = Exec(args, dir.path());
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.out, c.message);
+    }
+    EXPECT_EQ(Others(dir.path(), {"a.docx"}), std::vector<std::string>{});
+  }
+  // The No case asked the question first.
+  Ran no = Exec({kBinary.string(), "--batch", "--from-cursor", "--at", "100000", "--answer", "no", "a.docx"}, dir.path());
+  EXPECT_NE(no.out.find("You should not have selected this portion of the document ..."), std::string::npos) << no.out;
+  // Answering Yes searches the part before the insertion point instead.
+  Ran yes = Exec({kBinary.string(), "--batch", "--from-cursor", "--at", "100000", "a.docx"}, dir.path());
+  EXPECT_EQ(yes.status, 0) << yes.err;
+  EXPECT_NE(yes.out.find("21 Revisions found"), std::string::npos) << yes.out;
+}
+
+TEST(RunE2e, BadInputIsOneLineAndStatusTwo) {
+  TempDir dir;
+  std::ofstream(dir.path() / "text.docx") << "this is not a zip file";
+  std::ofstream(dir.path() / "empty.docx");
+  // An OLE compound file: the signature of a password-protected document or a .doc.
+  std::ofstream(dir.path() / "old.doc", std::ios::binary)
+      << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(504, '\0');
+  fs::copy_file(kExample, dir.path() / "a.docx");
+  std::ofstream(dir.path() / "taken.docx") << "x";
+  struct Case {
+    std::vector<std::string> args;
+    std::string names;  // what the line must name
+  } cases[] = {
+      {{"text.docx"}, "text.docx"},
+      {{"empty.docx"}, "empty.docx"},
+      {{"old.doc"}, "old.doc"},
+      {{"missing.docx"}, "missing.docx"},
+      {{"-o", "taken.docx", "a.docx"}, "taken.docx"},
+      {{"-o", "result.odt", "a.docx"}, "result.odt"},
+      {{"--select", "9:3", "a.docx"}, "--select"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {kBinary.string(), "--batch"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Ran r = Exec(args, dir.path());
+    SCOPED_TRACE(c.names);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadFile(dir.path() / "taken.docx"), "x");
+  EXPECT_EQ(Others(dir.path(), {"text.docx", "empty.docx", "old.doc", "a.docx", "taken.docx"}),
+            std::vector<std::string>{});
+}
+
+TEST(RunE2e, AFailedWriteIsReportedAndLeavesNothing) {
+  TempDir dir;
+  const fs::path ro = dir.path() / "read-only";
+  fs::create_directory(ro);
+  fs::copy_file(kExample, ro / "a.docx");
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec);
+  // Root writes anywhere; the run goes as an ordinary user then.
+  std::vector<std::string> prefix;
+  if (::geteuid() == 0) prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  Ran r = Exec({kBinary.string(), "--batch", "a.docx"}, ro, prefix);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("a - revisions.docx"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(Others(ro, {"a.docx"}), std::vector<std::string>{});
+}
+
+TEST(RunE2e, CorpusDocumentsRunToAResult) {
+  const char* docs[] = {"Aspose.Words-for-.NET/Revisions.docx", "Open-Xml-PowerTools/RA001-Tracked-Revisions-02.docx",
+                        "docx4j/sample-docx.docx", "Codeuctivity-OpenXmlPowerTools/006-DeletedTableRow.docx"};
+  for (const char* doc : docs) {
+    SCOPED_TRACE(doc);
+    TempDir dir;
+    fs::copy_file(kCorpus / doc, dir.path() / "in.docx");
+    const std::string before = ReadFile(dir.path() / "in.docx");
+    Ran r = Exec({kBinary.string(), "--batch", "in.docx"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" Revisions found\n"), std::string::npos) << r.out;
+    engine::ooxml::ReadResult result = engine::ooxml::ReadDocx((dir.path() / "in - revisions.docx").string());
+    ASSERT_TRUE(result.ok());
+    // The heading names the source; notes follow it.
+    const std::string dump = engine::model::Dump(*result.document);
+    EXPECT_NE(dump.find((dir.path() / "in.docx").string()), std::string::npos);
+    EXPECT_TRUE(std::regex_search(dump, std::regex("Page [0-9]+   "))) << dump.substr(0, 400);
+    EXPECT_EQ(ReadFile(dir.path() / "in.docx"), before);
+  }
+}
+
+// LibreOffice's reading: the text of an ODT and its tracked changes as (kind, author, text).
+struct OdtReading {
+  std::string text;
+  std::vector<std::string> changes;  // "insertion\tAUTHOR\tTEXT", document order of the regions
+};
+
+std::string ZipEntry(const fs::path& zip_path, const char* name) {
+  int err = 0;
+  zip_t* z = zip_open(zip_path.c_str(), ZIP_RDONLY, &err);
+  if (z == nullptr) return {};
+  std::string out;
+  zip_stat_t st;
+  if (zip_stat(z, name, 0, &st) == 0) {
+    zip_file_t* f = zip_fopen(z, name, 0);
+    out.resize(st.size);
+    zip_fread(f, out.data(), st.size);
+    zip_fclose(f);
+  }
+  zip_close(z);
+  return out;
+}
+
+void CollectText(const pugi::xml_node& n, std::string& out) {
+  for (pugi::xml_node c : n.children()) {
+    if (c.type() == pugi::node_pcdata) out += c.value();
+    else if (std::string(c.name()) == "text:tracked-changes") continue;
+    else if (std::string(c.name()) == "text:s") out += std::string(std::max(1, c.attribute("text:c").as_int(1)), ' ');
+    else if (std::string(c.name()) == "text:tab") out += "\t";
+    else CollectText(c, out);
+    if (std::string(c.name()) == "text:p" || std::string(c.name()) == "text:h") out += "\n";
+  }
+}
+
+OdtReading ReadOdt(const fs::path& odt) {
+  OdtReading r;
+  pugi::xml_document x;
+  x.load_string(ZipEntry(odt, "content.xml").c_str());
+  pugi::xml_node text = x.child("office:document-content").child("office:body").child("office:text");
+  CollectText(text, r.text);
+  // Deleted text lives in the change regions; inserted text in the body between change marks.
+  std::map<std::string, std::pair<std::string, std::string>> regions;  // id -> kind, author
+  for (pugi::xml_node reg : text.child("text:tracked-changes").children("text:changed-region")) {
+    for (pugi::xml_node k : reg.children()) {
+      const std::string kind = k.name();
+      const std::string author = k.child("office:change-info").child_value("dc:creator");
+      if (kind == "text:deletion") {
+        std::string deleted;
+        pugi::xml_document holder;  // the deleted paragraphs, read as a body of their own
+        for (pugi::xml_node p : k.children())
+          if (std::string(p.name()) != "office:change-info") holder.append_copy(p);
+        CollectText(holder, deleted);
+        r.changes.push_back("deletion\t" + author + "\t" + deleted);
+      } else if (kind == "text:insertion") {
+        regions[reg.attribute("text:id").value()] = {"insertion", author};
+      }
+    }
+  }
+  // Inserted text: from each text:change-start to its text:change-end, in body order.
+  std::string current;
+  std::string open_id;
+  std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& n) {
+    for (pugi::xml_node c : n.children()) {
+      const std::string name = c.name();
+      if (name == "text:tracked-changes") continue;
+      if (name == "text:change-start" && regions.count(c.attribute("text:change-id").value())) {
+        open_id = c.attribute("text:change-id").value();
+        current.clear();
+      } else if (name == "text:change-end" && c.attribute("text:change-id").value() == open_id && !open_id.empty()) {
+        r.changes.push_back("insertion\t" + regions[open_id].second + "\t" + current);
+        open_id.clear();
+      } else if (c.type() == pugi::node_pcdata) {
+        if (!open_id.empty()) current += c.value();
+      } else {
+        walk(c);
+        if (!open_id.empty() && (name == "text:p" || name == "text:h")) current += "\n";
+      }
+    }
+  };
+  walk(text);
+  return r;
+}
+
+// Joins per kind and author, without whitespace: both sides split change regions their own way.
+// A text that --list cut at 80 characters ends in "…"; it stands for any continuation.
+std::map<std::string, std::string> Joined(const std::vector<std::string>& changes) {
+  std::map<std::string, std::string> out;
+  for (const std::string& c : changes) {
+    const auto t1 = c.find('\t'), t2 = c.find('\t', t1 + 1);
+    std::string text = c.substr(t2 + 1);
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char ch) { return ch <= ' '; }), text.end());
+    out[c.substr(0, t2)] += text;
+  }
+  return out;
+}
+
+TEST(RunE2eWithLibreOffice, ReadsTheExampleAndItsResultAsWeDo) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  TempDir dir;
+  fs::copy_file(kExample, dir.path() / "example.docx");
+  Ran run = Exec({kBinary.string(), "--batch", "example.docx"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  fs::rename(dir.path() / "example - revisions.docx", dir.path() / "result.docx");
+
+  // One LibreOffice process, with a profile of its own, converts both.
+  const fs::path profile = dir.path() / "lo-profile";
+  Ran lo = Exec({"/usr/bin/soffice", "-env:UserInstallation=file://" + profile.string(), "--headless", "--convert-to",
+                "odt", "--outdir", dir.path().string(), "example.docx", "result.docx"},
+               dir.path());
+  ASSERT_EQ(lo.status, 0) << lo.err;
+  const OdtReading example = ReadOdt(dir.path() / "example.odt");
+  const OdtReading result = ReadOdt(dir.path() / "result.odt");
+
+  // --list gives the same insertions and deletions, kind, author and text in order.
+  Ran list = Exec({kBinary.string(), "--list", "example.docx"}, dir.path());
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> ours;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
+    if (f.size() >= 8 && f[1] != "format") ours.push_back(f[1] + "\t" + f[2] + "\t" + f[7]);
+  }
+  const auto theirs = Joined(example.changes);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  ASSERT_EQ(Joined(ours).size(), theirs.size());
+  for (const auto& [key, joined] : Joined(ours)) {
+    ASSERT_TRUE(theirs.count(key)) << key;
+    // Each piece between cuts must follow the previous one in LibreOffice's text.
+    const std::string& lo = theirs.at(key);
+    std::size_t at = 0, from = 0;
+    bool cut_before = false;
+    while (from <= joined.size()) {
+      const std::size_t cut = joined.find(ellipsis, from);
+      const std::string piece = joined.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+      const std::size_t found = cut_before ? lo.find(piece, at) : (lo.compare(at, piece.size(), piece) == 0 ? at : std::string::npos);
+      ASSERT_NE(found, std::string::npos) << key << ": " << piece << "\nin " << lo;
+      at = found + piece.size();
+      if (cut == std::string::npos) break;
+      cut_before = true;
+      from = cut + ellipsis.size();
+    }
+    if (!cut_before) {
+      EXPECT_EQ(at, lo.size()) << key;
+    }
+  }
+
+  // The result shows the heading, the notes and the copied paragraphs with their marks.
+  EXPECT_NE(result.text.find((dir.path() / "example.docx").string()), std::string::npos) << result.text.substr(0, 300);
+  EXPECT_NE(result.text.find("This summary of changes has been prepared on"), std::string::npos);
+  EXPECT_NE(result.text.find("Page 1   Maria Keller   04.03.2025 09:12:00"), std::string::npos);
+  EXPECT_NE(result.text.find("Page 2   Tom Becker   "), std::string::npos);
+  const auto joined = Joined(result.changes);
+  EXPECT_NE(joined.at("insertion\tTom Becker").find("twenty-four(24)"), std::string::npos);
+  EXPECT_NE(joined.at("deletion\tMaria Keller").find("London"), std::string::npos);
+}
+
+}  // namespace
