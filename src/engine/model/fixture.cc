@@ -212,6 +212,8 @@ class Parser {
   }
 
   std::set<std::string> para_styles, char_styles;
+  // Paragraph properties given after the last mark: they belong to the final mark ParseFixture adds.
+  const ParaProps& pending_para() const { return para_; }
 
  private:
   // The UTF-8 sequence at i.
@@ -401,7 +403,8 @@ Document ParseFixture(std::string_view notation) {
     auto a = std::make_shared<Attributes>();
     a->props = std::make_shared<CharProps>();
     auto mark = std::make_shared<MarkProps>();
-    mark->para = std::make_shared<ParaProps>();
+    mark->para = std::make_shared<ParaProps>(parser.pending_para());
+    if (mark->para->style) parser.para_styles.insert(*mark->para->style);
     a->mark = mark;
     doc.main.Append(u"\r", a);
   }

@@ -63,6 +63,11 @@ TEST(Fixture, BuildsTheModel) {
   EXPECT_EQ(d.main.CheckInvariants(), "");
 }
 
+TEST(Fixture, TheFinalMarkIsAddedWithThePropertiesGivenForIt) {
+  EXPECT_EQ(Dump(ParseFixture("{style=Body align=right}last")), "{style=Body align=right}last¶\n");
+  EXPECT_EQ(Dump(ParseFixture("")), "¶\n");
+}
+
 TEST(Fixture, AddsTheStylesItNames) {
   Document d = ParseFixture("{style=Heading1}T¶[^cstyle=Strong:x]¶");
   EXPECT_EQ(DumpStyles(d), "Heading1\nStrong\n");
