@@ -2,8 +2,9 @@
 // A textual dump of a document, what golden tests compare.
 //
 // The dump is the fixture notation of fixture.h in its canonical form, one paragraph to a
-// line: removing the line breaks gives a fixture that parses back to a document with the same
-// dump. In detail:
+// line: for a document the notation can express, removing the line breaks gives a fixture that
+// parses back to a document with the same dump (what the notation cannot express shows as
+// "other", ◆, † or \u{XXXX}, which do not read back). In detail:
 //   - a line break follows every paragraph, cell and row mark (¶ ¤ ¦), and every "[T" and "]"
 //     of a table stands on a line of its own;
 //   - a paragraph's properties come first on its line, as "{...}" with the keys of fixture.h in
