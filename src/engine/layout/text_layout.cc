@@ -632,6 +632,11 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
         line.ends_page = pc.kind == PK::PageBreak;
         line.ends_column = pc.kind == PK::ColumnBreak;
         ended = true;
+        // A paragraph mark right after a page or column break stays on the break's line.
+        if (pc.kind != PK::LineBreak && i < n && m.pieces[i].kind == PK::Mark) {
+          m.pieces[i].x = current_x();
+          ++i;
+        }
         break;
       }
       if (pc.kind == PK::Hidden) {
