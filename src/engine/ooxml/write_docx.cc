@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <sstream>
+
+#include <pugixml.hpp>
 
 #include "engine/ooxml/docx_writer.h"
 #include "engine/ooxml/write_package.h"
@@ -70,6 +74,38 @@ std::string NotesXml(std::string_view root, std::string_view item, const std::ma
   return s;
 }
 
+// A kept header or footer, with its revisions numbered among the document's (ids are unique in
+// the whole package) and without comment marks (the comments are not written).
+std::string KeptStoryPart(const PartData& part, RevisionIds& ids) {
+  if (part.content_type.find("header+xml") == std::string::npos && part.content_type.find("footer+xml") == std::string::npos)
+    return part.bytes;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(part.bytes.data(), part.bytes.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata))
+    return part.bytes;
+  static const std::set<std::string> kRevisions = {
+      "w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange", "w:pPrChange", "w:sectPrChange", "w:tblPrChange",
+      "w:trPrChange", "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:numberingChange"};
+  static const std::set<std::string> kComments = {"w:commentRangeStart", "w:commentRangeEnd", "w:commentReference"};
+  std::vector<pugi::xml_node> doomed;
+  std::vector<pugi::xml_node> stack = {doc.document_element()};
+  while (!stack.empty()) {
+    pugi::xml_node n = stack.back();
+    stack.pop_back();
+    std::string name = n.name();
+    if (kComments.count(name)) {
+      doomed.push_back(n);
+      continue;
+    }
+    if (kRevisions.count(name) && n.attribute("w:id")) n.attribute("w:id").set_value(ids.Next());
+    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+      if (c.type() == pugi::node_element) stack.push_back(c);
+  }
+  for (pugi::xml_node d : doomed) d.parent().remove_child(d);
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  return out.str();
+}
+
 }  // namespace
 
 DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
@@ -83,7 +119,7 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
   for (const auto& [name, part] : defs.kept_parts) {
     std::string n = name;
     if (!n.empty() && n.front() == '/') n.erase(0, 1);
-    kept_names[n] = state.parts.Place(n, part.content_type, part.bytes);
+    kept_names[n] = state.parts.Place(n, part.content_type, KeptStoryPart(part, state.ids));
   }
   std::map<std::string, std::string> header_ids;
   PartRelId header_rel = [&](const std::string& part) -> std::string {

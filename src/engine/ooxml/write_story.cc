@@ -479,9 +479,10 @@ void StoryWriter::Object(XmlWriter& w, const ObjectData& object) {
 }
 
 // Word asks to repair a file in which two drawings share a wp:docPr id, as copies of one
-// picture would: every drawing written gets an id of its own.
+// picture would: every drawing written gets an id of its own. Revisions in a text box take
+// their ids among the document's.
 void StoryWriter::EmitObject(XmlWriter& w, const std::string& xml) {
-  if (xml.find("docPr") == std::string::npos) {
+  if (xml.find("docPr") == std::string::npos && xml.find("w:id") == std::string::npos) {
     w.Raw(xml);
     return;
   }
@@ -492,6 +493,18 @@ void StoryWriter::EmitObject(XmlWriter& w, const std::string& xml) {
   }
   for (pugi::xpath_node n : doc.select_nodes("//wp:docPr"))
     n.node().attribute("id").set_value(++state_.drawing_ids);
+  static const char* const kRevisions[] = {"w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange", "w:pPrChange",
+                                           "w:sectPrChange", "w:tblPrChange", "w:trPrChange", "w:tcPrChange",
+                                           "w:cellIns", "w:cellDel", "w:cellMerge", "w:numberingChange"};
+  std::vector<pugi::xml_node> stack = {doc.document_element()};
+  while (!stack.empty()) {
+    pugi::xml_node n = stack.back();
+    stack.pop_back();
+    for (const char* k : kRevisions)
+      if (std::strcmp(n.name(), k) == 0 && n.attribute("w:id")) n.attribute("w:id").set_value(state_.ids.Next());
+    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+      if (c.type() == pugi::node_element) stack.push_back(c);
+  }
   w.Raw(NodeXml(doc.document_element()));
 }
 

@@ -123,12 +123,30 @@ void ExpectReferencesResolve(const ooxml::DocxParts& parts, const std::string& n
   }
 }
 
+// Revision ids are unique in the whole package: main text, notes, headers and footers.
+void ExpectUniqueRevisionIds(const ooxml::DocxParts& parts, const std::string& name) {
+  std::set<std::string> seen;
+  for (const auto& [part, bytes] : parts.parts) {
+    if (part.rfind("word/", 0) != 0 || part.find("_rels") != std::string::npos) continue;
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size());
+    for (const char* kind : {"w:ins", "w:del", "w:rPrChange", "w:pPrChange", "w:sectPrChange", "w:trPrChange",
+                             "w:tcPrChange", "w:tblPrChange"}) {
+      for (pugi::xpath_node x : doc.select_nodes((std::string("//") + kind + "[@w:id]").c_str())) {
+        std::string id = x.node().attribute("w:id").value();
+        EXPECT_TRUE(seen.insert(id).second) << name << ": " << part << ": revision id " << id << " used twice";
+      }
+    }
+  }
+}
+
 // Writes `doc`, reads the bytes back, and compares the dumps of every story.
 void ExpectRoundTrip(const model::Document& doc, const std::string& name) {
   {
     ooxml::DocxParts parts = ooxml::BuildDocxParts(doc);
     ExpectNamespacesDeclared(parts, name);
     ExpectReferencesResolve(parts, name);
+    ExpectUniqueRevisionIds(parts, name);
   }
   std::string bytes = ooxml::WriteDocxBytes(doc);
   auto back = ooxml::ReadDocxBytes(bytes, name + " (written)");
