@@ -24,6 +24,7 @@ std::tm MakeTm(int year, int month, int day, int hour, int minute, int second) {
 void ScriptedUser::ShowModal(FrmRevChoice& form) {
   ++dialogs;
   form.Show();
+  dialogs_seen.push_back({form.chkStartofDocument.Visible(), form.lblStart.Visible(), form.chkStartofDocument.Value()});
   switch (answers_.element) {
     case Element::Paragraphs: form.Fire(EventKind::Click, "optbtPara"); break;
     case Element::Sentences: form.Fire(EventKind::Click, "optbtSentence"); break;

@@ -75,6 +75,11 @@ class ScriptedUser : public Toolkit {
     std::int32_t buttons;
   };
   std::vector<Question> questions;
+  // The dialog as it was shown: whether "Search from the beginning" was offered, and ticked.
+  struct DialogSeen {
+    bool start_box_visible = false, start_label_visible = false, start_box_value = false;
+  };
+  std::vector<DialogSeen> dialogs_seen;
   int dialogs = 0;
   int waits = 0;  // calls of the system wait
 

@@ -121,6 +121,7 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
   for (const auto& m : user.messages) ran.messages.push_back(m.text);
   for (const auto& q : user.questions) ran.questions.push_back(q.title + " | " + q.prompt);
   ran.dialogs = user.dialogs;
+  ran.dialogs_seen = user.dialogs_seen;
   if (setup.open_document) {
     ran.result = engine::model::Dump(wp.ActiveModel());
     ran.result_text = PlainText(wp.ActiveModel());
@@ -144,6 +145,8 @@ std::string Report(const Ran& ran) {
   for (const std::string& m : ran.messages) out << "message: " << Visible(m) << "\n";
   out << "documents:";
   for (const std::string& d : ran.documents) out << " " << d;
+  out << "\nentries:";
+  for (const std::string& e : ran.entries) out << " " << e;
   out << "\nresult:\n" << ran.result;
   return out.str();
 }

@@ -47,6 +47,7 @@ struct Ran {
   bool screen_updating = false;
   int prints = 0;                       // successful prints of the result document
   int dialogs = 0;
+  std::vector<ui::ScriptedUser::DialogSeen> dialogs_seen;
   std::int64_t calls = 0;               // host calls made by the run
 };
 

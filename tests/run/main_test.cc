@@ -43,6 +43,24 @@ TEST(Main, TypicalRunLeavesTheResultActiveAndNoEntries) {
   EXPECT_NE(ran.source.find("[+Alice@2001-12-21T14:05:09:new]"), std::string::npos) << ran.source;
 }
 
+// "Search from the beginning" is offered unless the selection starts at position 0.
+TEST(Main, StartOfDocumentBoxIsHiddenAtPositionZero) {
+  struct Case {
+    std::int32_t start, end;
+    bool shown;
+  } cases[] = {{0, 0, false}, {0, 12, false}, {3, 3, true}, {5, 20, true}};
+  for (const Case& c : cases) {
+    RunSetup s = Three();
+    s.start = c.start;
+    s.end = c.end;
+    const run_test::Ran ran = run_test::Run(s);
+    ASSERT_EQ(ran.dialogs_seen.size(), 1u);
+    EXPECT_EQ(ran.dialogs_seen[0].start_box_visible, c.shown) << c.start;
+    EXPECT_EQ(ran.dialogs_seen[0].start_label_visible, c.shown) << c.start;
+    EXPECT_EQ(ran.dialogs_seen[0].start_box_value, c.shown) << c.start;
+  }
+}
+
 TEST(Main, CancelAndCloseBoxEndTheProgramWithWordUnchanged) {
   for (Answers::Button button : {Answers::Button::Cancel, Answers::Button::CloseBox}) {
     const run_test::Ran ran = run_test::Run(Three({.button = button}));
