@@ -462,8 +462,11 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
       if (para_end[k]) continue;
       bool theirs = map[k] >= 0 && lo->line_end[static_cast<std::size_t>(map[k])] && k + 1 < map.size() &&
                     map[k + 1] == map[k] + 1;
-      // Text LibreOffice does not show in line with ours (labels, notes) is not judged.
+      // Text LibreOffice does not show in line with ours (labels, notes) is not judged, nor
+      // right-to-left text, whose lines the PDF text gives split by direction.
       if (map[k] < 0) continue;
+      if (IsRightToLeft(ours.stream.chars[k]) || (k + 1 < ours.stream.chars.size() && IsRightToLeft(ours.stream.chars[k + 1])))
+        continue;
       if (our_soft[k] || theirs) r.lines.Add(our_soft[k] && theirs);
       if ((our_soft[k] != 0) != theirs && std::getenv("LAYOUT_COMPARE_DEBUG")) {
         std::string ctx;

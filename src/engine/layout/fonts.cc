@@ -60,9 +60,9 @@ const Shaped& Face::Shape(std::u16string_view text) {
   hb_buffer_clear_contents(buf);
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
                       static_cast<int>(text.size()));
-  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+  // Direction and script from the text itself: right-to-left words are shaped as such (joined
+  // forms have advances of their own), their glyphs in visual order.
   hb_buffer_guess_segment_properties(buf);
-  hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
   // Word lays out without ligatures unless the text asks for them; kerning is off by default too.
   static const hb_feature_t kFeatures[] = {
       {HB_TAG('l', 'i', 'g', 'a'), 0, 0, static_cast<unsigned>(-1)},

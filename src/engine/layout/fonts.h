@@ -43,7 +43,7 @@ class Face {
   bool synthetic_italic() const { return synthetic_italic_; }
   bool HasGlyph(char32_t c) const;
 
-  // The text shaped left to right (cached).
+  // The text shaped in its own direction (cached); glyphs in visual order.
   const Shaped& Shape(std::u16string_view text);
   // Scale factor from font units to twips at `size_half_points`.
   double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }

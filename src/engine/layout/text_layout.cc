@@ -33,7 +33,12 @@ struct RunStyle {
   int size = 22;  // half-points as drawn (super/subscript scaled)
   double ascent = 0, descent = 0;  // twips
   bool hidden = false;
+  // The same run's complex-script formatting (w:cs font, w:szCs, w:bCs, w:iCs), for words in
+  // right-to-left scripts.
+  std::unique_ptr<RunStyle> complex;
 };
+
+bool IsComplexScript(char16_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
 
 enum class PK : std::uint8_t { Text, Space, Tab, LineBreak, PageBreak, ColumnBreak, Object, Note, Mark, Hidden, Label };
 
@@ -262,16 +267,22 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
   auto rs = std::make_unique<RunStyle>();
   rs->ch = resolver_->Char(props, para, table);
   const EffectiveChar& c = rs->ch;
+  auto fill = [&](RunStyle& r, const std::string& family, bool bold, bool italic, int size) {
+    r.face = &fonts_.Get(family, bold, italic);
+    r.size = size > 0 ? size : 20;
+    if (c.vert_align != model::VertAlign::Baseline) r.size = std::max(2, static_cast<int>(std::lround(r.size * 0.65)));
+    double scale = r.face->Scale(size > 0 ? size : 20);
+    r.ascent = r.face->ascent() * scale;
+    r.descent = r.face->descent() * scale;
+    if (c.position > 0) r.ascent += c.position * 10.0;
+    if (c.position < 0) r.descent -= c.position * 10.0;
+    r.hidden = c.vanish;
+  };
   std::string family = !c.font_ascii.empty() ? c.font_ascii : c.font_h_ansi;
-  rs->face = &fonts_.Get(family, c.bold, c.italic);
-  rs->size = c.size > 0 ? c.size : 20;
-  if (c.vert_align != model::VertAlign::Baseline) rs->size = std::max(2, static_cast<int>(std::lround(rs->size * 0.65)));
-  double scale = rs->face->Scale(c.size > 0 ? c.size : 20);
-  rs->ascent = rs->face->ascent() * scale;
-  rs->descent = rs->face->descent() * scale;
-  if (c.position > 0) rs->ascent += c.position * 10.0;
-  if (c.position < 0) rs->descent -= c.position * 10.0;
-  rs->hidden = c.vanish;
+  fill(*rs, family, c.bold, c.italic, c.size);
+  rs->complex = std::make_unique<RunStyle>();
+  rs->complex->ch = c;
+  fill(*rs->complex, c.font_cs.empty() ? family : c.font_cs, c.bold_cs, c.italic_cs, c.size_cs);
   return *styles_.emplace(key, std::move(rs)).first->second;
 }
 
@@ -553,6 +564,17 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
         }
         pc.kind = PK::Text;
         std::u16string_view word = run.text.substr(k, len);
+        if (IsComplexScript(word.front()) && st.complex) {
+          const RunStyle& cs = *st.complex;
+          pc.style = &cs;
+          pc.ascent = cs.ascent;
+          pc.descent = cs.descent;
+          pc.width = cs.face->Shape(word).advance * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
+          pc.end = pc.start + static_cast<Pos>(len);
+          m.pieces.push_back(std::move(pc));
+          k += len;
+          continue;
+        }
         if (st.ch.caps || st.ch.small_caps) {
           std::u16string up(word);
           for (auto& ch : up)
