@@ -603,13 +603,21 @@ class PageDrawer {
     DrawShading();
     for (std::size_t i = 0; i < page.lines.size(); ++i)
       for (const GlyphRun& run : page.lines[i].runs) DrawBackground(page.lines[i], run, from_main_[i]);
-    for (std::size_t i = 0; i < page.lines.size(); ++i)
+    for (std::size_t i = 0; i < page.lines.size(); ++i) {
       for (const GlyphRun& run : page.lines[i].runs) {
         const std::string* link = from_main_[i] ? LinkOf(run) : nullptr;
-        if (link) cairo_tag_begin(cr_, CAIRO_TAG_LINK, LinkAttributes(*link).c_str());
+        if (link) {
+          Flush();
+          cairo_tag_begin(cr_, CAIRO_TAG_LINK, LinkAttributes(*link).c_str());
+        }
         DrawRun(run, from_main_[i]);
-        if (link) cairo_tag_end(cr_, CAIRO_TAG_LINK);
+        if (link) {
+          Flush();
+          cairo_tag_end(cr_, CAIRO_TAG_LINK);
+        }
       }
+      Flush();
+    }
     DrawParagraphBorders();
     DrawCellBorders();
     DrawRevisionBars();
@@ -717,17 +725,17 @@ class PageDrawer {
 
   void DrawRun(const GlyphRun& run, bool from_main) {
     if (run.kind == layout::RunKind::Object) {
+      Flush();
       DrawPicture(run, from_main);
       return;
     }
     RunStyle st = StyleOf(run, from_main);
     const LoadedFont* font = fonts_.Get(run.font_file, run.face_index, st.bold, st.italic);
     double size = run.size_pt * 20.0;  // twips
-    if (font) {
+    if (st.replacement && font) {
+      Flush();
       cairo_set_font_face(cr_, font->face);
       cairo_set_font_size(cr_, size);
-    }
-    if (st.replacement && font) {
       unsigned index = FT_Get_Char_Index(font->ft, st.replacement);
       cairo_glyph_t g{index, run.x, run.baseline};
       std::string utf8;
@@ -738,15 +746,46 @@ class PageDrawer {
                              static_cast<cairo_text_cluster_flags_t>(0));
     }
     if (st.hidden) return;
+    if (font && !run.glyphs.empty()) ShowGlyphs(run, *font, size, st.rgb);
     SetRgb(cr_, st.rgb);
-    if (font && !run.glyphs.empty()) ShowGlyphs(run, *font);
     FontMetrics m = font ? font->metrics : FontMetrics{};
     DrawDecorations(run, st, m, size);
   }
 
-  void ShowGlyphs(const GlyphRun& run, const LoadedFont& font) {
+  // Glyphs of one font, size, colour and baseline go to the PDF in one text operation: runs
+  // are single words and spaces, and one operation each would multiply the drawing time.
+  struct Batch {
+    const LoadedFont* font = nullptr;
+    double size = 0, baseline = 0;
+    std::uint32_t rgb = 0;
     std::vector<cairo_glyph_t> glyphs;
-    glyphs.reserve(run.glyphs.size());
+    std::string utf8;
+    std::vector<cairo_text_cluster_t> clusters;
+  };
+
+  void Flush() {
+    if (batch_.glyphs.empty()) return;
+    cairo_set_font_face(cr_, batch_.font->face);
+    cairo_set_font_size(cr_, batch_.size);
+    SetRgb(cr_, batch_.rgb);
+    cairo_show_text_glyphs(cr_, batch_.utf8.data(), static_cast<int>(batch_.utf8.size()), batch_.glyphs.data(),
+                           static_cast<int>(batch_.glyphs.size()), batch_.clusters.data(),
+                           static_cast<int>(batch_.clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
+    batch_.glyphs.clear();
+    batch_.utf8.clear();
+    batch_.clusters.clear();
+  }
+
+  void ShowGlyphs(const GlyphRun& run, const LoadedFont& font, double size, std::uint32_t rgb) {
+    if (batch_.font != &font || batch_.size != size || batch_.rgb != rgb || batch_.baseline != run.baseline) {
+      Flush();
+      batch_.font = &font;
+      batch_.size = size;
+      batch_.rgb = rgb;
+      batch_.baseline = run.baseline;
+    }
+    std::vector<cairo_glyph_t>& glyphs = batch_.glyphs;
+    std::size_t first_glyph = glyphs.size();
     for (const layout::Glyph& g : run.glyphs) {
       unsigned long id = g.id;
       if (id == 0) {
@@ -769,6 +808,7 @@ class PageDrawer {
     std::string utf8;
     std::vector<cairo_text_cluster_t> clusters;
     const std::u16string& text = run.text;
+    const int glyph_count = static_cast<int>(glyphs.size() - first_glyph);
     bool per_glyph = run.kind == layout::RunKind::Text && !text.empty();
     Pos base = run.source.start;
     for (std::size_t i = 0; per_glyph && i + 1 < run.glyphs.size(); ++i)
@@ -796,15 +836,11 @@ class PageDrawer {
     if (!per_glyph) {
       utf8 = ToUtf8(text);
       clusters.clear();
-      if (!utf8.empty()) clusters.push_back({static_cast<int>(utf8.size()), static_cast<int>(glyphs.size())});
+      // A run without text still needs its glyphs in a cluster (of no characters).
+      clusters.push_back({static_cast<int>(utf8.size()), glyph_count});
     }
-    if (clusters.empty()) {
-      cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
-      return;
-    }
-    cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
-                           static_cast<cairo_text_cluster_flags_t>(0));
+    batch_.utf8 += utf8;
+    batch_.clusters.insert(batch_.clusters.end(), clusters.begin(), clusters.end());
   }
 
   void HLine(double x0, double x1, double y, double width) {
@@ -1214,6 +1250,7 @@ class PageDrawer {
   std::vector<bool> from_main_;
   std::vector<BoxGroup> groups_;
   std::vector<Cell> cells_;
+  Batch batch_;
 };
 
 cairo_status_t WriteToString(void* closure, const unsigned char* data, unsigned int length) {
