@@ -25,6 +25,7 @@ using Revisions = std::map<std::string, std::string>;
 struct Reading {
   Revisions revisions;
   std::string text;  // whole text (whitespace removed), pandoc only
+  bool read = false;  // pandoc gave its reading (the filter's last line)
 };
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -77,7 +78,10 @@ Reading RunPandoc(const std::string& args) {
       s = t + 1;
     }
     if (f[0] == "R" && f.size() == 4) r.revisions[f[1] + " " + f[2]] += f[3];
-    if (f[0] == "T" && f.size() == 2) r.text = f[1];
+    if (f[0] == "T" && f.size() == 2) {
+      r.text = f[1];
+      r.read = true;
+    }
   }
   return r;
 }
@@ -184,12 +188,31 @@ const std::map<std::string, std::string> kPandocWrong = {
     {"Open-Xml-PowerTools/RA001-Tracked-Revisions-02.docx", kRows},
     {"Open-XML-SDK/customXmlDelRangeStart-Custom XML Markup Deletion Start-val-author-special-chars.docx", kUnreadable},
     {"Open-XML-SDK/Strict01.docx", kUnreadable},
+    {"Open-XML-SDK/sectPr-Previous Section Properties-rsidSelect-004B4C75.docx", kUnreadable},
     {"Open-Xml-PowerTools/RP051-Arabic.docx",
      "symbols of the Symbol font (w:sym w:char=\"F02A\"): pandoc maps them to Unicode (U+2217); the model keeps "
      "the font's code with the font, as the file holds it"},
     {"pandoc/track_changes_latex.docx",
      "w:ins and w:del without w:id: pandoc 2.17 passes them over; pandoc's own later golden reading "
      "(historical-track_changes_latex_all.native) agrees with ours, see PandocGoldens"},
+};
+
+// Documents whose whole text pandoc reads differently for reasons that are not revisions.
+const char kEquations[] = "equations: pandoc writes them as TeX, the model holds their text";
+const char kSymbols[] =
+    "symbols of symbol fonts (w:sym, Symbol and Wingdings codes U+F0xx): pandoc maps them to Unicode or drops them; "
+    "the model keeps the font's code with the font";
+const char kSimpleFields[] = "pandoc 2.17 drops the results of simple fields (w:fldSimple DATE, SEQ)";
+
+const std::map<std::string, std::string> kAcceptedTextDiffers = {
+    {"Codeuctivity-OpenXmlPowerTools/008-InsertedFieldCode.docx", kSimpleFields},
+    {"Open-Xml-PowerTools/Jupiter.docx", kSimpleFields},
+    {"Open-XML-SDK/Complex01.docx", kEquations},
+    {"Open-XML-SDK/Document__TestFiles.docx", kEquations},
+    {"Open-XML-SDK/Document.docx", kEquations},
+    {"Open-Xml-PowerTools/HC031-Complicated-Document.docx", kEquations},
+    {"Open-XML-SDK/BackgroundReport - THE WORKING GROUP ON INTERNET GOVERNANCE.docx", kSymbols},
+    {"Open-Xml-PowerTools/TestDocument.docx", kSymbols},
 };
 
 class PandocCorpus : public testing::TestWithParam<std::string> {};
@@ -200,7 +223,21 @@ TEST_P(PandocCorpus, SameRevisionText) {
   std::string path = std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam();
   Ours ours = ReadOurs(path);
   Reading theirs = RunPandoc("--track-changes=all " + Quote(path));
+  ASSERT_TRUE(theirs.read) << "pandoc gave no reading";
   EXPECT_EQ(Show(ours.revisions), Show(theirs.revisions));
+}
+
+// The whole text with the changes accepted: every character of the document, not only the revisions.
+TEST_P(PandocCorpus, SameAcceptedText) {
+  auto wrong = kPandocWrong.find(GetParam());
+  if (wrong != kPandocWrong.end()) GTEST_SKIP() << wrong->second;
+  auto differs = kAcceptedTextDiffers.find(GetParam());
+  if (differs != kAcceptedTextDiffers.end()) GTEST_SKIP() << differs->second;
+  std::string path = std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam();
+  Ours ours = ReadOurs(path);
+  Reading theirs = RunPandoc("--track-changes=accept " + Quote(path));
+  ASSERT_TRUE(theirs.read) << "pandoc gave no reading";
+  EXPECT_EQ(ours.accepted, theirs.text);
 }
 
 std::string CaseName(const testing::TestParamInfo<std::string>& info) {
@@ -240,7 +277,7 @@ TEST(PandocGoldens, MatchOurReading) {
     SCOPED_TRACE(g.native);
     Ours ours = ReadOurs(std::string(MIRABEND_CORPUS_DIR) + "/pandoc/" + g.docx);
     Reading golden = RunPandoc("-f native " + Quote(std::string(MIRABEND_CORPUS_DIR) + "/pandoc-expected/" + g.native));
-    ASSERT_FALSE(golden.text.empty()) << "pandoc could not read the golden file";
+    ASSERT_TRUE(golden.read) << "pandoc could not read the golden file";
     switch (g.mode) {
       case Golden::All: EXPECT_EQ(Show(ours.revisions), Show(golden.revisions)); break;
       case Golden::Accept: EXPECT_EQ(ours.accepted, golden.text); break;

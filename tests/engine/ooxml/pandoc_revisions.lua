@@ -25,6 +25,10 @@ return {
       table.insert(notes, n)
       return {}, false
     end,
+    -- A picture is one object character to us; pandoc's text would hold its description.
+    Image = function()
+      return {}
+    end,
   },
   {
     Pandoc = function(doc)
@@ -36,7 +40,9 @@ return {
         if value then
           local items = (value.t == 'MetaList') and value or {value}
           for _, item in ipairs(items) do
-            local blocks = (item.t == 'MetaBlocks') and item or {pandoc.Plain(item)}
+            -- MetaInlines become a Plain block; MetaBlocks are blocks already.
+            local ok, plain = pcall(pandoc.Plain, item)
+            local blocks = ok and {plain} or item
             pandoc.walk_block(pandoc.Div(blocks), {Span = span})
             text = text .. squeeze(pandoc.utils.stringify(item))
           end
