@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "engine/ooxml/write_xml.h"
@@ -15,6 +17,19 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+std::string TypeForExtension(const std::string& ext) {
+  static const std::map<std::string, std::string> k = {
+      {"png", "image/png"},         {"jpg", "image/jpeg"},   {"jpeg", "image/jpeg"},  {"gif", "image/gif"},
+      {"bmp", "image/bmp"},         {"tif", "image/tiff"},   {"tiff", "image/tiff"},  {"emf", "image/x-emf"},
+      {"wmf", "image/x-wmf"},       {"svg", "image/svg+xml"}, {"wdp", "image/vnd.ms-photo"},
+      {"bin", "application/vnd.openxmlformats-officedocument.oleObject"},
+      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"}};
+  auto it = k.find(ext);
+  return it == k.end() ? "application/octet-stream" : it->second;
 }
 
 }  // namespace
@@ -75,6 +90,18 @@ std::string OutParts::ContentTypesXml() const {
       .Attr("ContentType", "application/vnd.openxmlformats-package.relationships+xml")
       .Close("Default");
   w.Open("Default").Attr("Extension", "xml").Attr("ContentType", "application/xml").Close("Default");
+  // A part that came without a content type gets one from its extension: an untyped part makes
+  // the package invalid.
+  std::set<std::string> defaults = {"rels", "xml"};
+  for (const OutPart& p : parts_) {
+    if (!p.content_type.empty()) continue;
+    std::size_t dot = p.name.rfind('.');
+    std::size_t slash = p.name.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) continue;
+    std::string ext = Lower(p.name.substr(dot + 1));
+    if (!defaults.insert(ext).second) continue;
+    w.Open("Default").Attr("Extension", ext).Attr("ContentType", TypeForExtension(ext)).Close("Default");
+  }
   for (const OutPart& p : parts_) {
     if (p.content_type.empty()) continue;
     w.Open("Override").Attr("PartName", "/" + p.name).Attr("ContentType", p.content_type).Close("Override");

@@ -459,3 +459,17 @@ TEST(Tables, GridWidthsMergesAndHeaderRowsTravel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Package, EveryPartHasAContentType) {
+  model::Document doc = model::ParseFixture("x¶");
+  doc.MutableDefs().kept_parts["/word/media/image9.EMF"] = {"/word/media/image9.EMF", "", "emf bytes"};
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  ASSERT_NE(parts.Find("word/media/image9.EMF"), nullptr);
+  auto types = ParsePart(parts, "[Content_Types].xml");
+  EXPECT_TRUE(types.select_node("//Default[@Extension='emf'][@ContentType='image/x-emf']"));
+  EXPECT_EQ(parts.parts.front().first, "[Content_Types].xml");
+}
+
+}  // namespace
