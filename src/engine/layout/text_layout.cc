@@ -52,6 +52,7 @@ struct Piece {
   double ascent = 0, descent = 0;
   double x = 0;  // offset from the line box's left edge, set by line filling
   std::u16string label;  // list label text (Label pieces)
+  bool label_tab = false;  // the tab that follows a list label
   int note = -1;         // footnote id (Note pieces)
 };
 
@@ -464,6 +465,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
       Piece t;
       t.start = t.end = info.start;
       t.kind = PK::Tab;
+      t.label_tab = true;
       t.style = &st;
       t.ascent = st.ascent;
       t.descent = st.descent;
@@ -689,6 +691,20 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
         if (first_line && first < 0 && left > x + 0.5 && (stop < 0 || left < stop)) {
           stop = left;
           align = model::TabAlign::Left;
+        }
+        // The tab after a list label goes to the level's own stop, even where the paragraph
+        // clears that stop.
+        if (pc.label_tab && ep.numbering) {
+          if (const auto* lvl = resolver_->Level(*ep.numbering)) {
+            for (const auto& t : lvl->ppr.tabs) {
+              if (t.align == model::TabAlign::Clear || t.pos <= x + 0.5) continue;
+              if (stop < 0 || t.pos < stop || align != model::TabAlign::Left) {
+                stop = t.pos;
+                align = model::TabAlign::Left;
+              }
+              break;
+            }
+          }
         }
         if (stop < 0) stop = (std::floor(x / tab_default + 1e-6) + 1) * tab_default;
         if (stop > right_edge && align == model::TabAlign::Left) {
