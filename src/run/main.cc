@@ -119,9 +119,10 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
       Do([&] { searchRange = refd(workName).Range({.Start = 0, .End = refd(workName).Content().End()}); });
   }
   if (Test([&] { return searchRange.Revisions().Count() == 0; })) {
-    const std::string prompt = std::string("There are no changes/revisions ") + "in selected area of the document.  " +
-                               "Would you like to search for revisions " +
-                               "in the remaining (i.e. unselected) portion of the document (they are definetely there !) ?";
+    const std::string prompt =
+        std::string("There are no changes/revisions ") + "in selected area of the document.  " +
+        "Would you like to search for revisions " +
+        "in the remaining (i.e. unselected) portion of the document (they are definetely there !) ?";
     const std::int32_t answer =
         toolkit.MsgBox(prompt, ui::vbYesNo, "You should not have selected this portion of the document ...");
     if (answer == ui::vbYes) {
@@ -179,7 +180,10 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
     // The walk stays in the search range: a revision found beyond it is not this run's.
     if (Test([&] { return revStart >= searchRange.End(); })) continue;
 
-    if (Test([&] { return refd(workName).Range({.Start = rev.Range().Start(), .End = rev.Range().End()}).Text().find('\r') != std::string::npos; }))
+    if (Test([&] {
+          const std::string text = refd(workName).Range({.Start = rev.Range().Start(), .End = rev.Range().End()}).Text();
+          return text.find('\r') != std::string::npos;
+        }))
       Do([&] { selection::TrimParagraphMarks(refwa); });
     Do([&] { adjEnd = refwa.Selection().End(); });
     if (Test([&] { return refwa.Selection().Information(host::wdWithInTable) != host::False; }))

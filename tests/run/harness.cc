@@ -91,7 +91,8 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
   if (!setup.other_fixture.empty())
     wp.Open(engine::model::ParseFixture(setup.other_fixture), "/home/editor/Other.docx");
   if (setup.open_document) {
-    wp.Open(setup.document ? *setup.document : engine::model::ParseFixture(setup.fixture), setup.full_name, {.Start = setup.start, .End = setup.end});
+    wp.Open(setup.document ? *setup.document : engine::model::ParseFixture(setup.fixture), setup.full_name,
+            {.Start = setup.start, .End = setup.end});
     host::Application app = wp.Application();
     for (const auto& [name, span] : setup.entries)
       app.NormalTemplate().AutoTextEntries().Add(
