@@ -786,7 +786,13 @@ class PageDrawer {
     }
     std::vector<cairo_glyph_t>& glyphs = batch_.glyphs;
     std::size_t first_glyph = glyphs.size();
-    for (const layout::Glyph& g : run.glyphs) {
+    // The glyphs go to the PDF in the order of the characters they draw (each keeps its own
+    // position), so that right-to-left words read back in their logical order.
+    std::vector<layout::Glyph> ordered = run.glyphs;
+    if (run.kind == layout::RunKind::Text)
+      std::stable_sort(ordered.begin(), ordered.end(),
+                       [](const layout::Glyph& a, const layout::Glyph& b) { return a.source < b.source; });
+    for (const layout::Glyph& g : ordered) {
       unsigned long id = g.id;
       if (id == 0) {
         // A symbol font's bullet that the face found in its place lacks: its look-alike, if
@@ -811,15 +817,13 @@ class PageDrawer {
     const int glyph_count = static_cast<int>(glyphs.size() - first_glyph);
     bool per_glyph = run.kind == layout::RunKind::Text && !text.empty();
     Pos base = run.source.start;
-    for (std::size_t i = 0; per_glyph && i + 1 < run.glyphs.size(); ++i)
-      if (run.glyphs[i + 1].source < run.glyphs[i].source) per_glyph = false;
     if (per_glyph) {
       std::size_t i = 0;
-      while (i < run.glyphs.size()) {
+      while (i < ordered.size()) {
         std::size_t j = i + 1;
-        while (j < run.glyphs.size() && run.glyphs[j].source == run.glyphs[i].source) ++j;
-        Pos from = (i == 0) ? 0 : run.glyphs[i].source - base;
-        Pos to = (j < run.glyphs.size()) ? run.glyphs[j].source - base : static_cast<Pos>(text.size());
+        while (j < ordered.size() && ordered[j].source == ordered[i].source) ++j;
+        Pos from = (i == 0) ? 0 : ordered[i].source - base;
+        Pos to = (j < ordered.size()) ? ordered[j].source - base : static_cast<Pos>(text.size());
         from = std::clamp<Pos>(from, 0, static_cast<Pos>(text.size()));
         to = std::clamp<Pos>(to, from, static_cast<Pos>(text.size()));
         std::string piece = ToUtf8(std::u16string_view(text).substr(from, to - from));

@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPdf,
                                          "Open-Xml-PowerTools/RA001-Tracked-Revisions-01.docx",
                                          "Open-Xml-PowerTools/HC031-Complicated-Document.docx",
                                          "docx4j/sample-docx.docx",
+                                         // Right-to-left text (RP051-Arabic.docx) is left out: pdftotext -raw
+                                         // reads its glyphs one by one, whatever the order in the PDF.
                                          "Open-XML-SDK/Document.docx"),
                          [](const testing::TestParamInfo<const char*>& i) {
                            std::string n = std::filesystem::path(i.param).stem().string();
