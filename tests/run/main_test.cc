@@ -168,3 +168,22 @@ TEST(Main, PageModeGoesOnPastAPageItDidNotCollect) {
 }
 
 }  // namespace
+
+namespace {
+
+// When the working copy cannot be made the source is still active: the run ends there and the
+// source keeps its text (it would otherwise be emptied and filled with the result).
+TEST(Main, WithoutAWorkingCopyTheSourceIsLeftAlone) {
+  FailFirst fail("Documents.Add");
+  const run_test::Ran clean = run_test::Run(Three());
+  const run_test::Ran ran = run_test::Run(Three(), &fail);
+  ASSERT_TRUE(ran.outcome);
+  EXPECT_EQ(*ran.outcome, run::Outcome::NoResult);
+  EXPECT_EQ(ran.messages, (std::vector<std::string>{run::kNoWorkingCopyMessage}));
+  EXPECT_EQ(ran.source, clean.source);
+  EXPECT_EQ(ran.documents.size(), 1u);
+  EXPECT_TRUE(ran.entries.empty());
+  EXPECT_TRUE(ran.visible);
+}
+
+}  // namespace
