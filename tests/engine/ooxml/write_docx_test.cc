@@ -473,3 +473,53 @@ TEST(Package, EveryPartHasAContentType) {
 }
 
 }  // namespace
+
+namespace {
+
+// Marks the model should never hold (cell marks outside tables, rows without cells, depths that
+// jump) still give a document whose structure Word accepts.
+TEST(Structure, OddMarksStillGiveValidTables) {
+  using model::MarkKind;
+  struct Odd {
+    const char* name;
+    std::vector<std::pair<MarkKind, int>> marks;  // one paragraph "x" before each mark
+  };
+  const Odd cases[] = {
+      {"cell_outside_table", {{MarkKind::Cell, 0}, {MarkKind::Paragraph, 0}}},
+      {"row_without_cells", {{MarkKind::Row, 1}, {MarkKind::Paragraph, 0}}},
+      {"depth_jump", {{MarkKind::Paragraph, 2}, {MarkKind::Cell, 2}, {MarkKind::Row, 2}, {MarkKind::Paragraph, 0}}},
+      {"cell_without_row", {{MarkKind::Cell, 1}, {MarkKind::Paragraph, 0}}},
+      {"table_at_the_end", {{MarkKind::Cell, 1}, {MarkKind::Row, 1}}},
+  };
+  for (const Odd& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::Document doc;
+    auto plain = std::make_shared<model::Attributes>();
+    plain->props = std::make_shared<const model::CharProps>();
+    for (auto [kind, depth] : c.marks) {
+      doc.main.Append(u"x", plain);
+      auto mark = std::make_shared<model::MarkProps>();
+      mark->kind = kind;
+      mark->table_depth = depth;
+      mark->para = std::make_shared<const model::ParaProps>();
+      auto a = std::make_shared<model::Attributes>(*plain);
+      a->mark = mark;
+      doc.main.Append(kind == MarkKind::Paragraph ? u"\r" : u"\a", a);
+    }
+    auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+    auto xml = ParsePart(parts, "word/document.xml");
+    for (pugi::xml_node tc : All(xml, "w:tc")) {
+      ASSERT_FALSE(ChildNames(tc).empty());
+      EXPECT_EQ(ChildNames(tc).back(), "w:p");
+    }
+    for (pugi::xml_node tr : All(xml, "w:tr")) EXPECT_TRUE(tr.child("w:tc"));
+    std::vector<std::string> body = ChildNames(xml.child("w:document").child("w:body"));
+    ASSERT_GE(body.size(), 2u);
+    EXPECT_EQ(body.back(), "w:sectPr");
+    EXPECT_EQ(body[body.size() - 2], "w:p");
+    auto back = ooxml::ReadDocxBytes(ooxml::WriteDocxBytes(doc), c.name);
+    EXPECT_TRUE(back.ok());
+  }
+}
+
+}  // namespace
