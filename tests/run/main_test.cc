@@ -187,3 +187,17 @@ TEST(Main, WithoutAWorkingCopyTheSourceIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cancel ends the program even when its call to the word processor fails.
+TEST(Main, CancelEndsTheProgramEvenWhenItsRefreshFails) {
+  FailFirst fail("Application.ScreenRefresh");
+  const run_test::Ran ran = run_test::Run(Three({.button = ui::ScriptedAnswers::Button::Cancel}), &fail);
+  EXPECT_FALSE(ran.outcome);
+  EXPECT_FALSE(ran.escaped_host_error);
+  EXPECT_EQ(ran.documents.size(), 1u);
+  EXPECT_TRUE(ran.messages.empty());
+}
+
+}  // namespace
