@@ -65,25 +65,32 @@ bool SameRevisionRun(const Attributes* a, const Attributes* b) {
 int Height(const NodePtr& n) { return n ? n->height : 0; }
 Pos Length(const NodePtr& n) { return n ? n->length : 0; }
 
+// Recomputes a leaf's summaries from its text and runs, in place.
+void RecomputeLeaf(Node& n) {
+  n.length = static_cast<Pos>(n.text.size());
+  n.mark_at.clear();
+  for (std::size_t i = 0; i < n.text.size(); ++i)
+    if (IsParagraphEnd(n.text[i])) n.mark_at.push_back(static_cast<std::uint16_t>(i));
+  n.marks = static_cast<Pos>(n.mark_at.size());
+  n.rev_starts = n.seg_starts = 0;
+  const Attributes* prev = nullptr;
+  for (Run& r : n.runs) {
+    const Attributes* a = r.attrs.get();
+    if (prev == nullptr || !SameClass(prev, a)) ++n.seg_starts;
+    if (a->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, a))) ++n.rev_starts;
+    r.rev_cum = n.rev_starts;
+    r.seg_cum = n.seg_starts;
+    prev = a;
+  }
+  n.first = n.runs.front().attrs.get();
+  n.last = n.runs.back().attrs.get();
+}
+
 NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs) {
   auto n = std::make_shared<Node>();
   n->text = std::move(text);
   n->runs = std::move(runs);
-  n->length = static_cast<Pos>(n->text.size());
-  for (std::size_t i = 0; i < n->text.size(); ++i)
-    if (IsParagraphEnd(n->text[i])) n->mark_at.push_back(static_cast<std::uint16_t>(i));
-  n->marks = static_cast<Pos>(n->mark_at.size());
-  const Attributes* prev = nullptr;
-  for (Run& r : n->runs) {
-    const Attributes* a = r.attrs.get();
-    if (prev == nullptr || !SameClass(prev, a)) ++n->seg_starts;
-    if (a->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, a))) ++n->rev_starts;
-    r.rev_cum = n->rev_starts;
-    r.seg_cum = n->seg_starts;
-    prev = a;
-  }
-  n->first = n->runs.front().attrs.get();
-  n->last = n->runs.back().attrs.get();
+  RecomputeLeaf(*n);
   return n;
 }
 
@@ -156,6 +163,39 @@ void PushRun(std::vector<Run>& runs, Pos end, const AttrPtr& attrs) {
     return;
   }
   runs.push_back({end, attrs});
+}
+
+// Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
+// holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
+bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
+  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece) return false;
+  std::vector<Node*> path;
+  Node* n = const_cast<Node*>(root.get());
+  while (!n->IsLeaf()) {
+    const bool left = p <= n->left->length;
+    const NodePtr& child = left ? n->left : n->right;
+    if (child.use_count() != 1) return false;
+    if (!left) p -= n->left->length;
+    path.push_back(n);
+    n = const_cast<Node*>(child.get());
+  }
+  if (n == &piece || n->length + piece.length > Story::kMaxLeaf) return false;
+  std::vector<Run> runs;
+  runs.reserve(n->runs.size() + piece.runs.size() + 1);
+  Pos run_start = 0;
+  for (const Run& r : n->runs) {  // the runs before p
+    if (run_start >= p) break;
+    PushRun(runs, std::min(r.end, p), r.attrs);
+    run_start = r.end;
+  }
+  for (const Run& r : piece.runs) PushRun(runs, p + r.end, r.attrs);
+  for (const Run& r : n->runs)  // the runs after p
+    if (r.end > p) PushRun(runs, r.end + piece.length, r.attrs);
+  n->text.insert(static_cast<std::size_t>(p), piece.text);
+  n->runs = std::move(runs);
+  RecomputeLeaf(*n);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
+  return true;
 }
 
 NodePtr MergeLeaves(const Node& a, const Node& b) {
@@ -477,7 +517,7 @@ Story Story::Slice(Pos start, Pos end) const {
 void Story::Insert(Pos p, const Story& piece) {
   if (!piece.root_) return;
   p = std::clamp(p, 0, Length());
-  if (p == Length() && AppendInPlace(root_, *piece.root_)) return;
+  if (p == Length() ? AppendInPlace(root_, *piece.root_) : InsertInPlace(root_, p, *piece.root_)) return;
   auto [a, b] = Split(root_, p);
   root_ = Join(Join(a, piece.root_), b);
 }

@@ -134,8 +134,10 @@ TEST(Story, RandomEditsMatchAPlainReference) {
     const Pos n = story.Length();
     std::uniform_int_distribution<Pos> pos(0, n);
     const int o = op(rng);
-    const Story before = story;
-    const std::u16string text_before = ref.text;
+    // Every other step keeps a copy, so that edits run both on shared and on unshared trees.
+    const bool keep = step % 2 == 0;
+    const Story before = keep ? story : Story();
+    const std::u16string text_before = keep ? ref.text : std::u16string();
     if (o <= 4 || n == 0) {  // insert a piece of several runs
       Story piece;
       Reference pref;
@@ -174,7 +176,9 @@ TEST(Story, RandomEditsMatchAPlainReference) {
     }
     ASSERT_NO_FATAL_FAILURE(ExpectSame(story, ref, rng, step % 8 == 0 || step > 390)) << "step " << step << " op " << o;
     // The copy taken before the edit is untouched by it.
-    ASSERT_EQ(before.Text(0, before.Length()), text_before) << "step " << step;
+    if (keep) {
+      ASSERT_EQ(before.Text(0, before.Length()), text_before) << "step " << step;
+    }
   }
 }
 
