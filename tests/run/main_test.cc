@@ -201,3 +201,18 @@ TEST(Main, CancelEndsTheProgramEvenWhenItsRefreshFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sweep of leftovers deletes only entries it knows by name: one whose name cannot be read
+// is kept, never taken for a leftover.
+TEST(Main, SweepKeepsAnEntryWhoseNameCannotBeRead) {
+  RunSetup s = Three();
+  s.entries = {{"Signature", {0, 5}}, {"###xxx###yyy###zzz", {6, 10}}};
+  FailFirst fail("AutoTextEntry.Name");
+  const run_test::Ran ran = run_test::Run(s, &fail);
+  EXPECT_EQ(ran.entries, (std::vector<std::string>{"Signature"}));
+  EXPECT_EQ(ran.messages, (std::vector<std::string>{"3 Revisions found"}));
+}
+
+}  // namespace
