@@ -335,7 +335,7 @@ class Clients : public testing::Test {
         if (!w.original.empty()) out << w.original << "\n";
       }
     }
-    Shell("timeout 1800 soffice --headless --invisible --norestore " + Quote(env) + " " +
+    Shell("timeout 900 soffice --headless --invisible --norestore " + Quote(env) + " " +
         Quote("macro:///Standard.Module1.Convert(\"" + list.string() + "\")") + " >/dev/null 2>&1");
     std::ifstream status(list.string() + ".status");
     std::string line;
@@ -399,6 +399,7 @@ TEST_F(Clients, LibreOfficeReadsOurTextAndRevisions) {
 }
 
 TEST_F(Clients, PandocReadsTheSameInsertionsAndDeletions) {
+  ASSERT_NE(Shell("pandoc --version 2>/dev/null").find("pandoc"), std::string::npos) << "pandoc is not installed";
   int checked_against_ours = 0;
   for (const Written& w : *docs_) {
     SCOPED_TRACE(w.name);
