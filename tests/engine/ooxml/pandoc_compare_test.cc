@@ -99,7 +99,13 @@ struct Ours {
   std::string accepted, rejected;
 };
 
-void Walk(const Story& story, Ours& out, std::vector<const NoteRef*>* refs) {
+struct NoteAt {
+  const NoteRef* ref;
+  bool inserted, deleted;  // the reference's own revisions: a rejected insertion takes its note away
+};
+
+// `in_accepted` / `in_rejected`: whether this story's text belongs to the accepted and the rejected text.
+void Walk(const Story& story, Ours& out, std::vector<NoteAt>* refs, bool in_accepted, bool in_rejected) {
   for (Pos p = 0; p < story.Length(); ++p) {
     char32_t c = story.CharAt(p);
     const Attributes& a = *story.AttrsAt(p);
@@ -110,7 +116,7 @@ void Walk(const Story& story, Ours& out, std::vector<const NoteRef*>* refs) {
         ++p;
       }
     }
-    if (c == kNoteReference && a.note && refs) refs->push_back(a.note.get());
+    if (c == kNoteReference && a.note && refs) refs->push_back({a.note.get(), bool(a.insertion), bool(a.deletion)});
     if (Invisible(c)) continue;
     // pandoc writes these two as the Unicode characters.
     if (c == kNonBreakingHyphen) c = U'\u2011';
@@ -119,18 +125,18 @@ void Walk(const Story& story, Ours& out, std::vector<const NoteRef*>* refs) {
     AppendUtf8(u, c);
     if (a.insertion) out.revisions["insertion " + a.insertion->author] += u;
     if (a.deletion) out.revisions["deletion " + a.deletion->author] += u;
-    if (!a.deletion) out.accepted += u;
-    if (!a.insertion) out.rejected += u;
+    if (!a.deletion && in_accepted) out.accepted += u;
+    if (!a.insertion && in_rejected) out.rejected += u;
   }
 }
 
 void Walk(const Document& doc, Ours& out) {
-  std::vector<const NoteRef*> refs;
-  Walk(doc.main, out, &refs);
-  for (const NoteRef* ref : refs) {
-    const auto& notes = ref->endnote ? doc.endnotes : doc.footnotes;
-    auto it = notes.find(ref->id);
-    if (it != notes.end()) Walk(it->second, out, nullptr);
+  std::vector<NoteAt> refs;
+  Walk(doc.main, out, &refs, true, true);
+  for (const NoteAt& at : refs) {
+    const auto& notes = at.ref->endnote ? doc.endnotes : doc.footnotes;
+    auto it = notes.find(at.ref->id);
+    if (it != notes.end()) Walk(it->second, out, nullptr, !at.deleted, !at.inserted);
   }
 }
 
@@ -227,17 +233,20 @@ TEST_P(PandocCorpus, SameRevisionText) {
   EXPECT_EQ(Show(ours.revisions), Show(theirs.revisions));
 }
 
-// The whole text with the changes accepted: every character of the document, not only the revisions.
-TEST_P(PandocCorpus, SameAcceptedText) {
+// The whole text with the changes accepted, and rejected: every character of the document.
+TEST_P(PandocCorpus, SameAcceptedAndRejectedText) {
   auto wrong = kPandocWrong.find(GetParam());
   if (wrong != kPandocWrong.end()) GTEST_SKIP() << wrong->second;
   auto differs = kAcceptedTextDiffers.find(GetParam());
   if (differs != kAcceptedTextDiffers.end()) GTEST_SKIP() << differs->second;
   std::string path = std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam();
   Ours ours = ReadOurs(path);
-  Reading theirs = RunPandoc("--track-changes=accept " + Quote(path));
-  ASSERT_TRUE(theirs.read) << "pandoc gave no reading";
-  EXPECT_EQ(ours.accepted, theirs.text);
+  Reading accepted = RunPandoc("--track-changes=accept " + Quote(path));
+  ASSERT_TRUE(accepted.read) << "pandoc gave no reading";
+  EXPECT_EQ(ours.accepted, accepted.text);
+  Reading rejected = RunPandoc("--track-changes=reject " + Quote(path));
+  ASSERT_TRUE(rejected.read) << "pandoc gave no reading";
+  EXPECT_EQ(ours.rejected, rejected.text);
 }
 
 std::string CaseName(const testing::TestParamInfo<std::string>& info) {
