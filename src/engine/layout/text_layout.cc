@@ -227,6 +227,10 @@ class TextLayout::Impl {
   void TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out, double& height);
   std::vector<double> CellWidths(const Table& t, const Row& r, double width) const;
   double SpaceBefore(int para, int prev, bool at_top) const;
+  // Room a paragraph's top or bottom border takes (line and padding); none inside a group of
+  // paragraphs with the same borders.
+  double BorderTop(int para, int prev) const;
+  double BorderBottom(int para, int next) const;
   double SpaceAfter(int para, int next) const;
 
   // Pagination. Each page records where its first line came from, so that pagination can
@@ -893,6 +897,29 @@ double TextLayout::Impl::SpaceBefore(int para, int prev, bool at_top) const {
   return before;
 }
 
+namespace {
+
+double BorderExtent(const std::optional<model::BorderLine>& b) {
+  if (!b || b->style == "none" || b->style == "nil") return 0;
+  return b->space * 20.0 + b->size * 20.0 / 8.0;
+}
+
+}  // namespace
+
+double TextLayout::Impl::BorderTop(int para, int prev) const {
+  if (para < 0) return 0;
+  const auto& b = paras_[static_cast<std::size_t>(para)].ep.borders;
+  if (prev >= 0 && paras_[static_cast<std::size_t>(prev)].ep.borders == b) return BorderExtent(b.between);
+  return BorderExtent(b.top);
+}
+
+double TextLayout::Impl::BorderBottom(int para, int next) const {
+  if (para < 0) return 0;
+  const auto& b = paras_[static_cast<std::size_t>(para)].ep.borders;
+  if (next >= 0 && paras_[static_cast<std::size_t>(next)].ep.borders == b) return 0;
+  return BorderExtent(b.bottom);
+}
+
 double TextLayout::Impl::SpaceAfter(int para, int next) const {
   const ParaInfo& p = paras_[static_cast<std::size_t>(para)];
   double after = p.ep.after_auto ? kAutoSpacing : p.ep.space_after;
@@ -931,7 +958,7 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
   for (std::size_t k = 0; k < items.size(); ++k) {
     const Item& it = items[k];
     if (it.table) {
-      y += prev_after;
+      y += prev_after + BorderBottom(prev, -1);
       prev_after = 0;
       double h = 0;
       std::size_t first = out.size();
@@ -945,7 +972,7 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
     ParaM& m = Measure(it.para, width);
     double before = SpaceBefore(it.para, prev, prev < 0);
     if (prev < 0 && k == 0) before = paras_[static_cast<std::size_t>(it.para)].ep.before_auto ? 0 : before;
-    y += Gap(prev_after, before);
+    y += Gap(prev_after, before) + BorderBottom(prev, it.para) + BorderTop(it.para, prev);
     for (std::size_t l = 0; l < m.lines.size(); ++l) {
       out.push_back(Slice{y, m.lines[l].height, x, it.para, static_cast<int>(l), depth});
       y += m.lines[l].height;
@@ -953,7 +980,7 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
     prev_after = SpaceAfter(it.para, next);
     prev = it.para;
   }
-  y += prev_after;
+  y += prev_after + BorderBottom(prev, -1);
   height = y;
 }
 
@@ -1275,9 +1302,9 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
 
   auto gap_here = [&]() {
     // Space before is dropped at the top of a page the text flowed onto, kept after a break.
-    if (ps.page_empty) return ps.top_by_flow ? 0.0 : SpaceBefore(p, ps.prev_para, true);
+    if (ps.page_empty) return (ps.top_by_flow ? 0.0 : SpaceBefore(p, ps.prev_para, true)) + BorderTop(p, -1);
     double after = ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0;
-    return Gap(after, SpaceBefore(p, ps.prev_para, false));
+    return Gap(after, SpaceBefore(p, ps.prev_para, false)) + BorderBottom(ps.prev_para, p) + BorderTop(p, ps.prev_para);
   };
 
   const std::size_t n = m.lines.size();
@@ -1360,7 +1387,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
 void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) {
   ps.cur_item = k;
   ps.in_table = true;
-  if (ps.prev_para >= 0 && !ps.page_empty) ps.y += SpaceAfter(ps.prev_para, -1);
+  if (ps.prev_para >= 0 && !ps.page_empty) ps.y += SpaceAfter(ps.prev_para, -1) + BorderBottom(ps.prev_para, -1);
   ps.prev_para = -1;
   model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
   const double indent = et.indent;
