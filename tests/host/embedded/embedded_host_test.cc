@@ -375,6 +375,20 @@ TEST(EmbeddedHost, RowUnitRunsThroughTheEndOfRowMark) {
   EXPECT_EQ(ErrorOf([&] { w.Sel().EndOf({.Unit = host::wdRow, .Extend = host::wdExtend}); }), host::kErrCommandFailed);
 }
 
+TEST(EmbeddedHost, RowUnitInANestedTableIsTheInnerRow) {
+  // a0 ¤1 | x2 ¤3 ¦4 | b5 ¤6 ¦7 ¶8: the second outer cell holds a one-cell table, then "b".
+  struct Case {
+    int at;
+    Span expect;
+  } cases[] = {{0, {0, 8}}, {2, {2, 5}}, {3, {2, 5}}, {4, {2, 5}}, {5, {0, 8}}, {7, {0, 8}}};
+  for (const Case& c : cases) {
+    World w("[Ta¤[Tx¤¦]b¤¦]¶", {c.at, c.at});
+    w.Sel().StartOf({.Unit = host::wdRow, .Extend = host::wdMove});
+    w.Sel().EndOf({.Unit = host::wdRow, .Extend = host::wdExtend});
+    EXPECT_EQ(w.Bounds(), c.expect) << c.at;
+  }
+}
+
 TEST(EmbeddedHost, ACopyCuttingThroughATableKeepsOnlyTheRowsItEnds) {
   World w("ab¶[Tc¤d¤¦e¤f¤¦]g¶");
   host::AutoTextEntries entries = w.app.NormalTemplate().AutoTextEntries();
@@ -594,6 +608,9 @@ TEST(EmbeddedHost, HomeKeyAndMovesByCharacter) {
   EXPECT_EQ(w.Bounds(), (Span{3, 5}));
   w.Sel().HomeKey({.Unit = host::wdStory, .Extend = host::wdMove});
   EXPECT_EQ(w.Bounds(), (Span{0, 0}));
+  World lines("abcdefghijklmnop¶", {13, 15});
+  lines.Sel().HomeKey({.Unit = host::wdLine, .Extend = host::wdExtend});
+  EXPECT_EQ(lines.Bounds(), (Span{10, 15}));
   EXPECT_EQ(w.Sel().MoveLeft({}), 0);
 }
 
