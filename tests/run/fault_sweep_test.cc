@@ -70,6 +70,7 @@ TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
   ASSERT_TRUE(clean.outcome);
   const std::int64_t n = clean.calls;
   ASSERT_GT(n, 100);
+  RecordProperty("host_calls", std::to_string(n));
   // The assembly of the result begins with emptying the working copy: faults from there on
   // may leave the result without the collected text (its insertion is one call).
   std::int64_t assembly = n;
@@ -96,6 +97,7 @@ TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
         << "held:   " << held << "\nresult: " << ran.result_text;
   }
   EXPECT_GT(checked, 0);
+  RecordProperty("prefix_checks", std::to_string(checked));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FaultSweep,
