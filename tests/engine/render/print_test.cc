@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,8 +39,10 @@ struct Server {
   std::string dir, socket, pdf_dir;
   std::string skip;  // why this machine cannot run the server
   void Start(const std::string& name, const char* mode) {
-    dir = TestDir(name);
-    std::string cmd = Quote(kScript) + " " + mode + " " + Quote(dir) + " 2>" + Quote(dir + "/start.err");
+    // A folder per process: CTest runs the cases of this suite as processes side by side.
+    dir = TestDir(name + "-" + std::to_string(getpid()));
+    std::string cmd = Quote(kScript) + " " + mode + " " + Quote(dir) + " --stop-with " + std::to_string(getpid()) +
+                      " 2>" + Quote(dir + "/start.err");
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -63,8 +66,10 @@ struct Server {
     }
     ASSERT_FALSE(socket.empty()) << out;
   }
-  void Stop() {
+  void Stop(bool keep_files) {
     if (!dir.empty() && skip.empty()) std::system((Quote(kScript) + " stop " + Quote(dir)).c_str());
+    std::error_code ec;
+    if (!keep_files && !dir.empty()) fs::remove_all(dir, ec);
   }
 };
 
@@ -77,8 +82,11 @@ class PrintTest : public testing::Test {
     empty_->Start("cups-empty", "start-empty");
   }
   static void TearDownTestSuite() {
-    printer_->Stop();
-    empty_->Stop();
+    // The folders of a failed suite stay for a look at the logs and the PDFs.
+    const testing::TestSuite* suite = testing::UnitTest::GetInstance()->current_test_suite();
+    bool keep = suite && suite->Failed();
+    printer_->Stop(keep);
+    empty_->Stop(keep);
     delete printer_;
     delete empty_;
     unsetenv("CUPS_SERVER");
