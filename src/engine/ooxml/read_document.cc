@@ -411,7 +411,7 @@ class StoryReader::Impl {
       } else if (Is(n, "w:r") || Is(n, "w:hyperlink") || Is(n, "w:fldSimple") || Is(n, "w:smartTag")) {
         // Run content where a paragraph belongs: read it into a paragraph of its own.
         sink_.Add(part_.name, std::string("inline ") + n.name() + " outside a paragraph read as a paragraph");
-        Inline(n);
+        InlineElement(n);
         EmitMark(MarkKind::Paragraph, empty_para_, empty_char_, Ins(), Del(), nullptr, nullptr);
       } else if (!PassedOverSilently(n.name())) {
         Unknown(n);
@@ -610,8 +610,12 @@ class StoryReader::Impl {
   }
 
   void Inline(const pugi::xml_node& container) {
-    for (pugi::xml_node n = container.first_child(); n; n = n.next_sibling()) {
-      if (n.type() != pugi::node_element) continue;
+    for (pugi::xml_node n = container.first_child(); n; n = n.next_sibling())
+      if (n.type() == pugi::node_element) InlineElement(n);
+  }
+
+  void InlineElement(const pugi::xml_node& n) {
+    {
       const char* name = n.name();
       if (Is(n, "w:r") || Is(n, "m:r")) {
         Run(n);

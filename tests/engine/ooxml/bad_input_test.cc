@@ -144,6 +144,14 @@ TEST(Oddities, UnknownElementsArePassedOverAndCounted) {
   EXPECT_EQ(result.document->main.Text(0, 2), u"a\r");
 }
 
+TEST(Oddities, RunContentWhereAParagraphBelongsBecomesAParagraph) {
+  auto result = ReadDocxBytes(Docx("<w:r><w:t>loose</w:t></w:r><w:p><w:r><w:t>p</w:t></w:r></w:p>"), "in.docx");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.document->main.Text(0, 8), u"loose\rp\r");
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].message, "inline w:r outside a paragraph read as a paragraph");
+}
+
 TEST(PartNames, ResolveInsideThePackageOnly) {
   struct {
     const char* source;
