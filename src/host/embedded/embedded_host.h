@@ -10,6 +10,18 @@
 //   host::Application app = wp.Objects().GetObject("Word.Application");
 //   ... drive app ...
 //   EXPECT_EQ(engine::model::Dump(wp.Model("a.docx")), "...");
+//
+// Choices where the word processor's behaviour leaves room:
+//   - StartOf takes the unit holding the selection's first character; EndOf the unit holding
+//     its last (for an insertion point: the character after it; for lines: the character at the
+//     end, where the insertion point shows) and never moves the end backwards. EndOf with
+//     wdMove, like Collapse(wdCollapseEnd), stands before the final paragraph mark.
+//   - MoveLeft and MoveRight move by characters only; other units fail with host::Error.
+//   - A new document's settings are the template's with change tracking off, so that the
+//     program's own edits in its working documents are not recorded as revisions. With tracking
+//     on (TrackRevisions = true), edits mark text inserted and deleted by `user_name`.
+//   - Documents are never saved: Close with SaveChanges other than wdDoNotSaveChanges fails.
+//   - AutoText entry names are compared exactly, case included.
 
 #include <array>
 #include <cstdint>
