@@ -305,7 +305,6 @@ class Clients : public testing::Test {
       }
       docs_->push_back(std::move(w));
     }
-    ConvertAll();
   }
 
   static void TearDownTestSuite() {
@@ -357,9 +356,11 @@ std::vector<Written>* Clients::docs_ = nullptr;
 std::map<std::string, std::string>* Clients::status_ = new std::map<std::string, std::string>();
 std::string Clients::soffice_error_;
 
-TEST_F(Clients, LibreOfficeConvertsToPdfAndOdt) {
-  ASSERT_EQ(soffice_error_, "");
+// One test, so that CTest, which runs each test in a process of its own, starts LibreOffice once.
+TEST_F(Clients, LibreOfficeConvertsAndReadsWhatWeWrote) {
   ASSERT_GT(docs_->size(), 100u);
+  ConvertAll();
+  ASSERT_EQ(soffice_error_, "");
   for (const Written& w : *docs_) {
     SCOPED_TRACE(w.name);
     EXPECT_EQ((*status_)[w.path], "ok");
@@ -369,10 +370,7 @@ TEST_F(Clients, LibreOfficeConvertsToPdfAndOdt) {
     EXPECT_STREQ(head, "%PDF") << "no PDF";
     EXPECT_FALSE(ReadZipEntry(w.path + ".odt", "content.xml").empty()) << "no ODT";
   }
-}
 
-TEST_F(Clients, LibreOfficeReadsOurTextAndRevisions) {
-  ASSERT_EQ(soffice_error_, "");
   int checked_against_ours = 0;
   for (const Written& w : *docs_) {
     SCOPED_TRACE(w.name);
