@@ -173,7 +173,8 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
   std::string main = pkg.MainPart();
   std::string text = pkg.Read(main);
   std::optional<BodyPieces> pieces;
-  if (limits.piece_bytes > 0 && text.size() > 2 * limits.piece_bytes) pieces = CutBody(text, limits.piece_bytes);
+  bool utf8 = !(text.size() >= 2 && (static_cast<unsigned char>(text[0]) >= 0xFE || static_cast<unsigned char>(text[1]) == 0));
+  if (utf8 && limits.piece_bytes > 0 && text.size() > 2 * limits.piece_bytes) pieces = CutBody(text, limits.piece_bytes);
   std::unique_ptr<XmlPart> xml;
   if (pieces) {
     // The part without its body: the root, its namespaces, and what follows the body.
@@ -208,18 +209,25 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
     StoryReader reader(pkg, *xml, sink, *defs);
     reader.BeginBody();
     const std::string head = text.substr(0, pieces->body_open_end), tail = text.substr(pieces->body_close_start);
+    std::unique_ptr<XmlPart> whole;
     for (std::size_t k = 0; k + 1 < pieces->cuts.size(); ++k) {
       std::unique_ptr<XmlPart> part;
       try {
         part = ParseXml(head + text.substr(pieces->cuts[k], pieces->cuts[k + 1] - pieces->cuts[k]) + tail, main, limits);
       } catch (const InputError&) {
-        // Report the fault as the whole part shows it (its line and column).
-        ParseXml(std::move(text), main, limits);
-        throw;
+        // The fault is reported as the whole part shows it (its line and column). Should the
+        // whole part parse after all, the cut was at fault: read it whole.
+        whole = ParseXml(std::move(text), main, limits);
+        break;
       }
       reader.BodyPiece(part->doc.document_element().child("w:body"), k + 2 == pieces->cuts.size());
     }
-    doc.main = reader.EndBody();
+    if (whole) {
+      StoryReader again(pkg, *whole, sink, *defs);
+      doc.main = again.ReadBody(whole->doc.document_element().child("w:body"));
+    } else {
+      doc.main = reader.EndBody();
+    }
   } else {
     StoryReader reader(pkg, *xml, sink, *defs);
     doc.main = reader.ReadBody(body);

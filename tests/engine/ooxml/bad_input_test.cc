@@ -78,6 +78,14 @@ const Case kCases[] = {
      "/word/document.xml", "main document part is missing"},
     {"MalformedXml", [] { return WithMain(std::string("<w:document ") + kW + ">\n<w:body><w:p></w:body></w:document>"); },
      "/word/document.xml", "malformed XML (Start-end tags mismatch) at line 2, column 16"},
+    {"MalformedLateInALongBody",
+     [] {
+       std::string body;
+       for (int i = 0; i < 200; ++i) body += "<w:p><w:r><w:t>paragraph</w:t></w:r></w:p>\n";
+       return Docx(body + "<w:p><w:r><w:t>bad</w:r></w:p>");
+     },
+     "/word/document.xml", "malformed XML (Start-end tags mismatch) at line 201, column 21",
+     ReadLimits{.piece_bytes = 256}},
     {"Dtd",
      [] {
        return WithMain(std::string("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
