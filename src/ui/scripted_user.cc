@@ -44,8 +44,18 @@ void ScriptedUser::ShowModal(FrmRevChoice& form) {
   }
 }
 
+namespace {
+
+// A terminal shows a paragraph end as a line end.
+std::string ForTerminal(std::string text) {
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  return text;
+}
+
+}  // namespace
+
 void ScriptedUser::ShowModal(FrmText& form) {
-  if (echo_ != nullptr) *echo_ << form.txtText.Text() << '\n';
+  if (echo_ != nullptr) *echo_ << ForTerminal(form.txtText.Text()) << '\n';
   Shown shown;
   shown.text = form.txtText.Text();
   showing_ = &form;
@@ -66,7 +76,7 @@ void ScriptedUser::ShowModal(FrmText& form) {
 
 std::int32_t ScriptedUser::MsgBox(const std::string& prompt, std::int32_t buttons, const std::string& title) {
   questions.push_back({title, prompt, buttons});
-  if (echo_ != nullptr) *echo_ << title << '\n' << prompt << '\n';
+  if (echo_ != nullptr) *echo_ << ForTerminal(title) << '\n' << ForTerminal(prompt) << '\n';
   return answers_.answer;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,16 @@ TEST(ScriptedUser, BatchMessagesDoNotWait) {
   const auto shown = ShowOne(user, forms, "Done !!!");
   EXPECT_EQ(shown.text, "Done !!!");
   EXPECT_EQ(user.waits, 2);
+}
+
+TEST(ScriptedUser, EchoesMessagesForATerminal) {
+  ui::SystemClock clock;
+  std::ostringstream out;
+  ui::ScriptedUser user({}, nullptr, &out);
+  ui::Forms forms(user, clock);
+  ShowOne(user, forms, "There are no opened documents !!!\r\rPlease try again.");
+  EXPECT_EQ(out.str(), "There are no opened documents !!!\n\nPlease try again.\n");
+  EXPECT_EQ(user.messages.back().text, "There are no opened documents !!!\r\rPlease try again.");
 }
 
 TEST(NumberText, WholeNumbersHaveNoPoint) {
