@@ -71,10 +71,24 @@ TEST(PdfText, EveryPageReadsBackAsLaidOut) {
   EXPECT_EQ(PdfPageTexts(d.pdf), LayoutPageTexts(d.pages));
 }
 
+// The font files a test names by family; the message naming those that are missing, or "".
+std::string MissingFonts(const std::vector<std::string>& files) {
+  std::string missing;
+  for (const auto& f : files)
+    if (!std::filesystem::exists(f)) missing += (missing.empty() ? "" : ", ") + f;
+  return missing.empty() ? "" : "font files are not installed: " + missing;
+}
+
 TEST(PdfText, FontsAreEmbeddedAndSubset) {
+  // Four faces, so four fonts in the PDF (fonts-crosextra-carlito, fonts-crosextra-caladea).
+  std::string missing = MissingFonts({"/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+                                      "/usr/share/fonts/truetype/crosextra/Carlito-Bold.ttf",
+                                      "/usr/share/fonts/truetype/crosextra/Carlito-Italic.ttf",
+                                      "/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
   Drawn d = Draw("Plain, [*bold], [/italic] and [^font=Caladea:serif] text.¶", "fonts");
   std::vector<PdfFont> fonts = PdfFonts(d.pdf);
-  ASSERT_GE(fonts.size(), 3u);
+  ASSERT_EQ(fonts.size(), 4u);
   for (const PdfFont& f : fonts) {
     EXPECT_TRUE(f.embedded) << f.name;
     EXPECT_TRUE(f.subset) << f.name;
