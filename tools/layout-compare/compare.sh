@@ -11,7 +11,7 @@ summary=""
 [ "${3:-}" = "--summary-only" ] && summary=--summary-only
 work=${TMPDIR:-/tmp}/mirabend-layout-compare
 mkdir -p "$work/generated"
-for spec in 5:1 20:2 60:3 150:4; do
+for spec in 5:1 20:2 60:3 150:4 1000:5; do
   pages=${spec%:*}
   seed=${spec#*:}
   out="$work/generated/gen-${pages}p.docx"

@@ -906,6 +906,25 @@ double BorderExtent(const std::optional<model::BorderLine>& b) {
 
 }  // namespace
 
+// Width in twips of the border `name` ("top", "insideH", ...) of a w:tblBorders element; 0 for none.
+double TableBorder(const std::string& xml, const char* name) {
+  const std::string open = std::string("<w:") + name + " ";
+  auto at = xml.find(open);
+  if (at == std::string::npos) return 0;
+  auto end = xml.find('>', at);
+  std::string tag = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  auto attr = [&](const char* a) {
+    std::string key = std::string(a) + "=\"";
+    auto p = tag.find(key);
+    if (p == std::string::npos) return std::string();
+    p += key.size();
+    return tag.substr(p, tag.find('"', p) - p);
+  };
+  std::string val = attr("w:val");
+  if (val.empty() || val == "none" || val == "nil") return 0;
+  return std::atoi(attr("w:sz").c_str()) * 20.0 / 8.0;
+}
+
 double TextLayout::Impl::BorderTop(int para, int prev) const {
   if (para < 0) return 0;
   const auto& b = paras_[static_cast<std::size_t>(para)].ep.borders;
@@ -987,7 +1006,11 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
 void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out,
                                    double& height) {
   double y = 0;
-  for (const Row& r : t.rows) {
+  const std::string borders = t.props ? resolver_->Table(*t.props).borders_xml : std::string();
+  for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
+    const Row& r = t.rows[ri];
+    // The horizontal rule above the row is part of its height.
+    y += TableBorder(borders, ri == 0 ? "top" : "insideH");
     std::vector<double> widths = CellWidths(t, r, width);
     double row_h = 0;
     std::size_t first = out.size();
@@ -1008,6 +1031,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
     if (r.mark_para >= 0) out.push_back(Slice{y + row_h, 0, x, r.mark_para, -1, depth});
     y += row_h;
   }
+  if (!t.rows.empty()) y += TableBorder(borders, "bottom");
   height = y;
 }
 
@@ -1397,11 +1421,39 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
   while (headers < t.rows.size() && t.rows[headers].props && t.rows[headers].props->header) ++headers;
   double header_h = 0;
 
+  // Header rows are not left alone at the bottom of a page: they go with the first line of the
+  // first row after them.
+  if (headers > 0 && headers < t.rows.size() && !ps.page_empty) {
+    Table head;
+    head.props = t.props;
+    for (std::size_t r = 0; r <= headers; ++r) head.rows.push_back(t.rows[r]);
+    std::vector<Slice> sl;
+    double h = 0;
+    TableSlices(head, ps.ColW(), 0, 1, sl, h);
+    double need = 0;
+    for (const auto& x : sl) {
+      if (x.line < 0) continue;
+      need = std::max(need, x.y + x.h);
+    }
+    // The body row counts with its first line only.
+    double body_row_top = 0;
+    for (const auto& x : sl)
+      if (x.line < 0 && x.para == t.rows[headers - 1].mark_para) body_row_top = x.y;
+    double first_line = 0;
+    for (const auto& x : sl)
+      if (x.line == 0 && x.y >= body_row_top - 0.01 && x.para != t.rows[headers].mark_para) first_line = std::max(first_line, x.h);
+    need = std::min(need, body_row_top + first_line);
+    if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.geom.bottom - ps.geom.top) ps.NextColumn(true);
+  }
+
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const Row& row = t.rows[r];
     const double width = ps.ColW();
     std::vector<double> widths = CellWidths(t, row, width);
     std::vector<std::vector<Slice>> cells(row.cells.size());
+    // The horizontal rule above the row (and below the last) is part of its height.
+    const double rule_above = TableBorder(et.borders_xml, r == 0 ? "top" : "insideH");
+    const double rule_below = r + 1 == t.rows.size() ? TableBorder(et.borders_xml, "bottom") : 0.0;
     double row_h = 0;
     double cx = indent;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
@@ -1412,6 +1464,11 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     }
     bool exact = row.props && row.props->height && row.props->height_rule == "exact";
     if (row.props && row.props->height) row_h = exact ? *row.props->height : std::max<double>(row_h, *row.props->height);
+    if (rule_above > 0 || rule_below > 0) {
+      for (auto& cs : cells)
+        for (auto& sl : cs) sl.y += rule_above;
+      row_h += rule_above + rule_below;
+    }
     if (r < headers) header_h += row_h;
     const bool cant_split = (row.props && row.props->cant_split) || exact || r < headers;
     const double body_h = ps.geom.bottom - ps.geom.top;
