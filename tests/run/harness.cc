@@ -83,11 +83,15 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
   options.layout = host::embedded::FixedMetricLayout(setup.units_per_line, setup.lines_per_page);
   const bool printer_works = setup.printer == RunSetup::Printer::Works;
   int prints = 0;
+  bool printed_while_visible = false;
+  const EmbeddedHost* printing_host = nullptr;
   options.printer = [&](const host::embedded::PrintJob&) {
     if (!printer_works) throw host::Error(host::kErrCommandFailed, "the printer is out of paper");
     ++prints;
+    if (printing_host != nullptr && printing_host->AppState().visible) printed_while_visible = true;
   };
   EmbeddedHost wp(options);
+  printing_host = &wp;
   if (!setup.other_fixture.empty())
     wp.Open(engine::model::ParseFixture(setup.other_fixture), "/home/editor/Other.docx");
   if (setup.open_document) {
@@ -133,6 +137,7 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
   ran.visible = wp.AppState().visible;
   ran.screen_updating = wp.AppState().screen_updating;
   ran.prints = prints;
+  ran.printed_while_visible = printed_while_visible;
   return ran;
 }
 

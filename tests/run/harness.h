@@ -46,6 +46,7 @@ struct Ran {
   bool visible = false;
   bool screen_updating = false;
   int prints = 0;                       // successful prints of the result document
+  bool printed_while_visible = false;   // a print started while the application was visible
   int dialogs = 0;
   std::vector<ui::ScriptedUser::DialogSeen> dialogs_seen;
   std::int64_t calls = 0;               // host calls made by the run

@@ -86,7 +86,10 @@ TEST(Main, NoToTheQuestionEndsWithoutResultOrMessage) {
 }
 
 TEST(Main, CreateAndPrintoutPrintsOnceCreateNever) {
-  EXPECT_EQ(run_test::Run(Three({.button = Answers::Button::CreateAndPrint})).prints, 1);
+  const run_test::Ran printed = run_test::Run(Three({.button = Answers::Button::CreateAndPrint}));
+  EXPECT_EQ(printed.prints, 1);
+  EXPECT_FALSE(printed.printed_while_visible);  // before the application reappears
+  EXPECT_TRUE(printed.visible);
   EXPECT_EQ(run_test::Run(Three()).prints, 0);
 }
 
