@@ -15,7 +15,9 @@
 //     (kParagraphMark and kCellOrRowMark); and the revision summary (the listed revision of its
 //     first and last character and the number of revision starts inside it), so that counting
 //     paragraphs before a position, finding the n-th paragraph end, and finding the next
-//     revision start are O(log n).
+//     revision start are O(log n). Leaves also keep the offsets of their paragraph-ending
+//     characters and running counts of revision starts per run, so that the part of a query
+//     inside one leaf is a binary search too.
 //  5. The tree is height-balanced: height O(log n) for n leaves.
 
 #include <cstdint>
