@@ -479,10 +479,11 @@ void StoryWriter::Object(XmlWriter& w, const ObjectData& object) {
 }
 
 // Word asks to repair a file in which two drawings share a wp:docPr id, as copies of one
-// picture would: every drawing written gets an id of its own. Revisions in a text box take
-// their ids among the document's.
+// picture would: every drawing written gets an id of its own, and so does every VML shape (with
+// the OLE object that names it). Revisions in a text box take their ids among the document's.
 void StoryWriter::EmitObject(XmlWriter& w, const std::string& xml) {
-  if (xml.find("docPr") == std::string::npos && xml.find("w:id") == std::string::npos) {
+  if (xml.find("docPr") == std::string::npos && xml.find("w:id") == std::string::npos &&
+      xml.find("<v:") == std::string::npos) {
     w.Raw(xml);
     return;
   }
@@ -496,14 +497,29 @@ void StoryWriter::EmitObject(XmlWriter& w, const std::string& xml) {
   static const char* const kRevisions[] = {"w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange", "w:pPrChange",
                                            "w:sectPrChange", "w:tblPrChange", "w:trPrChange", "w:tcPrChange",
                                            "w:cellIns", "w:cellDel", "w:cellMerge", "w:numberingChange"};
+  static const char* const kShapes[] = {"v:shape", "v:rect", "v:roundrect", "v:oval", "v:line", "v:group", "v:image"};
+  std::map<std::string, std::string> shape_ids;  // old VML id -> new
+  std::vector<pugi::xml_node> ole;
   std::vector<pugi::xml_node> stack = {doc.document_element()};
   while (!stack.empty()) {
     pugi::xml_node n = stack.back();
     stack.pop_back();
     for (const char* k : kRevisions)
       if (std::strcmp(n.name(), k) == 0 && n.attribute("w:id")) n.attribute("w:id").set_value(state_.ids.Next());
+    for (const char* k : kShapes) {
+      pugi::xml_attribute id = n.attribute("id");
+      if (std::strcmp(n.name(), k) != 0 || !id) continue;
+      std::string fresh = "_x0000_i" + std::to_string(1025 + state_.drawing_ids++);
+      shape_ids[id.value()] = fresh;
+      id.set_value(fresh.c_str());
+    }
+    if (std::strcmp(n.name(), "o:OLEObject") == 0) ole.push_back(n);
     for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
       if (c.type() == pugi::node_element) stack.push_back(c);
+  }
+  for (pugi::xml_node o : ole) {
+    auto it = shape_ids.find(o.attribute("ShapeID").value());
+    if (it != shape_ids.end()) o.attribute("ShapeID").set_value(it->second.c_str());
   }
   w.Raw(NodeXml(doc.document_element()));
 }

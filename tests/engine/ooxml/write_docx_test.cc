@@ -523,3 +523,38 @@ TEST(Structure, OddMarksStillGiveValidTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Objects, CopiesOfAnOleObjectKeepTheirShapesApart) {
+  model::Document doc = model::ParseFixture("x¶");
+  auto obj = std::make_shared<model::ObjectData>();
+  obj->xml =
+      "<w:object><v:shape id=\"_x0000_i1025\" type=\"#_x0000_t75\" style=\"width:10pt;height:10pt\">"
+      "<v:imagedata r:id=\"rId3\" o:title=\"\"/></v:shape>"
+      "<o:OLEObject Type=\"Embed\" ProgID=\"Equation.3\" ShapeID=\"_x0000_i1025\" DrawAspect=\"Content\" "
+      "ObjectID=\"_1\" r:id=\"rId4\"/></w:object>";
+  obj->parts["rId3"] = {"/word/media/image1.wmf", "image/x-wmf", "wmf"};
+  obj->parts["rId4"] = {"/word/embeddings/oleObject1.bin", "application/vnd.openxmlformats-officedocument.oleObject", "ole"};
+  auto attrs = std::make_shared<model::Attributes>(*doc.main.AttrsAt(0));
+  attrs->object = obj;
+  doc.main.Erase(0, 1);
+  for (int k = 0; k < 2; ++k) doc.main.Insert(0, model::Story(std::u16string(1, model::kObjectChar), attrs));
+
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto xml = ParsePart(parts, "word/document.xml");
+  auto shapes = All(xml, "v:shape");
+  auto oles = All(xml, "o:OLEObject");
+  ASSERT_EQ(shapes.size(), 2u);
+  ASSERT_EQ(oles.size(), 2u);
+  EXPECT_STRNE(shapes[0].attribute("id").value(), shapes[1].attribute("id").value());
+  for (int k = 0; k < 2; ++k)
+    EXPECT_STREQ(oles[static_cast<std::size_t>(k)].attribute("ShapeID").value(), shapes[static_cast<std::size_t>(k)].attribute("id").value());
+  auto rels = ParsePart(parts, "word/_rels/document.xml.rels");
+  std::string ole_rel = oles[0].attribute("r:id").value();
+  EXPECT_STREQ(rels.select_node(("//Relationship[@Id='" + ole_rel + "']").c_str()).node().attribute("Type").value(),
+               "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject");
+  EXPECT_NE(parts.Find("word/embeddings/oleObject1.bin"), nullptr);
+}
+
+}  // namespace
