@@ -155,6 +155,7 @@ TEST(TextLayoutPagesTest, PaginationRules) {
       {"the 49th line starts the next", Repeat("x¶", 49), 2, {{47, 1}, {48, 2}}},
       {"page break character", "a↡b¶c¶", 2, {{0, 1}, {1, 2}}},
       {"page break before", "a¶{pagebreak}b¶", 2, {{0, 1}, {1, 2}}},
+      {"a mark right after a page break stays on its page", "a¶↡¶b¶", 2, {{1, 1}, {2, 2}}},
       {"page break before at the top of a page adds none", "{pagebreak}a¶", 1, {{0, 1}}},
       {"orphan: a first line alone moves with its paragraph", Repeat("x¶", 47) + three, 2, {{46, 1}, {47, 2}}},
       {"widow and orphan: three lines with two places move", Repeat("x¶", 46) + three, 2, {{45, 1}, {46, 2}}},
@@ -180,6 +181,40 @@ TEST(TextLayoutPagesTest, PaginationRules) {
     for (auto [para, page] : c.on_page)
       EXPECT_EQ(layout.PageOf(ParaStart(doc, para)), page) << c.name << ", paragraph " << para;
   }
+}
+
+// Gives paragraph `n` single half-point rules above and below (10 twips each).
+void Box(model::Document& doc, int n) {
+  const Pos mark = doc.main.NthParagraphEnd(n);
+  doc.main.MapAttrs(mark, mark + 1, [](const model::AttrPtr& a) {
+    auto para = std::make_shared<model::ParaProps>(a->mark && a->mark->para ? *a->mark->para : model::ParaProps{});
+    model::BorderLine rule{.style = "single", .size = 4};
+    para->borders.top = rule;
+    para->borders.bottom = rule;
+    auto mark_props = std::make_shared<model::MarkProps>(*a->mark);
+    mark_props->para = para;
+    auto out = std::make_shared<model::Attributes>(*a);
+    out->mark = mark_props;
+    return model::AttrPtr(out);
+  });
+}
+
+TEST(TextLayoutPagesTest, ParagraphBordersTakeTheirRulesRoom) {
+  REQUIRE_PINNED_FONTS();
+  // Every other paragraph boxed: 24 pairs would need 48 lines and 480 twips of rules; the last
+  // boxed one moves to page 2.
+  model::Document alternate = Doc(Repeat("x¶", 48));
+  for (int i = 0; i < 48; i += 2) Box(alternate, i);
+  TextLayout a;
+  a.Rebuild(alternate);
+  EXPECT_EQ(a.PageOf(ParaStart(alternate, 45)), 1);
+  EXPECT_EQ(a.PageOf(ParaStart(alternate, 46)), 2);
+  // A run of paragraphs with the same borders shares one rule above and one below.
+  model::Document run = Doc(Repeat("x¶", 48));
+  for (int i = 0; i < 48; ++i) Box(run, i);
+  TextLayout b;
+  b.Rebuild(run);
+  EXPECT_EQ(b.PageCount(), 1);
 }
 
 TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {
