@@ -1134,6 +1134,19 @@ class PageDrawer {
           c.text_right = std::max(c.text_right, inner.text_right + kCellMargin);
         }
     }
+    // A row reaches down to the next row on the page (rows taller than their text, a row
+    // height), the last one at least to its stated height.
+    for (auto& [key, ext] : row_extent) {
+      Pos next = src_.NextRow(key.first, key.second);
+      auto it = next >= 0 ? row_extent.find({next, key.second}) : row_extent.end();
+      if (it != row_extent.end() && it->second.first >= ext.first) {
+        ext.second = std::max(ext.second, it->second.first);
+        continue;
+      }
+      const model::MarkProps* m = src_.MarkAt(key.first);
+      if (m && m->row && m->row->height && m->row->height_rule != "auto")
+        ext.second = std::max(ext.second, ext.first + *m->row->height);
+    }
     for (Cell& c : cells_) {
       auto& ext = row_extent[{c.row, c.depth}];
       c.top = ext.first;
