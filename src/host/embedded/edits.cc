@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "engine/model/text.h"
 #include "host/embedded/state.h"
@@ -38,6 +39,9 @@ std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) {
   return b;
 }
 
+// Replace without tracking: the characters go, the final mark stays.
+static Span PlainReplace(Doc& doc, Pos start, Pos end, const Story& piece);
+
 namespace {
 
 std::shared_ptr<engine::model::RevisionMark> NewMark(const Doc& doc, engine::model::RevisionKind kind) {
@@ -57,14 +61,26 @@ std::shared_ptr<engine::model::RevisionMark> NewMark(const Doc& doc, engine::mod
   return mark;
 }
 
-// With changes tracked nothing leaves the story: the replaced characters are marked deleted
-// (the final mark excepted) and the piece, marked inserted, goes after them.
+// With changes tracked the replaced characters are marked deleted (the final mark excepted),
+// except those the user's own tracked insertion put there, which simply go; the piece, marked
+// inserted, goes after them.
 Span TrackedReplace(Doc& doc, Pos start, Pos end, const Story& piece) {
-  const Pos length = doc.Length();
-  const Pos last = std::max(0, length - 1);
+  const Pos last = std::max(0, doc.Length() - 1);
   start = std::clamp(start, 0, last);
-  const Pos cut = std::clamp(end, start, last);
+  Pos cut = std::clamp(end, start, last);
   Story& story = doc.model.main;
+  const std::string user = doc.options != nullptr ? doc.options->user_name : std::string();
+  std::vector<Span> own;
+  story.ForEachRun(start, cut, [&](Pos at, std::u16string_view text, const Attributes& a) {
+    if (!a.insertion || a.deletion || a.insertion->author != user) return;
+    const Pos to = at + static_cast<Pos>(text.size());
+    if (!own.empty() && own.back().end == at) own.back().end = to;
+    else own.push_back({at, to});
+  });
+  for (auto it = own.rbegin(); it != own.rend(); ++it) {
+    PlainReplace(doc, it->start, it->end, Story());
+    cut -= it->end - it->start;
+  }
   if (cut > start) {
     auto deletion = NewMark(doc, engine::model::RevisionKind::Deletion);
     story.MapAttrs(start, cut, [&](const AttrPtr& old) {
@@ -99,6 +115,10 @@ Span TrackedReplace(Doc& doc, Pos start, Pos end, const Story& piece) {
 
 Span Replace(Doc& doc, Pos start, Pos end, const Story& piece) {
   if (doc.recorded.track_revisions) return TrackedReplace(doc, start, end, piece);
+  return PlainReplace(doc, start, end, piece);
+}
+
+static Span PlainReplace(Doc& doc, Pos start, Pos end, const Story& piece) {
   const Pos length = doc.Length();
   start = std::clamp(start, 0, length);
   end = std::clamp(end, start, length);

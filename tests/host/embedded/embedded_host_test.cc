@@ -247,12 +247,19 @@ TEST(EmbeddedHost, EditsWhileTrackingAreRecordedAsRevisions) {
   host::Range r = doc.Range({.Start = 4, .End = 4});
   r.InsertAfter("XY");
   EXPECT_EQ((Span{r.Start(), r.End()}), (Span{4, 6}));
-  doc.Content().Delete();  // everything but the final mark is marked deleted
   EXPECT_EQ(Dump(wp.ActiveModel()),
-            "[-Ed@2024-03-01T10:00:00:abcd][-Ed@2024-03-01T10:00:00:[+Ed@2024-03-01T10:00:00:XY]]"
-            "[-Ed@2024-03-01T10:00:00:ef]¶\n");
-  EXPECT_EQ(doc.Content().Text(), "abcdXYef\r");
+            "a[-Ed@2024-03-01T10:00:00:bc]d[+Ed@2024-03-01T10:00:00:XY]ef¶\n");
+  // Deleting everything: Ed's own insertion goes, the rest is marked deleted.
+  doc.Content().Delete();
+  EXPECT_EQ(Dump(wp.ActiveModel()),
+            "[-Ed@2024-03-01T10:00:00:abcdef]¶\n");
+  EXPECT_EQ(doc.Content().Text(), "abcdef\r");
   EXPECT_TRUE(wp.ActiveModel().defs->settings.track_revisions);
+  // Someone else's insertion is not removed: it is marked deleted.
+  wp.Open(ParseFixture("[+Ann:xy]z¶"), "/docs/ann.docx");
+  app.ActiveDocument().SetTrackRevisions(true);
+  app.ActiveDocument().Range({.Start = 0, .End = 2}).Delete();
+  EXPECT_EQ(Dump(wp.ActiveModel()), "[-Ed@2024-03-01T10:00:00:[+Ann:xy]]z¶\n");
 }
 
 TEST(EmbeddedHost, DeleteKeepsTheFinalMark) {
