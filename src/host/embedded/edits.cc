@@ -199,13 +199,34 @@ Span InsertText(Doc& doc, Pos at, const std::string& utf8) {
 }
 
 void DeleteRange(Doc& doc, Pos start, Pos end) {
+  const Story& story = doc.model.main;
   const Pos last = doc.Length() - 1;  // the final mark
   if (start == end) {
-    if (start >= last || doc.model.main.CharAt(start) == kCellOrRowMark) return;
+    if (start >= last || story.CharAt(start) == kCellOrRowMark) return;
     end = start + 1;
   }
   end = std::min(end, last);
-  if (end > start) Replace(doc, start, end, Story());
+  if (end <= start) return;
+  // A table row goes only when the range holds all of it; of the other rows it touches, the
+  // cells lose their text and keep their marks.
+  std::vector<Span> parts;
+  if (TableDepthAt(doc, start) == 0 && TableDepthAt(doc, end - 1) == 0) {
+    parts.push_back({start, end});
+  } else {
+    Pos from = start;
+    for (Pos k = story.ParagraphEndsBefore(start);; ++k) {
+      const Pos m = story.NthParagraphEnd(k);
+      if (m >= end) break;
+      const auto& mark = story.AttrsAt(m)->mark;
+      if (mark == nullptr || mark->table_depth == 0 || story.CharAt(m) != kCellOrRowMark) continue;
+      const Span row = RowAt(doc, m);
+      if (row.start >= start && row.end <= end) continue;
+      if (m > from) parts.push_back({from, m});
+      from = m + 1;
+    }
+    if (end > from) parts.push_back({from, end});
+  }
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) Replace(doc, it->start, it->end, Story());
 }
 
 engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {

@@ -396,6 +396,24 @@ TEST(EmbeddedHost, RowUnitInANestedTableIsTheInnerRow) {
   }
 }
 
+TEST(EmbeddedHost, DeletingPartOfATableKeepsTheRowsItDoesNotHoldWhole) {
+  // a0 ¤1 b2 ¤3 ¦4 | c5 ¤6 d7 ¤8 ¦9 | x10 ¶11
+  struct Case {
+    Span range;
+    const char* dump;
+  } cases[] = {
+      {{1, 7}, "[T\na¤\n¤\n¦\n¤\nd¤\n¦\n]\nx¶\n"},
+      {{0, 5}, "[T\nc¤\nd¤\n¦\n]\nx¶\n"},
+      {{3, 11}, "[T\na¤\nb¤\n¦\n]\n¶\n"},
+      {{0, 11}, "¶\n"},
+  };
+  for (const Case& c : cases) {
+    World w("[Ta¤b¤¦c¤d¤¦]x¶");
+    w.Doc().Range({.Start = c.range.first, .End = c.range.second}).Delete();
+    EXPECT_EQ(w.ActiveDump(), c.dump) << c.range.first << ".." << c.range.second;
+  }
+}
+
 TEST(EmbeddedHost, ACopyCuttingThroughATableKeepsOnlyTheRowsItEnds) {
   World w("ab¶[Tc¤d¤¦e¤f¤¦]g¶");
   host::AutoTextEntries entries = w.app.NormalTemplate().AutoTextEntries();
