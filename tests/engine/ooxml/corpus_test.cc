@@ -43,7 +43,9 @@ TEST_P(Corpus, Reads) {
     for (const auto& [id, s] : notes) revisions += s.RevisionsOverlapping(0, s.Length()).size();
   // Its only revisions stand on LISTNUM field codes (a w:numberingChange inside w:fldChar, an
   // inserted field without a result): the model holds field results, not codes.
-  if (GetParam() != "Open-Xml-PowerTools/RP026-NumberingChange.docx") EXPECT_GT(revisions, 0u);
+  if (GetParam() != "Open-Xml-PowerTools/RP026-NumberingChange.docx") {
+    EXPECT_GT(revisions, 0u);
+  }
 }
 
 // A long body is parsed in pieces; cut small, every document must read the same.
