@@ -18,7 +18,11 @@ void SelectPage(const host::Application& app, const host::Documents& refd, const
     end = refd(workName).Range().End();
   } else {
     sel.GoTo({.What = host::wdGoToPage, .Which = host::wdGoToAbsolute, .Count = pageNumber + 1, .Name = ""});
-    end = sel.Start() - 1;
+    end = sel.Start();
+    // The page's last character belongs to it (a paragraph mark, the last letter of a word
+    // wrapped onto the next page); only a page break that ends the page stays behind, so that
+    // the collected pages run on without a break of their own.
+    if (refd(workName).Range({.Start = end - 1, .End = end}).Text() == "\f") end = end - 1;
   }
   sel.SetStart(start);
   sel.SetEnd(end);

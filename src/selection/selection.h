@@ -24,8 +24,8 @@ void TrimParagraphMarks(const host::Application& app);
 void TrimRowMarkers(const host::Application& app);
 
 // Selects page `pageNumber` of the working copy `workName` (1..pageCount): from its first
-// position to one before the next page's first position, or to the end of the document on the
-// last page. Switches the active pane to page layout view.
+// position up to the next page's first position (less a page break that ends the page), or to
+// the end of the document on the last page. Switches the active pane to page layout view.
 void SelectPage(const host::Application& app, const host::Documents& refd, const std::string& workName,
                 std::int32_t pageNumber, std::int32_t pageCount);
 

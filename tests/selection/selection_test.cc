@@ -120,8 +120,9 @@ TEST(SelectPage, SelectsOnePage) {
     int page, count;
     Span expected;
   } cases[] = {
-      {"first of three", 1, 3, {0, 39}},
-      {"middle", 2, 3, {40, 79}},
+      // A page's last character is its own: a wrapped word's last letter, a paragraph mark.
+      {"first of three", 1, 3, {0, 40}},
+      {"middle", 2, 3, {40, 80}},
       {"last", 3, 3, {80, 91}},
   };
   for (const Case& c : cases) {
@@ -132,6 +133,10 @@ TEST(SelectPage, SelectsOnePage) {
     EXPECT_EQ(d.Selected(), c.expected) << c.name;
     EXPECT_EQ(d.app.ActiveWindow().ActivePane().View().Type(), host::wdPageView) << c.name;
   }
+  // A page break that ends a page stays behind: the collected pages run on without it.
+  Doc broken("First page.↡Second page.¶", 20, 2);
+  selection::SelectPage(broken.app, broken.app.Documents(), "Work.docx", 1, 2);
+  EXPECT_EQ(broken.SelectedText(), "First page.");
   Doc one("Just one page.¶", 20, 2);
   selection::SelectPage(one.app, one.app.Documents(), "Work.docx", 1, 1);
   EXPECT_EQ(one.Selected(), (Span{0, 15}));
