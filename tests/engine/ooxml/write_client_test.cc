@@ -384,6 +384,7 @@ TEST_F(Clients, LibreOfficeConvertsAndReadsWhatWeWrote) {
       Reading of_original = FromOdt(w.original + ".odt");
       if (of_original != ours) {
         // LibreOffice reads the original differently too: our file must read as the original does.
+        std::printf("LibreOffice reads %s differently from us already in the original\n", w.name.c_str());
         EXPECT_EQ(Show(theirs), Show(of_original))
             << "LibreOffice reads our file differently from the original; we hold\n" << Show(ours);
         continue;
@@ -410,6 +411,7 @@ TEST_F(Clients, PandocReadsTheSameInsertionsAndDeletions) {
     if (!w.original.empty()) {
       Reading of_original = FromPandoc(w.original);
       if (of_original.revisions != ours.revisions) {
+        std::printf("pandoc reads %s differently from us already in the original\n", w.name.c_str());
         EXPECT_EQ(Show({theirs.revisions, {}}), Show({of_original.revisions, {}}))
             << "pandoc reads our file differently from the original; we hold\n" << Show({ours.revisions, {}});
         continue;
