@@ -348,7 +348,6 @@ class StoryReader::Impl {
   static pugi::xml_node LastParagraph(const pugi::xml_node& container) {
     for (pugi::xml_node n = container.last_child(); n; n = n.previous_sibling()) {
       if (n.type() != pugi::node_element) continue;
-      const char* name = n.name();
       if (Is(n, "w:p")) return n;
       if (Is(n, "w:tbl")) return {};
       if (Is(n, "w:sdt")) {
@@ -367,7 +366,6 @@ class StoryReader::Impl {
         if (inner) return inner;
         continue;
       }
-      (void)name;
     }
     return {};
   }
@@ -615,54 +613,52 @@ class StoryReader::Impl {
   }
 
   void InlineElement(const pugi::xml_node& n) {
-    {
-      const char* name = n.name();
-      if (Is(n, "w:r") || Is(n, "m:r")) {
-        Run(n);
-      } else if (Is(n, "w:ins") || Is(n, "w:moveTo")) {
-        auto saved = ins_;
-        ins_ = Mark(n, RevisionKind::Insertion);
-        Inline(n);
-        ins_ = saved;
-      } else if (Is(n, "w:del") || Is(n, "w:moveFrom")) {
-        auto saved = del_;
-        del_ = Mark(n, RevisionKind::Deletion);
-        Inline(n);
-        del_ = saved;
-      } else if (Is(n, "w:hyperlink")) {
-        auto saved = hyperlink_;
-        std::string target;
-        if (pugi::xml_attribute id = n.attribute("r:id")) {
-          auto it = rels_.find(id.value());
-          if (it != rels_.end()) target = it->second.target;
-        }
-        if (pugi::xml_attribute a = n.attribute("w:anchor")) target += std::string("#") + a.value();
-        hyperlink_ = target.empty() ? nullptr : std::make_shared<const std::string>(target);
-        Inline(n);
-        hyperlink_ = saved;
-      } else if (Is(n, "w:fldSimple")) {
-        auto saved = hyperlink_;
-        std::string target = HyperlinkTarget(n.attribute("w:instr").value());
-        if (!target.empty()) hyperlink_ = std::make_shared<const std::string>(target);
-        Inline(n);
-        hyperlink_ = saved;
-      } else if (Is(n, "w:smartTag") || Is(n, "w:customXml") || Is(n, "w:dir") ||
-                 Is(n, "w:bdo") || Is(n, "w:subDoc")) {
-        Inline(n);
-      } else if (Is(n, "w:sdt")) {
-        Inline(n.child("w:sdtContent"));
-      } else if (Is(n, "mc:AlternateContent")) {
-        Inline(Choose(n));
-      } else if (std::strncmp(name, "m:", 2) == 0) {
-        // Math: its runs are text of the paragraph; the structure around them is passed over.
-        Inline(n);
-      } else if (Is(n, "w:p")) {
-        // A paragraph inside run content (inside a content control that a producer misplaced).
-        sink_.Add(part_.name, "paragraph nested in a paragraph read in place");
-        Inline(n);
-      } else if (!PassedOverSilently(name)) {
-        Unknown(n);
+    const char* name = n.name();
+    if (Is(n, "w:r") || Is(n, "m:r")) {
+      Run(n);
+    } else if (Is(n, "w:ins") || Is(n, "w:moveTo")) {
+      auto saved = ins_;
+      ins_ = Mark(n, RevisionKind::Insertion);
+      Inline(n);
+      ins_ = saved;
+    } else if (Is(n, "w:del") || Is(n, "w:moveFrom")) {
+      auto saved = del_;
+      del_ = Mark(n, RevisionKind::Deletion);
+      Inline(n);
+      del_ = saved;
+    } else if (Is(n, "w:hyperlink")) {
+      auto saved = hyperlink_;
+      std::string target;
+      if (pugi::xml_attribute id = n.attribute("r:id")) {
+        auto it = rels_.find(id.value());
+        if (it != rels_.end()) target = it->second.target;
       }
+      if (pugi::xml_attribute a = n.attribute("w:anchor")) target += std::string("#") + a.value();
+      hyperlink_ = target.empty() ? nullptr : std::make_shared<const std::string>(target);
+      Inline(n);
+      hyperlink_ = saved;
+    } else if (Is(n, "w:fldSimple")) {
+      auto saved = hyperlink_;
+      std::string target = HyperlinkTarget(n.attribute("w:instr").value());
+      if (!target.empty()) hyperlink_ = std::make_shared<const std::string>(target);
+      Inline(n);
+      hyperlink_ = saved;
+    } else if (Is(n, "w:smartTag") || Is(n, "w:customXml") || Is(n, "w:dir") ||
+               Is(n, "w:bdo") || Is(n, "w:subDoc")) {
+      Inline(n);
+    } else if (Is(n, "w:sdt")) {
+      Inline(n.child("w:sdtContent"));
+    } else if (Is(n, "mc:AlternateContent")) {
+      Inline(Choose(n));
+    } else if (std::strncmp(name, "m:", 2) == 0) {
+      // Math: its runs are text of the paragraph; the structure around them is passed over.
+      Inline(n);
+    } else if (Is(n, "w:p")) {
+      // A paragraph inside run content (inside a content control that a producer misplaced).
+      sink_.Add(part_.name, "paragraph nested in a paragraph read in place");
+      Inline(n);
+    } else if (!PassedOverSilently(name)) {
+      Unknown(n);
     }
   }
 
