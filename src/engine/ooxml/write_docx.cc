@@ -75,8 +75,9 @@ std::string NotesXml(std::string_view root, std::string_view item, const std::ma
 }
 
 // A kept header or footer, with its revisions numbered among the document's (ids are unique in
-// the whole package) and without comment marks (the comments are not written).
-std::string KeptStoryPart(const PartData& part, RevisionIds& ids) {
+// the whole package) and without comment marks (the comments are not written). The styles and
+// lists it names are noted, so that they are written too.
+std::string KeptStoryPart(const PartData& part, WriteState& state) {
   if (part.content_type.find("header+xml") == std::string::npos && part.content_type.find("footer+xml") == std::string::npos)
     return part.bytes;
   pugi::xml_document doc;
@@ -96,7 +97,9 @@ std::string KeptStoryPart(const PartData& part, RevisionIds& ids) {
       doomed.push_back(n);
       continue;
     }
-    if (kRevisions.count(name) && n.attribute("w:id")) n.attribute("w:id").set_value(ids.Next());
+    if (kRevisions.count(name) && n.attribute("w:id")) n.attribute("w:id").set_value(state.ids.Next());
+    if (name == "w:pStyle" || name == "w:rStyle" || name == "w:tblStyle") state.styles.insert(n.attribute("w:val").value());
+    if (name == "w:numId" && n.attribute("w:val").as_int() > 0) state.nums.insert(n.attribute("w:val").as_int());
     for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
       if (c.type() == pugi::node_element) stack.push_back(c);
   }
@@ -119,7 +122,7 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
   for (const auto& [name, part] : defs.kept_parts) {
     std::string n = name;
     if (!n.empty() && n.front() == '/') n.erase(0, 1);
-    kept_names[n] = state.parts.Place(n, part.content_type, KeptStoryPart(part, state.ids));
+    kept_names[n] = state.parts.Place(n, part.content_type, KeptStoryPart(part, state));
   }
   std::map<std::string, std::string> header_ids;
   PartRelId header_rel = [&](const std::string& part) -> std::string {

@@ -558,3 +558,45 @@ TEST(Objects, CopiesOfAnOleObjectKeepTheirShapesApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sections, HeadersTravelWithTheStylesTheyName) {
+  model::Document doc = model::ParseFixture("{style=Body}x¶");
+  auto& defs = doc.MutableDefs();
+  for (const char* id : {"Header", "Unused"}) {
+    model::Style s;
+    s.id = s.name = id;
+    defs.styles.styles[id] = s;
+  }
+  defs.kept_parts["/word/header1.xml"] = {
+      "/word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml",
+      "<?xml version=\"1.0\"?><w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+      "<w:p><w:pPr><w:pStyle w:val=\"Header\"/></w:pPr><w:ins w:id=\"1\" w:author=\"A\"><w:r><w:t>head</w:t></w:r>"
+      "</w:ins></w:p></w:hdr>"};
+  SetPara(doc, 0, [](model::ParaProps& p) {
+    auto s = std::make_shared<model::SectionProps>();
+    s->headers.push_back({"default", "/word/header1.xml"});
+    s->landscape = true;
+    s->page_width = 15840;
+    s->page_height = 12240;
+    p.section = s;
+  });
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto xml = ParsePart(parts, "word/document.xml");
+  pugi::xml_node ref = xml.select_node("//w:body/w:sectPr/w:headerReference").node();
+  ASSERT_TRUE(ref);
+  EXPECT_STREQ(ref.attribute("w:type").value(), "default");
+  auto rels = ParsePart(parts, "word/_rels/document.xml.rels");
+  pugi::xml_node rel = rels.select_node(("//Relationship[@Id='" + std::string(ref.attribute("r:id").value()) + "']").c_str()).node();
+  EXPECT_STREQ(rel.attribute("Target").value(), "header1.xml");
+  EXPECT_STREQ(xml.select_node("//w:sectPr/w:pgSz").node().attribute("w:orient").value(), "landscape");
+  auto styles = ParsePart(parts, "word/styles.xml");
+  EXPECT_TRUE(styles.select_node("//w:style[@w:styleId='Header']"));
+  EXPECT_FALSE(styles.select_node("//w:style[@w:styleId='Unused']"));
+  // The header's revision id is renumbered among the document's.
+  auto header = ParsePart(parts, "word/header1.xml");
+  EXPECT_TRUE(header.select_node("//w:ins[@w:author='A']"));
+}
+
+}  // namespace
