@@ -176,6 +176,13 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
         if (mark_attrs->mark) {
           props->para = mark_attrs->mark->para;
           props->table_depth = mark_attrs->mark->table_depth;
+          // A new paragraph takes its neighbour's formatting, not its section: only the mark
+          // that ended a section before the edit still ends it.
+          if (props->para && props->para->section) {
+            auto para = std::make_shared<engine::model::ParaProps>(*props->para);
+            para->section.reset();
+            props->para = para;
+          }
         }
         auto a = std::make_shared<Attributes>();
         a->props = plain->props;

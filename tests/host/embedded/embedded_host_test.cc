@@ -171,6 +171,12 @@ TEST(EmbeddedHost, InsertAfterAtTheStoryEndGoesBeforeTheFinalMark) {
   w.Sel().InsertAfter("!");
   EXPECT_EQ(w.Doc().Content().Text(), "abcd\ref!\r");
   EXPECT_EQ(w.Bounds(), (Span{0, 9}));
+
+  // The new paragraph mark takes the paragraph's formatting but not its section: the final
+  // mark alone still ends the document's one section.
+  World s("{align=center sect=nextpage}ab¶");
+  s.Doc().Range().InsertAfter("cd\ref");
+  EXPECT_EQ(s.ActiveDump(), "{align=center}abcd¶\n{align=center sect=nextpage}ef¶\n");
 }
 
 TEST(EmbeddedHost, InsertBeforeAndAfterExtendTheSelection) {
