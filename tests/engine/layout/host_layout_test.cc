@@ -168,8 +168,9 @@ TEST(HostLayoutTest, SelectPageFirstMiddleLastAndOnePage) {
     int page;
     Pos start, end;
   } cases[] = {
-      {1, 0, StartOfPara(48) - 1},
-      {2, StartOfPara(48), StartOfPara(96) - 1},  // the last character before page 3 is not selected
+      // Each page up to the next one's start: its last paragraph mark is its own.
+      {1, 0, StartOfPara(48)},
+      {2, StartOfPara(48), StartOfPara(96)},
       {3, StartOfPara(96), 400},
   };
   for (const auto& c : cases) {
