@@ -593,6 +593,10 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
         pc.width += spacing * static_cast<double>(len);
       }
       pc.end = pc.start + static_cast<Pos>(len);
+      // A line may break before and after an inline object (the object character has no
+      // break opportunities of its own).
+      if (pc.kind == PK::Object) pc.break_before = true;
+      if (!m.pieces.empty() && m.pieces.back().kind == PK::Object && pc.kind != PK::Hidden) pc.break_before = true;
       m.pieces.push_back(std::move(pc));
       k += len;
     }
@@ -807,10 +811,15 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
     }
     // Notes that fell on lines taken back by a break are recounted.
     line.notes.clear();
+    double object_h = 0;  // tallest object on the line: line spacing does not scale it
     for (int q = line.piece_begin; q < line.piece_end; ++q) {
       const Piece& pc = m.pieces[q];
       if (pc.kind == PK::Note && pc.note >= 0) line.notes.push_back(pc.note);
       if (pc.kind == PK::Hidden) continue;
+      if (pc.kind == PK::Object) {
+        object_h = std::max(object_h, pc.ascent);
+        continue;
+      }
       if (pc.kind == PK::Mark || pc.kind == PK::Label || pc.kind == PK::Text || pc.kind == PK::Object ||
           pc.kind == PK::Note || pc.kind == PK::Space || pc.kind == PK::Tab || pc.kind == PK::LineBreak ||
           pc.kind == PK::PageBreak || pc.kind == PK::ColumnBreak) {
@@ -825,17 +834,19 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
       line.descent = st.descent;
     }
     double natural = line.ascent + line.descent;
+    const double with_objects = std::max(natural, object_h + line.descent);
     switch (ep.line_rule) {
       case model::LineRule::Auto:
-        line.height = natural * (ep.line > 0 ? ep.line : 240) / 240.0;
+        line.height = std::max(natural * (ep.line > 0 ? ep.line : 240) / 240.0, with_objects);
         break;
       case model::LineRule::Exact:
-        line.height = ep.line > 0 ? ep.line : natural;
+        line.height = ep.line > 0 ? ep.line : with_objects;
         break;
       case model::LineRule::AtLeast:
-        line.height = std::max<double>(natural, ep.line);
+        line.height = std::max<double>(with_objects, ep.line);
         break;
     }
+    line.ascent = std::max(line.ascent, object_h);
     line.x0 = start_x;
     line.avail = right_edge - start_x;
     line.used = used - start_x;
