@@ -353,6 +353,37 @@ TEST(TextLayoutUpdateTest, PlacingStopsWhereThePagesLineUpAgain) {
   }
 }
 
+TEST(TextLayoutLinesTest, InlinePicturesWrapAndKeepTheirHeightUnderLineSpacing) {
+  REQUIRE_PINNED_FONTS();
+  // Two pictures of 5 x 2 inches side by side do not fit in 6.5 inches: one line each. Their
+  // lines are as tall as the picture and the font's descent; 1.5 line spacing scales text only.
+  model::Document doc = Doc("{style=Wide}ab¶after¶");
+  auto& defs = doc.MutableDefs();
+  defs.styles.styles["Wide"].ppr.spacing.line = 360;
+  defs.styles.styles["Wide"].ppr.spacing.line_rule = model::LineRule::Auto;
+  doc.main.MapAttrs(0, 2, [](const model::AttrPtr& a) {
+    auto out = std::make_shared<model::Attributes>(*a);
+    auto pic = std::make_shared<model::ObjectData>();
+    pic->width_emu = 5 * 914400;
+    pic->height_emu = 2 * 914400;
+    pic->xml = "<w:drawing><wp:inline/></w:drawing>";
+    out->object = pic;
+    return model::AttrPtr(out);
+  });
+  model::Story objects(std::u16string(2, model::kObjectChar), doc.main.AttrsAt(0));
+  doc.main.Erase(0, 2);
+  doc.main.Insert(0, objects);
+  TextLayout layout({.glyphs = true});
+  layout.Rebuild(doc);
+  EXPECT_EQ(layout.LineAt(0), (model::Span{0, 1}));
+  EXPECT_EQ(layout.LineAt(1), (model::Span{1, 3}));
+  const auto& lines = layout.Pages().front().lines;
+  ASSERT_GE(lines.size(), 3u);
+  const double descent = 550.0 / 2048 * 220;  // Carlito's descent at 11 pt
+  EXPECT_NEAR(lines[0].height, 2880 + descent, 0.5);
+  EXPECT_NEAR(lines[2].height, 268.55, 0.01);  // the next paragraph: single spacing
+}
+
 TEST(TextLayoutGlyphsTest, RunsCarryFontFileSizeAndSourcePositions) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc("plain [*bold] [+Ann:added]¶");
