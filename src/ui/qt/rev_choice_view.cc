@@ -256,15 +256,22 @@ bool RevChoiceView::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      // Labels and the frame take their clicks, so that none reaches the form's empty area.
-      if (c->Kind() == ControlKind::Label) return true;
+      // Labels and the frame take their clicks, so that none reaches the form's empty area
+      // (accepted, or Qt hands the press on to the parent).
+      if (c->Kind() == ControlKind::Label) {
+        event->accept();
+        return true;
+      }
       if (c->Kind() == ControlKind::Frame) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_ = watched;
         return true;
       }
       break;
     case QEvent::MouseButtonRelease:
-      if (c->Kind() == ControlKind::Label) return true;
+      if (c->Kind() == ControlKind::Label) {
+        event->accept();
+        return true;
+      }
       if (c->Kind() == ControlKind::Frame) {
         auto* me = static_cast<QMouseEvent*>(event);
         const bool click = pressed_ == watched && me->button() == Qt::LeftButton &&
