@@ -1,6 +1,8 @@
 #include "app/list_command.h"
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 
 #include "engine/ooxml/docx_reader.h"
 
@@ -100,7 +102,7 @@ std::string Field(std::string s) {
 
 }  // namespace
 
-std::vector<ListedRevision> ListRevisions(const Document& doc) {
+std::vector<ListedRevision> ListRevisions(const Document& doc, const engine::layout::DocumentLayout* layout) {
   std::vector<ListedRevision> out;
   const Story& story = doc.main;
   int index = 0;
@@ -119,6 +121,7 @@ std::vector<ListedRevision> ListRevisions(const Document& doc) {
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
       r.date = buf;
     }
+    r.page = layout ? layout->PageOf(span.start) : 0;
     r.start = span.start;
     r.end = span.end;
     r.text = ShowText(story, span);
@@ -158,7 +161,14 @@ int RunList(const std::string& file, bool json, bool verbose, std::ostream& out,
     err << result.error->ToString() << "\n";
     return 2;
   }
-  out << FormatList(ListRevisions(*result.document), json);
+  std::unique_ptr<engine::layout::DocumentLayout> layout = engine::layout::MakeTextLayout();
+  try {
+    layout->Rebuild(*result.document);
+  } catch (const std::exception& e) {
+    layout.reset();
+    if (verbose) err << file << ": pages not known: the layout failed (" << e.what() << ")\n";
+  }
+  out << FormatList(ListRevisions(*result.document, layout.get()), json);
   out.flush();
   return out ? 0 : 2;
 }

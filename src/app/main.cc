@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kListHelp =
     "Print the revisions of FILE's main text, one a line, tab-separated:\n"
     "index, kind (insertion, deletion, format), author, date (ISO 8601 as the file writes it,\n"
-    "empty when it gives none), page (- until pages are known), start, end (character positions,\n"
+    "empty when it gives none), page (where the revision starts, as laid out here; - when unknown),\n"
+    "start, end (character positions, "
     "end exclusive), text (at most 80 characters; \xC2\xB6 paragraph mark, \xC2\xA4 end of cell,\n"
     "\xC2\xA6 end of row, \xE2\x86\x92 tab, \xE2\x86\xB5 line break, \xE2\x86\xA1 page or column break, "
     "\xE2\x97\x86 object, \xE2\x80\xA0 note reference).\n"

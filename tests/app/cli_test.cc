@@ -36,7 +36,7 @@ TEST(Cli, ListsTheRevisionsOfACorpusDocument) {
   Result r = Mirabend("--list " + Corpus("pandoc/track_changes_deletion.docx"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "1\tdeletion\teng-dept\t2014-06-25T10:42:00Z\t-\t21\t43\tn excessively modified\n");
+  EXPECT_EQ(r.out, "1\tdeletion\teng-dept\t2014-06-25T10:42:00Z\t1\t21\t43\tn excessively modified\n");
   Result j = Mirabend("--list --json " + Corpus("pandoc/track_changes_deletion.docx"));
   EXPECT_EQ(j.status, 0);
   EXPECT_EQ(j.out.rfind("[\n {\"index\": 1, \"kind\": \"deletion\"", 0), 0u) << j.out;

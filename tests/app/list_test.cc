@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/list_command.h"
+#include "engine/layout/document_layout.h"
 #include "engine/model/fixture.h"
 
 namespace {
@@ -37,6 +38,19 @@ TEST(List, MarksShownAsGlyphsAndTextCutAt80) {
   EXPECT_EQ(list[1].text, "x¤¦");
   EXPECT_EQ(list[2].text, std::string(79, 'z') + "…");
   EXPECT_EQ(list[2].end - list[2].start, 100);
+}
+
+TEST(List, PagesComeFromTheLayout) {
+  // Five characters to a line, two lines to a page: "aaaa¶" "bbbb¶" | "cccc¶" ...
+  auto doc = ParseFixture("[+A:a]aaa¶bbbb¶cc[-B:cc]¶dddd¶e[+A:e]ee¶");
+  auto layout = engine::layout::MakeFixedMetricLayout(5, 2);
+  layout->Rebuild(doc);
+  auto list = ListRevisions(doc, layout.get());
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].page, 1);
+  EXPECT_EQ(list[1].page, 2);
+  EXPECT_EQ(list[2].page, 3);
+  EXPECT_EQ(FormatList(list, false).substr(0, 17), "1\tinsertion\tA\t\t1\t");
 }
 
 TEST(List, FieldsThatWouldBreakTheFormatAreEscaped) {
