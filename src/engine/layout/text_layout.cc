@@ -875,25 +875,36 @@ double TextLayout::Impl::NoteHeight(int id, double width) {
   if (it != note_heights_.end()) return it->second;
   double h = 0;
   auto st = doc_.footnotes.find(id);
-  if (st != doc_.footnotes.end()) {
-    // A note's paragraphs with the body's metrics; notes are short, so this is measured directly.
-    const model::Story& s = st->second;
-    Pos start = 0;
-    for (Pos p = 0; p < s.Length(); ++p) {
-      char16_t c = s.CharAt(p);
-      if (c != model::kParagraphMark && p + 1 != s.Length()) continue;
-      std::u16string t = s.Text(start, p + 1);
-      const Attributes& a = *s.AttrsAt(p);
-      const model::ParaProps* pp = a.mark ? a.mark->para.get() : nullptr;
-      static const model::ParaProps kNone;
-      EffectivePara ep = resolver_->Para(pp ? *pp : kNone);
-      static const model::CharProps kNoProps;
-      const RunStyle& rs = StyleFor(a.props ? *a.props : kNoProps, pp, nullptr);
-      double line = rs.ascent + rs.descent;
-      double w = rs.face->Shape(t).advance * rs.face->Scale(rs.size);
-      double lines = std::max(1.0, std::ceil(w / std::max(720.0, width - ep.ind_left - ep.ind_right)));
-      h += lines * line + ep.space_before + ep.space_after;
-      start = p + 1;
+  if (st != doc_.footnotes.end() && st->second.Length() > 0) {
+    // The note laid out on its own, on a page as wide as the column and taller than any note.
+    model::Document note;
+    note.defs = doc_.defs;
+    note.main = st->second;
+    auto sect = std::make_shared<model::SectionProps>();
+    sect->page_width = static_cast<Twips>(std::lround(width));
+    sect->page_height = 31680;
+    sect->margin_left = sect->margin_right = sect->margin_top = sect->margin_bottom = sect->margin_gutter = 0;
+    const Pos last = note.main.Length() - 1;
+    if (note.main.AttrsAt(last)->mark) {
+      note.main.MapAttrs(last, last + 1, [&](const model::AttrPtr& attrs) {
+        auto para = std::make_shared<model::ParaProps>(attrs->mark->para ? *attrs->mark->para : model::ParaProps{});
+        para->section = sect;
+        auto mark = std::make_shared<model::MarkProps>(*attrs->mark);
+        mark->para = para;
+        auto out = std::make_shared<model::Attributes>(*attrs);
+        out->mark = mark;
+        return model::AttrPtr(out);
+      });
+    }
+    TextLayout sub;
+    sub.Rebuild(note);
+    for (const auto& pg : sub.Pages()) {
+      double top = -1, bottom = 0;
+      for (const auto& ln : pg.lines) {
+        if (top < 0 || ln.y < top) top = ln.y;
+        bottom = std::max(bottom, ln.y + ln.height);
+      }
+      if (top >= 0) h += bottom - top;
     }
   }
   note_heights_[id] = h;
