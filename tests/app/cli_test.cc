@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,7 +17,8 @@ struct Result {
 };
 
 Result Mirabend(const std::string& args) {
-  std::string err_file = testing::TempDir() + "/mirabend_err.txt";
+  // One file per call: ctest runs the cases of this suite side by side.
+  std::string err_file = testing::TempDir() + "/mirabend_err_" + std::to_string(getpid()) + ".txt";
   std::string cmd = std::string(MIRABEND_BINARY_DIR) + "/src/app/mirabend " + args + " 2>" + err_file;
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -27,6 +29,7 @@ Result Mirabend(const std::string& args) {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   std::ifstream e(err_file);
   r.err.assign(std::istreambuf_iterator<char>(e), {});
+  std::remove(err_file.c_str());
   return r;
 }
 
@@ -43,7 +46,7 @@ TEST(Cli, ListsTheRevisionsOfACorpusDocument) {
 }
 
 TEST(Cli, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
-  std::string path = testing::TempDir() + "/not a docx.docx";
+  std::string path = testing::TempDir() + "/not a docx " + std::to_string(getpid()) + ".docx";
   std::ofstream(path) << "plain text";
   Result r = Mirabend("--list '" + path + "'");
   EXPECT_EQ(r.status, 2);
