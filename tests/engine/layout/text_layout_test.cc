@@ -217,6 +217,36 @@ TEST(TextLayoutPagesTest, ParagraphBordersTakeTheirRulesRoom) {
   EXPECT_EQ(b.PageCount(), 1);
 }
 
+TEST(TextLayoutPagesTest, AFootnoteTakesRoomOnThePageOfItsReference) {
+  REQUIRE_PINNED_FONTS();
+  // 48 lines fill a page; a reference on the 48th line brings a note of two lines and the
+  // separator, so that line goes to page 2. Without the note it stays.
+  auto build = [](bool with_note) {
+    model::Document doc = Doc(Repeat("x¶", 47) + "y*¶");
+    const Pos ref = ParaStart(doc, 47) + 1;
+    if (with_note) {
+      doc.footnotes[1] = model::ParseFixtureStory("first line of the note↵second line¶");
+      doc.main.MapAttrs(ref, ref + 1, [](const model::AttrPtr& a) {
+        auto out = std::make_shared<model::Attributes>(*a);
+        out->note = std::make_shared<model::NoteRef>(model::NoteRef{.endnote = false, .id = 1});
+        return model::AttrPtr(out);
+      });
+      model::Story mark(std::u16string(1, model::kNoteReference), doc.main.AttrsAt(ref));
+      doc.main.Erase(ref, ref + 1);
+      doc.main.Insert(ref, mark);
+    }
+    return doc;
+  };
+  model::Document plain = build(false), noted = build(true);
+  TextLayout a, b;
+  a.Rebuild(plain);
+  b.Rebuild(noted);
+  EXPECT_EQ(a.PageCount(), 1);
+  EXPECT_EQ(b.PageCount(), 2);
+  EXPECT_EQ(b.PageOf(ParaStart(noted, 47)), 2);
+  EXPECT_EQ(b.PageOf(ParaStart(noted, 46)), 1);
+}
+
 TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {
   REQUIRE_PINNED_FONTS();
   // 45 lines, then four: three would fit, leaving the last alone on page 2; two move instead.
