@@ -131,6 +131,22 @@ std::string ReadZipEntry(const std::string& path, const char* entry) {
   return out;
 }
 
+// Elements whose text is not part of the text around them: notes, frames, annotations, labels.
+bool OutOfLine(std::string_view name) {
+  return name == "text:note" || name == "draw:frame" || name == "office:annotation" || name == "text:number" ||
+         name == "office:annotation-end" || name == "draw:custom-shape" || name == "draw:g";
+}
+
+std::string InlineText(const pugi::xml_node& n) {
+  std::string t;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_pcdata) t += c.value();
+    if (c.type() == pugi::node_element && !OutOfLine(c.name()) && std::string_view(c.name()) != "office:change-info")
+      t += InlineText(c);
+  }
+  return t;
+}
+
 // LibreOffice's reading, from the ODT it wrote: body text without notes, frames and annotations;
 // insertions as the text between change-start and change-end, deletions as the text of their
 // changed regions, in the order their markers stand in the body.
@@ -152,21 +168,7 @@ Reading FromOdt(const std::string& odt) {
       if (name == "text:insertion" && regions[id].first != "deletion") regions[id] = {"insertion", author};
       if (name == "text:deletion") {
         regions[id] = {"deletion", author};
-        std::string t;
-        for (pugi::xml_node c : kind.children())
-          if (std::string(c.name()) != "office:change-info") {
-            for (pugi::xml_node d = c; d;) {
-              if (d.type() == pugi::node_pcdata) t += d.value();
-              if (d.first_child()) {
-                d = d.first_child();
-                continue;
-              }
-              while (d && d != c && !d.next_sibling()) d = d.parent();
-              if (!d || d == c) break;
-              d = d.next_sibling();
-            }
-          }
-        deleted[id] = Squeeze(t);
+        deleted[id] = Squeeze(InlineText(kind));
       }
     }
   }
@@ -181,9 +183,7 @@ Reading FromOdt(const std::string& odt) {
       }
       if (c.type() != pugi::node_element) continue;
       std::string name = c.name();
-      if (name == "text:tracked-changes" || name == "text:note" || name == "draw:frame" || name == "office:annotation" ||
-          name == "text:number" || name == "office:annotation-end" || name == "draw:custom-shape" || name == "draw:g")
-        continue;
+      if (name == "text:tracked-changes" || OutOfLine(name)) continue;
       std::string id = c.attribute("text:change-id").value();
       if (name == "text:change-start" && regions[id].first == "insertion") {
         open.push_back(id);
