@@ -109,6 +109,14 @@ std::string KeptStoryPart(const PartData& part, WriteState& state) {
   return out.str();
 }
 
+// Makes the new name in `dir` durable (the file's own data was synced before the rename).
+void SyncFolder(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
@@ -296,6 +304,7 @@ std::optional<WriteError> WriteDocx(const Document& doc, const std::string& path
       ::unlink(tmp_path.c_str());
       return error(std::string("cannot write: ") + std::strerror(err));
     }
+    SyncFolder(dir);
     return std::nullopt;
   }
   // Without replacing: link() fails when the name exists, so a file that appeared meanwhile is kept.
@@ -312,13 +321,17 @@ std::optional<WriteError> WriteDocx(const Document& doc, const std::string& path
         ::unlink(tmp_path.c_str());
         return error("file exists; not replaced");
       }
-      if (::rename(tmp_path.c_str(), path.c_str()) == 0) return std::nullopt;
+      if (::rename(tmp_path.c_str(), path.c_str()) == 0) {
+        SyncFolder(dir);
+        return std::nullopt;
+      }
       err = errno;
     }
     ::unlink(tmp_path.c_str());
     return error(std::string("cannot write: ") + std::strerror(err));
   }
   ::unlink(tmp_path.c_str());
+  SyncFolder(dir);
   return std::nullopt;
 }
 
