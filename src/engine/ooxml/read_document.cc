@@ -28,7 +28,8 @@ namespace {
 
 bool Is(const pugi::xml_node& n, const char* name) { return std::strcmp(n.name(), name) == 0; }
 
-// Input is checked UTF-8; code points beyond the BMP become surrogate pairs.
+// Input is checked UTF-8; code points beyond the BMP become surrogate pairs. Line ends become
+// spaces; other control characters are dropped.
 void AppendUtf8(std::u16string& out, const char* s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   while (*p) {
@@ -51,6 +52,9 @@ void AppendUtf8(std::u16string& out, const char* s) {
       for (int k = 0; k < extra && (*p & 0xC0) == 0x80; ++k) c = (c << 6) | (*p++ & 0x3F);
     }
     if (c == '\r' || c == '\n') c = ' ';
+    // Other control characters (written as character references) would pass for the marks,
+    // objects and breaks that the story codes with them: they are not text.
+    if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF) continue;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -773,7 +777,7 @@ class StoryReader::Impl {
     const char* hex = n.attribute("w:char").value();
     char* end = nullptr;
     unsigned long code = std::strtoul(hex, &end, 16);
-    if (end == hex || code == 0 || code > 0xFFFF) {
+    if (end == hex || code < 0x20 || code > 0xFFFD) {
       sink_.Add(part_.name, "symbol without a character passed over");
       return;
     }

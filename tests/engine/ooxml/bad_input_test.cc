@@ -160,6 +160,13 @@ TEST(Oddities, RunContentWhereAParagraphBelongsBecomesAParagraph) {
   EXPECT_EQ(result.diagnostics[0].message, "inline w:r outside a paragraph read as a paragraph");
 }
 
+TEST(Oddities, ControlCharactersInTextDoNotPassForMarks) {
+  auto result = ReadDocxBytes(Docx("<w:p><w:r><w:t>a&#7;&#1;&#2;&#12;&#13;&#10;b&#9;c</w:t></w:r></w:p>"), "in.docx");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.document->main.Text(0, result.document->main.Length()), u"a  b\tc\r");
+  EXPECT_EQ(result.document->main.ParagraphEndCount(), 1);
+}
+
 TEST(PartNames, ResolveInsideThePackageOnly) {
   struct {
     const char* source;
