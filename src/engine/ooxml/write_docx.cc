@@ -268,8 +268,8 @@ std::optional<WriteError> WriteDocx(const Document& doc, const std::string& path
 
   std::size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmpl = dir + "/." + base + ".XXXXXX";
+  // A short name of its own, so that a target name near the length limit still works.
+  std::string tmpl = dir + "/.mirabend-XXXXXX";
   std::vector<char> tmp(tmpl.begin(), tmpl.end());
   tmp.push_back('\0');
   int fd = ::mkstemp(tmp.data());
