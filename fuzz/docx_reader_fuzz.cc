@@ -59,7 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string package = input.substr(0, 2) == "PK" ? std::string(input) : Wrap(input);
   auto result = engine::ooxml::ReadDocxBytes(package, "fuzz.docx", limits);
   if (result.ok()) {
-    const auto& story = result.document->main;
+    // What the rest of the engine relies on: a final paragraph mark, and every character with
+    // a meaning of its own carrying what goes with it.
+    using namespace engine::model;
+    const Story& story = result.document->main;
+    if (story.Empty() || story.CharAt(story.Length() - 1) != kParagraphMark) __builtin_trap();
+    if (!story.CheckInvariants().empty()) __builtin_trap();
+    for (Pos p = 0; p < story.Length(); ++p) {
+      char16_t c = story.CharAt(p);
+      const Attributes& a = *story.AttrsAt(p);
+      if (!a.props) __builtin_trap();
+      if ((c == kParagraphMark || c == kCellOrRowMark) != bool(a.mark)) __builtin_trap();
+      if ((c == kObjectChar) != bool(a.object)) __builtin_trap();
+      if ((c == kNoteReference) != bool(a.note)) __builtin_trap();
+    }
     (void)story.RevisionsOverlapping(0, story.Length());
   }
   return 0;

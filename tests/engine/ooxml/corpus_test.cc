@@ -37,6 +37,16 @@ TEST_P(Corpus, Reads) {
   ASSERT_GT(story.Length(), 0);
   EXPECT_EQ(story.CharAt(story.Length() - 1), engine::model::kParagraphMark);
   EXPECT_EQ(story.CheckInvariants(), "");
+  // Every character with a meaning of its own carries what goes with it, and only those.
+  for (engine::model::Pos p = 0; p < story.Length(); ++p) {
+    using namespace engine::model;
+    char16_t c = story.CharAt(p);
+    const Attributes& a = *story.AttrsAt(p);
+    ASSERT_TRUE(a.props) << p;
+    ASSERT_EQ(c == kParagraphMark || c == kCellOrRowMark, bool(a.mark)) << p;
+    ASSERT_EQ(c == kObjectChar, bool(a.object)) << p;
+    ASSERT_EQ(c == kNoteReference, bool(a.note)) << p;
+  }
   // Every corpus document holds tracked changes somewhere; most in the main text.
   std::size_t revisions = story.RevisionsOverlapping(0, story.Length()).size();
   for (const auto& notes : {result.document->footnotes, result.document->endnotes})
