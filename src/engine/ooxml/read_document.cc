@@ -54,7 +54,7 @@ void AppendUtf8(std::u16string& out, const char* s) {
     if (c == '\r' || c == '\n') c = ' ';
     // Other control characters (written as character references) would pass for the marks,
     // objects and breaks that the story codes with them: they are not text.
-    if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF) continue;
+    if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) continue;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -777,7 +777,7 @@ class StoryReader::Impl {
     const char* hex = n.attribute("w:char").value();
     char* end = nullptr;
     unsigned long code = std::strtoul(hex, &end, 16);
-    if (end == hex || code < 0x20 || code > 0xFFFD) {
+    if (end == hex || code < 0x20 || code > 0xFFFD || (code >= 0xD800 && code <= 0xDFFF)) {
       sink_.Add(part_.name, "symbol without a character passed over");
       return;
     }

@@ -161,7 +161,7 @@ TEST(Oddities, RunContentWhereAParagraphBelongsBecomesAParagraph) {
 }
 
 TEST(Oddities, ControlCharactersInTextDoNotPassForMarks) {
-  auto result = ReadDocxBytes(Docx("<w:p><w:r><w:t>a&#7;&#1;&#2;&#12;&#13;&#10;b&#9;c</w:t></w:r></w:p>"), "in.docx");
+  auto result = ReadDocxBytes(Docx("<w:p><w:r><w:t>a&#7;&#1;&#2;&#12;&#13;&#10;b&#9;c&#xD800;</w:t></w:r></w:p>"), "in.docx");
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.document->main.Text(0, result.document->main.Length()), u"a  b\tc\r");
   EXPECT_EQ(result.document->main.ParagraphEndCount(), 1);
