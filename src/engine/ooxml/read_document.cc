@@ -554,7 +554,12 @@ class StoryReader::Impl {
       if (table_change) pc->old_table = table_change->old_table;
       change = pc;
     }
+    int saved_cells = cells_;
+    cells_ = 0;
     Cells(tr);
+    // A row holds at least one cell, as everything that walks rows expects.
+    if (cells_ == 0) EmitMark(MarkKind::Cell, empty_para_, empty_char_, Ins(), Del(), std::make_shared<const CellProps>(), nullptr);
+    cells_ = saved_cells;
     EmitMark(MarkKind::Row, empty_para_, empty_char_, row_ins_ ? row_ins_ : ins_, row_del_ ? row_del_ : del_, nullptr,
              change, row);
     row_ins_ = saved_ins;
@@ -574,6 +579,7 @@ class StoryReader::Impl {
   }
 
   void Cell(const pugi::xml_node& tc) {
+    ++cells_;
     pugi::xml_node tcpr = tc.child("w:tcPr");
     auto saved_props = cell_props_;
     auto saved_last = cell_last_;
@@ -879,6 +885,7 @@ class StoryReader::Impl {
   std::shared_ptr<const std::string> hyperlink_;
   std::vector<Field> fields_;
   int depth_ = 0;
+  int cells_ = 0;  // cells read in the current row
   pugi::xml_node cell_last_;
   bool cell_done_ = false;
   std::shared_ptr<const CellProps> cell_props_;

@@ -56,6 +56,8 @@ const Case kCases[] = {
      "<w:p><w:pPr><w:rPr><w:del w:id=\"2\" w:author=\"Bob\"/></w:rPr></w:pPr><w:r><w:rPr><w:b/>"
      "<w:rPrChange w:id=\"3\" w:author=\"Cy\"><w:rPr/></w:rPrChange></w:rPr><w:t>b</w:t></w:r></w:p>",
      "a[+Ann:¶]\n{sect=nextpage}[~Cy:[*b]][-Bob:¶]\n"},
+    {"RowWithoutCellsGetsOne", "<w:tbl><w:tr></w:tr><w:tr><w:tc></w:tc></w:tr></w:tbl>",
+     "[T\n¤\n¦\n¤\n¦\n]\n{sect=nextpage}¶\n"},
     {"TableWithNestedTableAndInsertedRow",
      "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/><w:gridCol w:w=\"100\"/></w:tblGrid>"
      "<w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:tbl><w:tr><w:tc><w:p><w:r><w:t>n</w:t></w:r></w:p>"
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Elements, Reads, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(Tables, RowsShareTheirTableAndNestedTablesAreDeeper) {
-  Document doc = Read(kCases[5].body);
+  Document doc = Read(kCases[6].body);
   const Story& s = doc.main;
   std::vector<const MarkProps*> rows;
   int max_depth = 0;
