@@ -330,6 +330,25 @@ Span InsertEntry(Doc& doc, Pos start, Pos end, const engine::model::Document& co
   }
   const Pos length = doc.Length();
   const Pos at = std::min(start, std::max(0, length - 1));
+  // A copy's last paragraph mark ends its section only where it becomes the story's final mark
+  // (the section that mark carries is its story's last, the document's own page setup).
+  // Anywhere else it would start a new section after the inserted text.
+  const bool becomes_final = end >= length && EndsWithBodyParagraphMark(piece);
+  if (!becomes_final && !piece.Empty()) {
+    const Pos last = piece.Length() - 1;
+    const auto& mark = piece.AttrsAt(last)->mark;
+    if (mark != nullptr && mark->para != nullptr && mark->para->section != nullptr) {
+      piece.MapAttrs(last, last + 1, [](const AttrPtr& old) {
+        auto para = std::make_shared<engine::model::ParaProps>(*old->mark->para);
+        para->section.reset();
+        auto props = std::make_shared<MarkProps>(*old->mark);
+        props->para = para;
+        auto a = std::make_shared<Attributes>(*old);
+        a->mark = props;
+        return AttrPtr(a);
+      });
+    }
+  }
   const bool starts_with_table = !piece.Empty() && [&] {
     const Span first = piece.ParagraphAt(0);
     const auto& mark = piece.AttrsAt(first.end - 1)->mark;

@@ -464,6 +464,16 @@ TEST(EmbeddedHost, AWholeStoryCopyOverAWholeStoryGivesTheSameDocument) {
   EXPECT_EQ(w.Doc().Range().Revisions().Count(), 3);
 }
 
+TEST(EmbeddedHost, ACopyOfTheLastParagraphEndsNoSectionElsewhere) {
+  // The final mark carries the document's last section; a copy of it put anywhere but over a
+  // final mark is an ordinary paragraph end, so no section break appears after the copy.
+  World w("First¶{sect=nextpage}Last¶");
+  host::AutoTextEntries entries = w.app.NormalTemplate().AutoTextEntries();
+  entries.Add({.Name = "last", .Range = w.Doc().Range({.Start = 6, .End = 11})});
+  entries("last").Insert({.Where = w.Doc().Range({.Start = 0, .End = 0}), .RichText = true});
+  EXPECT_EQ(w.ActiveDump(), "Last¶\nFirst¶\n{sect=nextpage}Last¶\n");
+}
+
 TEST(EmbeddedHost, InsertingAnEntryAddsTheStylesTheTargetLacks) {
   World w("plain¶");
   // A second document with a style the template (made from the first) lacks.
