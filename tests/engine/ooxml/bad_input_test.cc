@@ -123,6 +123,15 @@ TEST_P(BadInput, OneErrorNamingPartAndProblem) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+TEST(BadInput, FilesThatCannotBeOpened) {
+  auto missing = engine::ooxml::ReadDocx("/nonexistent/a.docx");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error->ToString(), "/nonexistent/a.docx: No such file or directory");
+  auto dir = engine::ooxml::ReadDocx(testing::TempDir());
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(dir.error->message, "is a directory");
+}
+
 TEST(BadInput, NestingWithinTheBoundReads) {
   auto result = ReadDocxBytes(Docx(Nested(100)), "in.docx");
   ASSERT_TRUE(result.ok()) << result.error->ToString();
