@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "engine/layout/sentences.h"
 #include "host/embedded/state.h"
 
 namespace host::embedded {
@@ -27,33 +28,29 @@ icu::UnicodeString ParagraphText(const Doc& doc, Pos p, Span& para) {
   return icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()));
 }
 
-// A break iterator of the given kind, made once per thread.
-icu::BreakIterator& Iterator(bool sentence) {
-  thread_local std::unique_ptr<icu::BreakIterator> sentences, words;
-  std::unique_ptr<icu::BreakIterator>& it = sentence ? sentences : words;
-  if (!it) {
+// The word break iterator, made once per thread.
+icu::BreakIterator& WordIterator() {
+  thread_local std::unique_ptr<icu::BreakIterator> words;
+  if (!words) {
     UErrorCode status = U_ZERO_ERROR;
-    it.reset(sentence ? icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status)
-                      : icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) Fail(kErrCommandFailed, "The break iterator could not be created");
+    words.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !words) Fail(kErrCommandFailed, "The break iterator could not be created");
   }
-  return *it;
+  return *words;
 }
 
-Span BreakAt(const Doc& doc, Pos p, bool sentence) {
+// The word holding p, with the spaces after it.
+Span WordAt(const Doc& doc, Pos p) {
   Span para;
   icu::UnicodeString text = ParagraphText(doc, p, para);
-  icu::BreakIterator& it = Iterator(sentence);
+  icu::BreakIterator& it = WordIterator();
   it.setText(text);
   const int32_t off = p - para.start;
   int32_t from = it.preceding(off + 1);
   if (from == icu::BreakIterator::DONE) from = 0;
   int32_t to = it.following(off);
   if (to == icu::BreakIterator::DONE) to = text.length();
-  if (!sentence) {
-    // A word takes the spaces after it.
-    while (to < text.length() && text.charAt(to) == u' ') ++to;
-  }
+  while (to < text.length() && text.charAt(to) == u' ') ++to;
   return {para.start + from, para.start + to};
 }
 
@@ -101,7 +98,29 @@ Span RowAt(const Doc& doc, Pos p) {
   return row;
 }
 
-Span SentenceAt(const Doc& doc, Pos p) { return BreakAt(doc, p, true); }
+// ICU's sentence rules in the language of the text at p (the document's default language when
+// the text names none), with that language's abbreviations not ending a sentence.
+Span SentenceAt(const Doc& doc, Pos p) {
+  const Story& story = doc.model.main;
+  p = std::clamp(p, 0, std::max(0, doc.Length() - 1));
+  const Span para = story.ParagraphAt(p);
+  std::u16string text = story.Text(para.start, para.end);
+  for (char16_t& c : text)
+    if (c == kCellOrRowMark) c = u'\r';
+  std::string lang;
+  if (p < doc.Length() && story.AttrsAt(p)->props && story.AttrsAt(p)->props->lang) {
+    lang = *story.AttrsAt(p)->props->lang;
+  } else if (doc.model.defs->styles.default_rpr.lang) {
+    lang = *doc.model.defs->styles.default_rpr.lang;
+  }
+  const std::vector<std::int32_t> bounds = engine::layout::SentenceBoundaries(text, lang);
+  const std::int32_t off = p - para.start;
+  // The sentence holding off: the last boundary at or before it, and the next one.
+  auto next = std::upper_bound(bounds.begin(), bounds.end(), off);
+  const std::int32_t from = next == bounds.begin() ? 0 : *(next - 1);
+  const std::int32_t to = next == bounds.end() ? static_cast<std::int32_t>(text.size()) : *next;
+  return {para.start + from, para.start + to};
+}
 
 Span LineAt(EmbeddedHost::Impl& host, Doc& doc, Pos p) { return host.Layout(doc).LineAt(p); }
 
@@ -110,7 +129,7 @@ Span UnitAt(EmbeddedHost::Impl& host, Doc& doc, std::int32_t unit, Pos p) {
   p = std::clamp(p, 0, std::max(0, length - 1));
   switch (unit) {
     case wdCharacter: return {p, std::min(p + 1, length)};
-    case wdWord: return BreakAt(doc, p, false);
+    case wdWord: return WordAt(doc, p);
     case wdSentence: return SentenceAt(doc, p);
     case wdParagraph: return doc.model.main.ParagraphAt(p);
     case wdLine: return LineAt(host, doc, p);

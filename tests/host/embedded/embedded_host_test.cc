@@ -596,6 +596,11 @@ TEST(EmbeddedHost, SentenceAndParagraphUnits) {
     w.Sel().EndOf({.Unit = c.unit, .Extend = host::wdExtend});
     EXPECT_EQ(w.Bounds(), c.expect) << "unit " << c.unit << " at " << c.at;
   }
+  // An abbreviation of the text's language does not end its sentence.
+  World abbr("Mr. Smith came at six. Then he left.¶", {5, 5});
+  abbr.Sel().StartOf({.Unit = host::wdSentence, .Extend = host::wdMove});
+  abbr.Sel().EndOf({.Unit = host::wdSentence, .Extend = host::wdExtend});
+  EXPECT_EQ(abbr.Sel().Text(), "Mr. Smith came at six. ");
 }
 
 TEST(EmbeddedHost, LineUnitFromTheLayout) {
