@@ -751,7 +751,9 @@ class DocumentObj : public DocumentImpl {
   void SetShowRevisions(bool v) override { Open(), doc_->recorded.show_revisions = v; }
   void Repaginate() override {
     Open();
-    host_->Layout(*doc_);
+    // Pages are laid out when they are first asked for, from the text as it then stands; so
+    // repaginating only needs a layout to be there, not its pages now.
+    if (!host_->options.layout) Fail(kErrCommandFailed, "No page layout is available in this word processor");
     ++doc_->recorded.repaginate_calls;
   }
   void PrintOut() override {
