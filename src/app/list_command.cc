@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/ooxml/docx_reader.h"
+#include "engine/model/text.h"
 
 namespace app {
 
@@ -12,23 +13,6 @@ using namespace engine::model;
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The revision's text for one line: paragraph marks as ¶, end-of-cell ¤, end-of-row ¦, tabs →,
 // breaks ↵ and ↡, objects ◆, note references †; at most 80 characters, the 80th an ellipsis

@@ -74,9 +74,9 @@ const std::map<std::string, Underline>& UnderlineNames() {
   return names;
 }
 
-CharProps ParseCharProps(std::string_view spec, std::size_t at) {
+CharProps ParseCharProps(std::string_view props, std::size_t at) {
   CharProps p;
-  for (const std::string& w : Words(spec)) {
+  for (const std::string& w : Words(props)) {
     const bool off = !w.empty() && w[0] == '!';
     const std::string flag = off ? w.substr(1) : w;
     const auto eq = w.find('=');
@@ -126,8 +126,8 @@ const std::map<std::string, SectionBreak>& SectionNames() {
   return names;
 }
 
-void ParseParaProps(std::string_view spec, std::size_t at, ParaProps& p) {
-  for (const std::string& w : Words(spec)) {
+void ParseParaProps(std::string_view props, std::size_t at, ParaProps& p) {
+  for (const std::string& w : Words(props)) {
     const auto eq = w.find('=');
     const std::string key = eq == std::string::npos ? w : w.substr(0, eq);
     const std::string val = eq == std::string::npos ? "" : w.substr(eq + 1);

@@ -20,6 +20,9 @@
 #include <unordered_map>
 
 #include "engine/model/resolve.h"
+#include "engine/model/text.h"
+
+using engine::model::AppendUtf8;
 
 namespace engine::render {
 
@@ -167,23 +170,6 @@ class Fonts {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Symbol fonts address their glyphs at U+F020..U+F0FF; the bullets that lists use are given
 // back as the characters they look like.

@@ -77,10 +77,10 @@ QString ResolveFamily(const std::string& name) {
   return family;
 }
 
-QFont MakeFont(const FontSpec& spec) {
-  QFont font(ResolveFamily(spec.name));
-  font.setPointSizeF(spec.size);
-  font.setBold(spec.bold);
+QFont MakeFont(const FontSpec& wanted) {
+  QFont font(ResolveFamily(wanted.name));
+  font.setPointSizeF(wanted.size);
+  font.setBold(wanted.bold);
   return font;
 }
 

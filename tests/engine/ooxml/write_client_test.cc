@@ -29,6 +29,9 @@
 #include "engine/model/fixture.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
+#include "engine/model/text.h"
+
+using engine::model::AppendUtf8;
 
 namespace {
 
@@ -55,23 +58,6 @@ bool Skipped(char32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x3000;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string Squeeze(std::string_view utf8) {
   std::string out;

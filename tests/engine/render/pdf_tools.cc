@@ -1,4 +1,5 @@
 #include "engine/render/pdf_tools.h"
+#include "engine/model/text.h"
 
 #include <sys/wait.h>
 
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+
+using engine::model::AppendUtf8;
 
 namespace render_test {
 
@@ -72,23 +75,6 @@ std::vector<std::string> PdfPageTexts(const std::string& pdf) {
 }
 
 namespace {
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 }  // namespace
 
 std::vector<std::string> LayoutPageTexts(const std::vector<engine::layout::LaidOutPage>& pages) {
