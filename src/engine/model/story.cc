@@ -455,6 +455,50 @@ NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>
   return MakeLeaf(n->text, std::move(runs));
 }
 
+// Gives [start, end) new attributes in place, when the range lies in one leaf and this tree
+// alone holds every node on the path to it: O(kMaxLeaf + log n), no nodes made. False when it
+// cannot.
+bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attributes*, AttrPtr>& memo,
+                const std::function<AttrPtr(const AttrPtr&)>& fn) {
+  if (!root || root.use_count() != 1) return false;
+  std::vector<Node*> path;
+  // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
+  Node* n = const_cast<Node*>(root.get());
+  Pos off = 0;
+  while (!n->IsLeaf()) {
+    path.push_back(n);
+    const bool left = start - off < n->left->length;
+    const NodePtr& child = left ? n->left : n->right;
+    if (!left) off += n->left->length;
+    if (child.use_count() != 1) return false;
+    n = const_cast<Node*>(child.get());
+  }
+  const Pos a = start - off, b = end - off;
+  if (b > n->length) return false;
+  auto mapped = [&](const AttrPtr& old) -> const AttrPtr& {
+    auto it = memo.find(old.get());
+    if (it == memo.end()) {
+      AttrPtr m = fn(old);
+      assert(m && m->props && "MapAttrs must give every character attributes with props");
+      it = memo.emplace(old.get(), std::move(m)).first;
+    }
+    return it->second;
+  };
+  std::vector<Run> runs;
+  runs.reserve(n->runs.size() + 2);
+  Pos run_start = 0;
+  for (const Run& r : n->runs) {
+    if (run_start < a) PushRun(runs, std::min(r.end, a), r.attrs);
+    if (std::max(run_start, a) < std::min(r.end, b)) PushRun(runs, std::min(r.end, b), mapped(r.attrs));
+    if (r.end > b) PushRun(runs, r.end, r.attrs);
+    run_start = r.end;
+  }
+  n->runs = std::move(runs);
+  RecomputeLeaf(*n);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
+  return true;
+}
+
 // Position of the n-th (0-based) paragraph-ending character, or -1.
 Pos NthMark(const Node* n, Pos k) {
   if (n == nullptr || k < 0 || k >= n->marks) return -1;
@@ -536,9 +580,10 @@ void Story::MapAttrs(Pos start, Pos end, const std::function<AttrPtr(const AttrP
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   if (start == end) return;
+  std::unordered_map<const Attributes*, AttrPtr> memo;
+  if (MapInPlace(root_, start, end, memo, fn)) return;
   auto [head, tail] = Split(root_, end);
   auto [before, middle] = Split(head, start);
-  std::unordered_map<const Attributes*, AttrPtr> memo;
   NodePtr mapped = MapNode(middle, memo, fn);
   root_ = Join(Join(before, mapped), tail);
 }

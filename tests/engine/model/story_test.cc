@@ -182,6 +182,41 @@ TEST(Story, RandomEditsMatchAPlainReference) {
   }
 }
 
+TEST(Story, ReformattingAnUnsharedStoryInPlaceMatchesAPlainReference) {
+  // Reformatting short stretches of a story nothing else holds changes its leaves in place;
+  // a copy kept now and then must not see it.
+  std::mt19937 rng(20261222);
+  const std::vector<AttrPtr> pool = {MakeAttrs(false, nullptr, nullptr), MakeAttrs(true, nullptr, nullptr),
+                                     MakeAttrs(false, "Alice", nullptr), MakeAttrs(false, nullptr, "Bob"),
+                                     MakeAttrs(true, "Alice", nullptr)};
+  Story story;
+  Reference ref;
+  for (int i = 0; i < 40; ++i) {
+    std::u16string t(static_cast<std::size_t>(50 + i * 7), u'a');
+    for (std::size_t k = 0; k < t.size(); k += 13) t[k] = u'\r';
+    const AttrPtr a = pool[static_cast<std::size_t>(i) % pool.size()];
+    story.Append(t, a);
+    ref.text += t;
+    ref.attrs.insert(ref.attrs.end(), t.size(), a);
+  }
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(pool.size()) - 1), len(1, 80);
+  for (int step = 0; step < 300; ++step) {
+    std::uniform_int_distribution<Pos> pos(0, story.Length() - 1);
+    const Pos a = pos(rng), b = std::min<Pos>(story.Length(), a + len(rng));
+    const AttrPtr to = pool[pick(rng)];
+    const bool keep = step % 10 == 0;
+    const Story before = keep ? story : Story();
+    const std::vector<AttrPtr> attrs_before = keep ? ref.attrs : std::vector<AttrPtr>();
+    story.MapAttrs(a, b, [&](const AttrPtr&) { return to; });
+    for (Pos i = a; i < b; ++i) ref.attrs[i] = to;
+    ASSERT_EQ(story.CheckInvariants(), "") << "step " << step;
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(story, ref, rng, step % 20 == 0)) << "step " << step;
+    if (keep) {
+      for (Pos i = 0; i < before.Length(); i += 17) ASSERT_EQ(before.AttrsAt(i), attrs_before[i]) << "step " << step;
+    }
+  }
+}
+
 TEST(Story, CopiesAndSlicesShareTheirNodes) {
   const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
   Story big(std::u16string(100000, u'x'), plain);
