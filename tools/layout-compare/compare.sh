@@ -11,9 +11,9 @@ summary=""
 [ "${3:-}" = "--summary-only" ] && summary=--summary-only
 work=${TMPDIR:-/tmp}/mirabend-layout-compare
 mkdir -p "$work/generated"
-for spec in 5:1 20:2 60:3 150:4 1000:5; do
-  pages=${spec%:*}
-  seed=${spec#*:}
+for size_seed in 5:1 20:2 60:3 150:4 1000:5; do
+  pages=${size_seed%:*}
+  seed=${size_seed#*:}
   out="$work/generated/gen-${pages}p.docx"
   [ -f "$out" ] || "$build/bench/gen/mirabend_gen_docx" --pages "$pages" --revisions $((pages * 3)) --seed "$seed" "$out" >/dev/null
 done

@@ -26,7 +26,7 @@ int ToPixels(double points, double dpi);
 // Tahoma, else Liberation Sans when installed (the closest in widths and line height); else
 // fontconfig's best match for the name (Liberation Serif for Times New Roman on Debian).
 QString ResolveFamily(const std::string& name);
-QFont MakeFont(const FontSpec& spec);
+QFont MakeFont(const FontSpec& wanted);
 
 QColor ToColor(Rgb rgb);
 
