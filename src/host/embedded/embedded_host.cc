@@ -529,29 +529,24 @@ class SelectionObj : public SelectionImpl {
       Fail(kErrBadParameter, "The collapse direction " + std::to_string(direction) + " is not available");
     }
   }
+  // Moves the start to the start of the `unit` holding it; the end along unless extending.
+  std::int32_t ToStartOf(std::int32_t unit, std::int32_t extend) {
+    Open();
+    CheckExtend(extend);
+    const Pos old = b_->start;
+    const Pos to = UnitAt(*host_, *doc_, unit, b_->start).start;
+    b_->start = to;
+    if (extend == wdMove) b_->end = to;
+    return to - old;
+  }
   void WholeStory() override {
     Open();
     b_->start = 0;
     b_->end = doc_->Length();
   }
-  std::int32_t HomeKey(const HomeKeyArgs& args) override {
-    Open();
-    CheckExtend(args.Extend);
-    const Pos old = b_->start;
-    const Pos to = UnitAt(*host_, *doc_, args.Unit, b_->start).start;
-    b_->start = to;
-    if (args.Extend == wdMove) b_->end = to;
-    return to - old;
-  }
-  std::int32_t StartOf(const UnitExtend& args) override {
-    Open();
-    CheckExtend(args.Extend);
-    const Pos old = b_->start;
-    const Pos to = UnitAt(*host_, *doc_, args.Unit, b_->start).start;
-    b_->start = to;
-    if (args.Extend == wdMove) b_->end = to;
-    return to - old;
-  }
+  // HomeKey is StartOf with Word's other default unit.
+  std::int32_t HomeKey(const HomeKeyArgs& args) override { return ToStartOf(args.Unit, args.Extend); }
+  std::int32_t StartOf(const UnitExtend& args) override { return ToStartOf(args.Unit, args.Extend); }
   std::int32_t EndOf(const UnitExtend& args) override {
     Open();
     CheckExtend(args.Extend);

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -85,6 +86,22 @@ QFont MakeFont(const FontSpec& wanted) {
 }
 
 QColor ToColor(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+
+void Dress(QWidget* w, QStyle* style, const Control& c) {
+  w->setObjectName(QString::fromStdString(c.Name()));
+  if (style != nullptr) w->setStyle(style);
+  w->setFont(MakeFont(c.font));
+  QPalette palette = w->palette();
+  const QColor text = QGuiApplication::palette().color(QPalette::ButtonText);
+  const QColor bg = ToColor(c.background);
+  palette.setColor(QPalette::Window, bg);
+  palette.setColor(QPalette::Button, bg);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::Text, text);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
 
 void CentreOnScreen(QWidget* window) {
   const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();

@@ -10,6 +10,7 @@
 #include "ui/control.h"
 
 class QScreen;
+class QStyle;
 class QWidget;
 
 namespace ui::qt {
@@ -29,6 +30,11 @@ QString ResolveFamily(const std::string& name);
 QFont MakeFont(const FontSpec& wanted);
 
 QColor ToColor(Rgb rgb);
+
+// Dresses the widget of control `c`: its object name, `style` (none: the application's), the
+// control's font, its background as window and button colour, and the desktop's button-text
+// colour for all text.
+void Dress(QWidget* w, QStyle* style, const Control& c);
 
 // Moves a window so that its frame (or, before it has one, its client area) stands in the
 // middle of its screen's available area.

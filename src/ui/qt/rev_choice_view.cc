@@ -21,25 +21,6 @@ namespace ui::qt {
 
 namespace {
 
-// Every widget gets the same style, so that the colours of the model are drawn the same way
-// on every desktop.
-void Dress(QWidget* w, QStyle* style, const Control& c) {
-  w->setObjectName(QString::fromStdString(c.Name()));
-  w->setStyle(style);
-  w->setFont(MakeFont(c.font));
-  QPalette palette = w->palette();
-  const QColor text = QGuiApplication::palette().color(QPalette::ButtonText);
-  const QColor bg = ToColor(c.background);
-  palette.setColor(QPalette::Window, bg);
-  palette.setColor(QPalette::Button, bg);
-  palette.setColor(QPalette::WindowText, text);
-  palette.setColor(QPalette::ButtonText, text);
-  palette.setColor(QPalette::Text, text);
-  w->setPalette(palette);
-  w->setAutoFillBackground(true);
-  w->setMouseTracking(true);
-}
-
 // An option button or check box answers a click anywhere on the control, not only on its
 // indicator and text.
 template <class Button>
@@ -132,6 +113,7 @@ void RevChoiceView::Build() {
         continue;  // the dialog has none
     }
     Dress(w, style_, *c);
+    w->setMouseTracking(true);  // every control reports the mouse moving over it
     QRect rect = ToPixels(c->geometry, dpi_);
     // Positions inside a frame count from the inside of its border.
     if (!c->parent.empty() && frame != nullptr) rect.translate(frame->contentsRect().topLeft());

@@ -17,21 +17,12 @@ namespace ui::qt {
 
 namespace {
 
-void Dress(QWidget* w, QStyle* style, const Control& c) {
-  w->setObjectName(QString::fromStdString(c.Name()));
-  if (style != nullptr) w->setStyle(style);
-  w->setFont(MakeFont(c.font));
+// The text box and the buttons paint their own areas with the control's background too.
+void DressFilled(QWidget* w, QStyle* style, const Control& c) {
+  Dress(w, style, c);
   QPalette palette = w->palette();
-  const QColor text = QGuiApplication::palette().color(QPalette::ButtonText);
-  const QColor bg = ToColor(c.background);
-  palette.setColor(QPalette::Window, bg);
-  palette.setColor(QPalette::Button, bg);
-  palette.setColor(QPalette::Base, bg);
-  palette.setColor(QPalette::WindowText, text);
-  palette.setColor(QPalette::ButtonText, text);
-  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Base, ToColor(c.background));
   w->setPalette(palette);
-  w->setAutoFillBackground(true);
 }
 
 }  // namespace
@@ -54,7 +45,7 @@ TextView::TextView(FrmText& form, QWidget* parent)
   setFixedSize(ToPixels(look.client_width, dpi_), ToPixels(look.client_height, dpi_));
 
   text_ = new QTextEdit(this);
-  Dress(text_, style_, form_.txtText);
+  DressFilled(text_, style_, form_.txtText);
   text_->setAcceptRichText(false);
   text_->setReadOnly(true);
   // Read-only, but with a caret: the text box holds the focus and shows where it stands.
@@ -71,7 +62,7 @@ TextView::TextView(FrmText& form, QWidget* parent)
 
   for (Control* c : {&form_.cmdClose, &form_.cmdWait}) {
     auto* button = new QPushButton(this);
-    Dress(button, style_, *c);
+    DressFilled(button, style_, *c);
     // Neither button is the default: Enter in the text box closes nothing.
     button->setAutoDefault(false);
     button->setText(QString::fromStdString(c->Caption()));
