@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/model/document.h"
+#include "engine/model/text.h"
 
 namespace engine::model {
 
@@ -59,26 +60,6 @@ constexpr Toggle kToggles[] = {
     {&CharProps::caps, &EffectiveChar::caps},         {&CharProps::small_caps, &EffectiveChar::small_caps},
     {&CharProps::vanish, &EffectiveChar::vanish},
 };
-
-std::u16string Utf16(const std::string& s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    char32_t cp = c;
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
-    if (extra) cp = c & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -390,7 +371,7 @@ std::u16string ListCounter::Next(const EffectivePara& para) {
   c = c < 0 ? level->start : c + 1;
   for (int k = lvl + 1; k < 9; ++k) counters[static_cast<std::size_t>(k)] = -1;
 
-  if (level->num_fmt == "bullet") return Utf16(level->lvl_text);
+  if (level->num_fmt == "bullet") return Utf8ToUtf16(level->lvl_text);
   std::u16string out;
   const std::string& text = level->lvl_text;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -411,7 +392,7 @@ std::u16string ListCounter::Next(const EffectivePara& para) {
     if (c0 >= 0xF0) len = 4;
     else if (c0 >= 0xE0) len = 3;
     else if (c0 >= 0xC0) len = 2;
-    out += Utf16(text.substr(i, len));
+    out += Utf8ToUtf16(text.substr(i, len));
     i += len - 1;
   }
   return out;
