@@ -1,0 +1,156 @@
+#pragma once
+// The state of pagination while the body is placed: the current section, page, column and
+// vertical position, and the emission of laid-out lines onto pages. Internal to src/engine/layout.
+
+#include "engine/layout/text_layout_impl.h"
+
+namespace engine::layout {
+
+// Places the body on pages.
+struct TextLayout::Impl::PageState {
+  Impl& L;
+  int section = -1;
+  SectionGeom geom;
+  int column = 0;
+  double y = 0;
+  double notes = 0;      // space reserved for footnotes on this page
+  bool page_empty = true;  // nothing placed in this column yet
+  bool top_by_flow = false;  // this column began because the previous one was full
+  double prev_after = 0;
+  int prev_para = -1;
+  std::size_t cur_item = 0;  // body item being placed
+  bool in_table = false;
+  OldPages* old = nullptr;     // set while an update places pages again
+  bool stop = false;           // the new pages met the old ones: the rest is taken from them
+  std::size_t aligned_old = 0;  // 0-based old page the rest starts with
+
+  explicit PageState(Impl& l) : L(l) {}
+
+  double Bottom() const { return geom.bottom - notes; }
+  bool PageHasLines() const { return !L.pages_.empty() && !L.pages_.back().lines.empty(); }
+  double ColX() const { return geom.col_x[static_cast<std::size_t>(column)]; }
+  double ColW() const { return geom.col_w[static_cast<std::size_t>(column)]; }
+
+  void NewPage() {
+    LaidOutPage pg;
+    pg.number = static_cast<int>(L.pages_.size()) + 1;
+    pg.width = geom.page_w;
+    pg.height = geom.page_h;
+    if (geom.props) {
+      pg.margin_top = geom.props->margin_top;
+      pg.margin_bottom = geom.props->margin_bottom;
+      pg.margin_left = geom.props->margin_left;
+      pg.margin_right = geom.props->margin_right;
+    }
+    L.pages_.push_back(std::move(pg));
+    column = 0;
+    y = geom.top;
+    notes = 0;
+    page_empty = true;
+    prev_after = 0;
+  }
+  void NextColumn(bool by_flow) {
+    if (column + 1 < static_cast<int>(geom.col_x.size())) {
+      ++column;
+      y = geom.top;
+      page_empty = true;
+      prev_after = 0;
+    } else {
+      NewPage();
+    }
+    top_by_flow = by_flow;
+  }
+
+  // The old page starting where this one would: same item (moved by the edit), line, section
+  // and spacing state. Only after the edit, so that what follows is known to be unchanged.
+  bool MeetsOld(const Resume& r) {
+    if (r.item < old->first_item_after) return false;
+    const std::ptrdiff_t item = static_cast<std::ptrdiff_t>(r.item) - old->item_delta;
+    if (item < 0) return false;
+    for (std::size_t m = old->restart_page; m < old->resume.size(); ++m) {
+      const Resume& o = old->resume[m];
+      if (!o.ok || static_cast<std::ptrdiff_t>(o.item) != item) continue;
+      if (o.line == r.line && o.section + old->section_delta == r.section && o.top_by_flow == r.top_by_flow &&
+          (o.prev_para < 0 ? r.prev_para < 0 : o.prev_para + old->para_delta == r.prev_para)) {
+        aligned_old = m;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void EnterSection(int s) {
+    if (s == section) return;
+    bool first = section < 0;
+    section = s;
+    const model::SectionProps* sp = L.sections_[static_cast<std::size_t>(s)];
+    geom = Geometry(sp);
+    if (first) {
+      NewPage();
+      top_by_flow = false;
+      return;
+    }
+    model::SectionBreak type = sp ? sp->type : model::SectionBreak::NextPage;
+    switch (type) {
+      case model::SectionBreak::Continuous: {
+        // Same page; the new columns start under what is there.
+        column = 0;
+        if (!L.pages_.empty()) {
+          LaidOutPage& pg = L.pages_.back();
+          double lowest = y;
+          for (const auto& ln : pg.lines) lowest = std::max(lowest, ln.y + ln.height);
+          y = std::max(y, lowest);
+        }
+        break;
+      }
+      case model::SectionBreak::NextColumn:
+        NextColumn(false);
+        break;
+      case model::SectionBreak::NextPage:
+        NewPage();
+        break;
+      case model::SectionBreak::EvenPage:
+      case model::SectionBreak::OddPage: {
+        NewPage();
+        bool even = L.pages_.size() % 2 == 0;
+        if (even != (type == model::SectionBreak::EvenPage)) NewPage();
+        break;
+      }
+    }
+    top_by_flow = false;
+  }
+
+  void Emit(int para, int line, double x, double top, double h, int depth) {
+    if (stop) return;
+    if (L.pages_.back().lines.empty()) {
+      Resume r{cur_item, static_cast<std::size_t>(std::max(line, 0)), section, prev_para, top_by_flow, !in_table};
+      if (old && r.ok && MeetsOld(r)) {
+        L.pages_.pop_back();
+        stop = true;
+        return;
+      }
+      L.resume_.resize(L.pages_.size());
+      L.resume_.back() = r;
+    }
+    LaidOutPage& pg = L.pages_.back();
+    const ParaM& m = L.measured_[static_cast<std::size_t>(para)];
+    LaidOutLine out;
+    if (line < 0) {
+      out.source = {L.paras_[static_cast<std::size_t>(para)].start, L.paras_[static_cast<std::size_t>(para)].end};
+    } else {
+      const LineM& lm = m.lines[static_cast<std::size_t>(line)];
+      out.source = {lm.start, lm.end};
+      out.x = x + lm.x0;
+      out.width = lm.avail;
+      out.baseline = top + lm.ascent + (h - lm.ascent - lm.descent > 0 && L.paras_[static_cast<std::size_t>(para)].ep.line_rule != model::LineRule::Auto ? (h - lm.ascent - lm.descent) : 0);
+      if (L.options_.glyphs) L.Glyphs(m, lm, para, out);
+    }
+    out.y = top;
+    out.height = h;
+    out.column = column;
+    out.table_depth = depth;
+    L.lines_.push_back({out.source, pg.number});
+    pg.lines.push_back(std::move(out));
+  }
+};
+}  // namespace engine::layout

@@ -1,0 +1,65 @@
+// Vertical space between paragraphs: spacing before and after, and paragraph and table borders.
+#include "engine/layout/text_layout_impl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::layout {
+
+double TextLayout::Impl::SpaceBefore(int para, int prev, bool at_top) const {
+  const ParaInfo& p = paras_[static_cast<std::size_t>(para)];
+  double before = p.ep.before_auto ? (prev < 0 ? 0 : kAutoSpacing) : p.ep.space_before;
+  if (prev >= 0 && p.ep.contextual_spacing && paras_[static_cast<std::size_t>(prev)].ep.style == p.ep.style) before = 0;
+  (void)at_top;
+  return before;
+}
+
+namespace {
+
+double BorderExtent(const std::optional<model::BorderLine>& b) {
+  if (!b || b->style == "none" || b->style == "nil") return 0;
+  return b->space * 20.0 + b->size * 20.0 / 8.0;
+}
+
+}  // namespace
+
+double TableBorder(const std::string& xml, const char* name) {
+  const std::string open = std::string("<w:") + name + " ";
+  auto at = xml.find(open);
+  if (at == std::string::npos) return 0;
+  auto end = xml.find('>', at);
+  std::string tag = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  auto attr = [&](const char* a) {
+    std::string key = std::string(a) + "=\"";
+    auto p = tag.find(key);
+    if (p == std::string::npos) return std::string();
+    p += key.size();
+    return tag.substr(p, tag.find('"', p) - p);
+  };
+  std::string val = attr("w:val");
+  if (val.empty() || val == "none" || val == "nil") return 0;
+  return std::atoi(attr("w:sz").c_str()) * 20.0 / 8.0;
+}
+
+double TextLayout::Impl::BorderTop(int para, int prev) const {
+  if (para < 0) return 0;
+  const auto& b = paras_[static_cast<std::size_t>(para)].ep.borders;
+  if (prev >= 0 && paras_[static_cast<std::size_t>(prev)].ep.borders == b) return BorderExtent(b.between);
+  return BorderExtent(b.top);
+}
+
+double TextLayout::Impl::BorderBottom(int para, int next) const {
+  if (para < 0) return 0;
+  const auto& b = paras_[static_cast<std::size_t>(para)].ep.borders;
+  if (next >= 0 && paras_[static_cast<std::size_t>(next)].ep.borders == b) return 0;
+  return BorderExtent(b.bottom);
+}
+
+double TextLayout::Impl::SpaceAfter(int para, int next) const {
+  const ParaInfo& p = paras_[static_cast<std::size_t>(para)];
+  double after = p.ep.after_auto ? kAutoSpacing : p.ep.space_after;
+  if (next >= 0 && p.ep.contextual_spacing && paras_[static_cast<std::size_t>(next)].ep.style == p.ep.style) after = 0;
+  return after;
+}
+
+}  // namespace engine::layout

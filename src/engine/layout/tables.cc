@@ -1,0 +1,219 @@
+// Tables: cell widths, the lines of cells as slices, and rows placed on pages.
+#include "engine/layout/text_layout_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include "engine/layout/page_state.h"
+
+namespace engine::layout {
+
+std::vector<double> TextLayout::Impl::CellWidths(const Table& t, const Row& r, double width) const {
+  std::vector<double> out;
+  const auto* tp = t.props;
+  std::vector<Twips> grid = tp ? tp->grid : std::vector<Twips>{};
+  int col = r.props ? r.props->grid_before : 0;
+  bool grid_ok = !grid.empty();
+  for (const Cell& c : r.cells) {
+    int span = c.props ? std::max(1, c.props->grid_span) : 1;
+    double w = 0;
+    if (grid_ok && col + span <= static_cast<int>(grid.size())) {
+      for (int k = col; k < col + span; ++k) w += grid[static_cast<std::size_t>(k)];
+    } else if (c.props && c.props->width && c.props->width_type == "dxa") {
+      w = *c.props->width;
+    } else {
+      w = width / std::max<std::size_t>(1, r.cells.size());
+    }
+    col += span;
+    out.push_back(w);
+  }
+  return out;
+}
+
+// Lays out items one under another without page breaks (a table cell): every line as a slice.
+void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, double x, int depth,
+                                  std::vector<Slice>& out, double& height) {
+  double y = 0;
+  int prev = -1;
+  double prev_after = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const Item& it = items[k];
+    if (it.table) {
+      y += prev_after + BorderBottom(prev, -1);
+      prev_after = 0;
+      double h = 0;
+      std::size_t first = out.size();
+      TableSlices(*it.table, width, x, depth + 1, out, h);
+      for (std::size_t s = first; s < out.size(); ++s) out[s].y += y;
+      y += h;
+      prev = -1;
+      continue;
+    }
+    int next = (k + 1 < items.size() && !items[k + 1].table) ? items[k + 1].para : -1;
+    ParaM& m = Measure(it.para, width);
+    double before = SpaceBefore(it.para, prev, prev < 0);
+    if (prev < 0 && k == 0) before = paras_[static_cast<std::size_t>(it.para)].ep.before_auto ? 0 : before;
+    y += Gap(prev_after, before) + BorderBottom(prev, it.para) + BorderTop(it.para, prev);
+    for (std::size_t l = 0; l < m.lines.size(); ++l) {
+      out.push_back(Slice{y, m.lines[l].height, x, it.para, static_cast<int>(l), depth});
+      y += m.lines[l].height;
+    }
+    prev_after = SpaceAfter(it.para, next);
+    prev = it.para;
+  }
+  y += prev_after + BorderBottom(prev, -1);
+  height = y;
+}
+
+void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out,
+                                   double& height) {
+  double y = 0;
+  const std::string borders = t.props ? resolver_->Table(*t.props).borders_xml : std::string();
+  for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
+    const Row& r = t.rows[ri];
+    // The horizontal rule above the row is part of its height.
+    y += TableBorder(borders, ri == 0 ? "top" : "insideH");
+    std::vector<double> widths = CellWidths(t, r, width);
+    double row_h = 0;
+    std::size_t first = out.size();
+    double cx = x;
+    for (std::size_t c = 0; c < r.cells.size(); ++c) {
+      double h = 0;
+      std::size_t cf = out.size();
+      FlowSlices(r.cells[c].items, std::max(60.0, widths[c] - 2 * kCellMargin), cx + kCellMargin, depth, out, h);
+      (void)cf;
+      row_h = std::max(row_h, h);
+      cx += widths[c];
+    }
+    if (r.props && r.props->height) {
+      if (r.props->height_rule == "exact") row_h = *r.props->height;
+      else row_h = std::max<double>(row_h, *r.props->height);
+    }
+    for (std::size_t s = first; s < out.size(); ++s) out[s].y += y;
+    if (r.mark_para >= 0) out.push_back(Slice{y + row_h, 0, x, r.mark_para, -1, depth});
+    y += row_h;
+  }
+  if (!t.rows.empty()) y += TableBorder(borders, "bottom");
+  height = y;
+}
+
+void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) {
+  ps.cur_item = k;
+  ps.in_table = true;
+  if (ps.prev_para >= 0 && !ps.page_empty) ps.y += SpaceAfter(ps.prev_para, -1) + BorderBottom(ps.prev_para, -1);
+  ps.prev_para = -1;
+  model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  const double indent = et.indent;
+
+  // Header rows: repeated at the top of every page the table continues on.
+  std::size_t headers = 0;
+  while (headers < t.rows.size() && t.rows[headers].props && t.rows[headers].props->header) ++headers;
+  double header_h = 0;
+
+  // Header rows are not left alone at the bottom of a page: they go with the first line of the
+  // first row after them.
+  if (headers > 0 && headers < t.rows.size() && !ps.page_empty) {
+    Table head;
+    head.props = t.props;
+    for (std::size_t r = 0; r <= headers; ++r) head.rows.push_back(t.rows[r]);
+    std::vector<Slice> sl;
+    double h = 0;
+    TableSlices(head, ps.ColW(), 0, 1, sl, h);
+    double need = 0;
+    for (const auto& x : sl) {
+      if (x.line < 0) continue;
+      need = std::max(need, x.y + x.h);
+    }
+    // The body row counts with its first line only.
+    double body_row_top = 0;
+    for (const auto& x : sl)
+      if (x.line < 0 && x.para == t.rows[headers - 1].mark_para) body_row_top = x.y;
+    double first_line = 0;
+    for (const auto& x : sl)
+      if (x.line == 0 && x.y >= body_row_top - 0.01 && x.para != t.rows[headers].mark_para) first_line = std::max(first_line, x.h);
+    need = std::min(need, body_row_top + first_line);
+    if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.geom.bottom - ps.geom.top) ps.NextColumn(true);
+  }
+
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    const Row& row = t.rows[r];
+    const double width = ps.ColW();
+    std::vector<double> widths = CellWidths(t, row, width);
+    std::vector<std::vector<Slice>> cells(row.cells.size());
+    // The horizontal rule above the row (and below the last) is part of its height.
+    const double rule_above = TableBorder(et.borders_xml, r == 0 ? "top" : "insideH");
+    const double rule_below = r + 1 == t.rows.size() ? TableBorder(et.borders_xml, "bottom") : 0.0;
+    double row_h = 0;
+    double cx = indent;
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      double h = 0;
+      FlowSlices(row.cells[c].items, std::max(60.0, widths[c] - 2 * kCellMargin), cx + kCellMargin, 1, cells[c], h);
+      row_h = std::max(row_h, h);
+      cx += widths[c];
+    }
+    bool exact = row.props && row.props->height && row.props->height_rule == "exact";
+    if (row.props && row.props->height) row_h = exact ? *row.props->height : std::max<double>(row_h, *row.props->height);
+    if (rule_above > 0 || rule_below > 0) {
+      for (auto& cs : cells)
+        for (auto& sl : cs) sl.y += rule_above;
+      row_h += rule_above + rule_below;
+    }
+    if (r < headers) header_h += row_h;
+    const bool cant_split = (row.props && row.props->cant_split) || exact || r < headers;
+    const double body_h = ps.geom.bottom - ps.geom.top;
+
+    if (ps.y + row_h > ps.Bottom() + 0.01 && !ps.page_empty) {
+      bool first_fits = true;
+      for (const auto& cs : cells)
+        if (!cs.empty() && ps.y + cs.front().y + cs.front().h > ps.Bottom() + 0.01) first_fits = false;
+      if (cant_split || !first_fits) {
+        ps.NextColumn(true);
+        if (r >= headers && headers > 0 && header_h < body_h / 2) ps.y += header_h;
+      }
+    }
+    // Place the row, splitting it at the page bottom where it does not fit.
+    std::vector<std::size_t> next(cells.size(), 0);
+    std::vector<double> offset(cells.size(), 0);
+    while (true) {
+      double top = ps.y;
+      double used = 0;
+      bool placed_any = false;
+      bool left = false;
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        auto& cs = cells[c];
+        while (next[c] < cs.size()) {
+          const Slice& s = cs[next[c]];
+          double sy = s.y - offset[c];
+          bool fits = top + sy + s.h <= ps.Bottom() + 0.01 || (cant_split && ps.page_empty);
+          if (!fits && !(ps.page_empty && !placed_any && next[c] == 0)) break;
+          ps.Emit(s.para, s.line, ps.ColX() + s.x, top + sy, s.h, s.depth);
+          used = std::max(used, sy + s.h);
+          placed_any = true;
+          ++next[c];
+        }
+        if (next[c] < cs.size()) left = true;
+      }
+      if (!left) {
+        double h = row_h;
+        for (std::size_t c = 0; c < cells.size(); ++c) h = std::max(h, used);
+        // A continued row is as tall as what remains of it.
+        double rest = 0;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+          if (!cells[c].empty()) rest = std::max(rest, cells[c].back().y + cells[c].back().h - offset[c]);
+        ps.y = top + (offset == std::vector<double>(cells.size(), 0) ? row_h : std::max(rest, used));
+        ps.page_empty = false;
+        break;
+      }
+      if (!placed_any && !ps.page_empty) {
+        // Nothing fits on this page: continue on the next.
+      }
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        offset[c] = next[c] < cells[c].size() ? cells[c][next[c]].y : 0;
+      ps.page_empty = false;
+      ps.NextColumn(true);
+      if (headers > 0 && r >= headers && header_h < body_h / 2) ps.y += header_h;
+    }
+    if (row.mark_para >= 0) ps.Emit(row.mark_para, -1, ps.ColX() + indent, ps.y, 0, 1);
+  }
+}
+
+}  // namespace engine::layout

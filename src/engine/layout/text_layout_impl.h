@@ -1,0 +1,221 @@
+#pragma once
+// The text layout's own types, shared by its files: the measured pieces and lines of a
+// paragraph, the body parsed into paragraphs and tables, and the layout's state (Impl).
+// Internal to src/engine/layout.
+
+#include <unicode/brkiter.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/layout/fonts.h"
+#include "engine/layout/text_layout.h"
+#include "engine/model/resolve.h"
+
+namespace engine::layout {
+
+using model::Attributes;
+using model::EffectiveChar;
+using model::EffectivePara;
+using model::Twips;
+
+inline constexpr double kCellMargin = 108;     // default left and right cell margin
+inline constexpr double kAutoSpacing = 280;    // before/after auto spacing: 14 pt
+inline constexpr double kNoteSeparator = 240;  // the separator line above footnotes
+
+struct RunStyle {
+  EffectiveChar ch;
+  Face* face = nullptr;
+  int size = 22;  // half-points as drawn (super/subscript scaled)
+  double ascent = 0, descent = 0;  // twips
+  bool hidden = false;
+  // The same run's complex-script formatting (w:cs font, w:szCs, w:bCs, w:iCs), for words in
+  // right-to-left scripts.
+  std::unique_ptr<RunStyle> complex;
+};
+
+inline bool IsComplexScript(char16_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
+
+enum class PK : std::uint8_t { Text, Space, Tab, LineBreak, PageBreak, ColumnBreak, Object, Note, Mark, Hidden, Label };
+
+struct Piece {
+  Pos start = 0, end = 0;
+  PK kind = PK::Text;
+  bool break_before = false;  // a line may start at this piece
+  const RunStyle* style = nullptr;
+  const Attributes* attrs = nullptr;
+  double width = 0;
+  double ascent = 0, descent = 0;
+  double x = 0;  // offset from the line box's left edge, set by line filling
+  std::u16string label;  // list label text (Label pieces)
+  bool label_tab = false;  // the tab that follows a list label
+  int note = -1;         // footnote id (Note pieces)
+};
+
+struct LineM {
+  Pos start = 0, end = 0;
+  int piece_begin = 0, piece_end = 0;
+  double ascent = 0, descent = 0, height = 0;
+  double x0 = 0, avail = 0;  // line box offset from the column's left edge, and its width
+  double used = 0;           // width taken by the text (trailing spaces excluded)
+  bool ends_page = false, ends_column = false, hard_end = false;
+  std::vector<int> notes;
+};
+
+struct ParaM {
+  Pos start = 0, end = 0;  // [start, end): the mark included
+  const Attributes* mark_attrs = nullptr;
+  std::u16string label;
+  double width = -1;  // column width measured for
+  std::vector<LineM> lines;
+  std::vector<Piece> pieces;
+  bool measured = false;
+};
+
+struct ParaInfo {
+  Pos start = 0, end = 0;
+  const Attributes* mark = nullptr;
+  int depth = 0;
+  model::MarkKind kind = model::MarkKind::Paragraph;
+  int section = 0;
+  std::size_t run_begin = 0, run_end = 0;
+  EffectivePara ep;
+  const model::TableProps* table = nullptr;  // table the paragraph stands in (innermost), when known
+  std::u16string label;
+};
+
+struct RunRef {
+  Pos start;
+  std::u16string_view text;
+  const Attributes* attrs;
+};
+
+struct Table;
+struct Item {
+  int para = -1;
+  std::shared_ptr<Table> table;
+};
+struct Cell {
+  std::vector<Item> items;
+  const model::CellProps* props = nullptr;
+  double width = 0;
+};
+struct Row {
+  std::vector<Cell> cells;
+  const model::RowProps* props = nullptr;
+  int mark_para = -1;
+};
+struct Table {
+  std::vector<Row> rows;
+  const model::TableProps* props = nullptr;
+  int first_para = 0;
+};
+
+// A line placed relative to the top of a cell (or any unbroken flow).
+struct Slice {
+  double y = 0, h = 0;
+  double x = 0;  // offset of the flow's left edge
+  int para = -1, line = -1;  // line of paras_ (-1 line: a row mark)
+  int depth = 0;
+};
+
+struct SectionGeom {
+  const model::SectionProps* props = nullptr;
+  double page_w = 12240, page_h = 15840, top = 1440, bottom = 14400, left = 1440;
+  std::vector<double> col_x, col_w;
+};
+
+// The space between two paragraphs from the first one's space after and the second one's before.
+inline thread_local bool g_spacing_max = false;
+inline double Gap(double after, double before) { return g_spacing_max ? std::max(after, before) : after + before; }
+
+// An anchored drawing or an absolutely positioned VML shape: not part of the line it is anchored in.
+bool IsFloating(const model::ObjectData& o);
+// Page and column geometry of a section (the defaults when null).
+SectionGeom Geometry(const model::SectionProps* s);
+// The section properties a paragraph mark carries, if it ends a section.
+const model::SectionProps* SectionOfMark(const model::Attributes* a);
+// Width in twips of the border `name` ("top", "insideH", ...) of a w:tblBorders element; 0 for none.
+double TableBorder(const std::string& xml, const char* name);
+
+class TextLayout::Impl {
+ public:
+  explicit Impl(TextLayoutOptions o) : options_(o) {}
+
+  void Rebuild(const model::Document& doc, const Edit* edit);
+
+  TextLayoutOptions options_;
+  model::Document doc_;
+  std::unique_ptr<model::Resolver> resolver_;
+  FontCache fonts_;
+  std::map<std::tuple<const model::CharProps*, std::string, const model::TableProps*>, std::unique_ptr<RunStyle>> styles_;
+  std::unique_ptr<icu::BreakIterator> line_breaker_;
+
+  std::vector<RunRef> runs_;
+  std::vector<ParaInfo> paras_;
+  std::vector<ParaM> measured_;
+  std::vector<model::SectionProps const*> sections_;
+  std::vector<Item> body_;
+  std::map<int, double> note_heights_;
+
+  std::vector<LaidOutPage> pages_;
+  std::vector<LineEntry> lines_;
+  int paragraphs_measured_ = 0;
+  int pages_placed_ = 0;
+
+  // Building blocks.
+  // Documents laid out before, held while the style cache may be keyed by their objects'
+  // addresses; dropped together with the cache when they pile up.
+  std::vector<model::Document> history_;
+  void CollectParagraphs();
+  void ParseBody();
+  Item ParseTableItem(std::size_t& i, int depth);
+  const RunStyle& StyleFor(const model::CharProps& props, const model::ParaProps* para, const model::TableProps* table);
+  const RunStyle& LabelStyle(const model::CharProps& props, const ParaInfo& info, const model::ParaProps* para);
+  // Label formatting per mark formatting and list level.
+  std::map<std::tuple<const void*, int, std::string>, std::unique_ptr<model::CharProps>> label_props_;
+  void Glyphs(const ParaM& m, const LineM& lm, int para, LaidOutLine& out);
+  struct PageState;
+  void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
+  void PlaceTable(PageState& ps, const Table& t, std::size_t k);
+  std::vector<Pos> page_starts_;
+  ParaM& Measure(int para, double width);
+  void MeasureInto(ParaM& m, const ParaInfo& info, double width);
+  double NoteHeight(int id, double width);
+  void FlowSlices(const std::vector<Item>& items, double width, double x, int depth, std::vector<Slice>& out,
+                  double& height);
+  void TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out, double& height);
+  std::vector<double> CellWidths(const Table& t, const Row& r, double width) const;
+  double SpaceBefore(int para, int prev, bool at_top) const;
+  // Room a paragraph's top or bottom border takes (line and padding); none inside a group of
+  // paragraphs with the same borders.
+  double BorderTop(int para, int prev) const;
+  double BorderBottom(int para, int next) const;
+  double SpaceAfter(int para, int next) const;
+
+  // Pagination. Each page records where its first line came from, so that pagination can
+  // resume there after an edit and stop where it meets the old pages again.
+  struct Resume {
+    std::size_t item = 0, line = 0;
+    int section = -1, prev_para = -1;
+    bool top_by_flow = false;
+    bool ok = false;  // false: the page starts in a table, or is blank
+  };
+  struct OldPages {
+    std::vector<LaidOutPage> pages;
+    std::vector<LineEntry> lines;
+    std::vector<Resume> resume;
+    std::size_t restart_page = 0;       // 1-based old page to place again from; 0: from the start
+    std::size_t first_item_after = 0;   // first body item (new numbering) that may align
+    std::ptrdiff_t item_delta = 0, para_delta = 0, section_delta = 0;
+    Pos delta = 0;                      // how far positions after the edit moved
+  };
+  std::vector<Resume> resume_;
+  std::size_t body_size_before_ = 0;
+  void Paginate(OldPages* old = nullptr);
+};
+}  // namespace engine::layout
