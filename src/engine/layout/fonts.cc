@@ -54,7 +54,7 @@ Face::~Face() {
 bool Face::HasGlyph(char32_t c) const { return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0; }
 
 const Shaped& Face::Shape(std::u16string_view text) {
-  auto it = cache_.find(std::u16string(text));
+  auto it = cache_.find(text);
   if (it != cache_.end()) return it->second;
   auto* buf = static_cast<hb_buffer_t*>(hb_buffer_);
   hb_buffer_clear_contents(buf);

@@ -5,6 +5,7 @@
 // size. Not safe to share between threads.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,7 +59,12 @@ class Face {
   void* ft_face_ = nullptr;  // FT_Face
   void* hb_font_ = nullptr;  // hb_font_t*
   void* hb_buffer_ = nullptr;  // hb_buffer_t*
-  std::unordered_map<std::u16string, Shaped> cache_;
+  // Looked up by view, so that a word found in the cache costs no copy of its text.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+  };
+  std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_;
 };
 
 class FontCache {

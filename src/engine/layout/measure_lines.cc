@@ -81,7 +81,8 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
     }
   }
 
-  // Pieces from the runs.
+  // Pieces from the runs: about a word and a space for every six characters.
+  m.pieces.reserve(m.pieces.size() + text.size() / 3 + 2);
   std::size_t off = 0;
   for (std::size_t r = info.run_begin; r < info.run_end; ++r) {
     const RunRef& run = runs_[r];
