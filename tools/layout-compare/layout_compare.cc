@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/layout/text_layout.h"
+#include "engine/model/text.h"
 #include "engine/ooxml/docx_reader.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +65,13 @@ void AppendNormalised(std::u32string& out, char32_t c) {
     case 0x2018: case 0x2019: out += U'\''; return;
     case 0x201C: case 0x201D: out += U'"'; return;
     case 0x2013: case 0x2014: case 0x2011: case 0x1E: out += U'-'; return;
-    default: out += c;
+    // Arabic: the text of a lam-alef ligature comes out of the PDF in the wrong order (lam
+    // and alef swapped), so alefs are left out on both sides; so are the kashidas justification
+    // inserts and the vowel marks.
+    case 0x0622: case 0x0623: case 0x0625: case 0x0627: case 0x0640: return;
+    default:
+      if ((c >= 0x064B && c <= 0x065F) || c == 0x0670) return;
+      out += c;
   }
 }
 
@@ -107,35 +114,74 @@ std::string Quote(const std::string& s) {
 
 bool IsRightToLeft(char32_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
 
-// Text extraction gives right-to-left lines in visual order, word by word: lines with
-// right-to-left letters get their words back in reading order (embedding marks dropped).
-std::u32string RightToLeftInLogicalOrder(const std::u32string& text) {
-  std::u32string out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != U'\n' && text[end] != U'\f') ++end;
-    std::u32string line;
-    for (std::size_t k = start; k < end; ++k)
-      if (text[k] < 0x202A || text[k] > 0x202E) line += text[k];
-    if (std::any_of(line.begin(), line.end(), IsRightToLeft)) {
-      std::vector<std::u32string> words;
-      std::u32string w;
-      for (char32_t c : line) {
-        if (c == U' ') {
-          if (!w.empty()) words.push_back(w);
-          w.clear();
-        } else {
-          w += c;
-        }
-      }
-      if (!w.empty()) words.push_back(w);
-      line.clear();
-      for (auto it = words.rbegin(); it != words.rend(); ++it) line += *it + U" ";
+// Characters without a direction of their own: they take the direction of the text around them.
+bool IsNeutral(char32_t c) {
+  return c <= 0x20 || (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0xBF) || (c >= 0x2000 && c <= 0x206F);
+}
+
+// One line of the PDF from left to right, in reading order: the bidirectional algorithm
+// undone for the two levels a line of right-to-left text has. A line mostly right to left is
+// reversed, and the left-to-right stretches in it (Latin words, numbers, with the neutrals
+// between them) are turned back; in a line mostly left to right only the right-to-left
+// stretches are reversed.
+std::u32string VisualToLogical(const std::u32string& line) {
+  int rtl = 0, ltr = 0;
+  for (char32_t c : line) {
+    if (IsRightToLeft(c)) ++rtl;
+    else if (!IsNeutral(c)) ++ltr;
+  }
+  if (rtl == 0) return line;
+  const bool base_rtl = rtl >= ltr;
+  std::u32string out = line;
+  if (base_rtl) std::reverse(out.begin(), out.end());
+  // Reverse every run that goes against the base direction: from a strong character of the
+  // other direction to the last one before a strong character of the base direction.
+  auto against = [&](char32_t c) { return !IsNeutral(c) && IsRightToLeft(c) != base_rtl; };
+  auto with_base = [&](char32_t c) { return !IsNeutral(c) && IsRightToLeft(c) == base_rtl; };
+  std::size_t i = 0;
+  while (i < out.size()) {
+    if (!against(out[i])) {
+      ++i;
+      continue;
     }
-    out += line;
-    if (end < text.size()) out += text[end];
-    start = end + 1;
+    std::size_t last = i, j = i;
+    while (j < out.size() && !with_base(out[j])) {
+      if (against(out[j])) last = j;
+      ++j;
+    }
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    i = last + 1;
+  }
+  return out;
+}
+
+// The PDF's text with lines whole: pages end with a form feed, lines with a newline. The raw
+// text (content stream order) splits a line at every change of direction, so for right-to-left
+// text the lines are read from the word boxes instead, left to right, and put in reading order.
+std::u32string PdfText(const fs::path& pdf) {
+  std::u32string raw = Utf8To32(Run("pdftotext -raw -enc UTF-8 " + Quote(pdf.string()) + " - 2>/dev/null"));
+  if (std::none_of(raw.begin(), raw.end(), IsRightToLeft)) return raw;
+  std::string xml = Run("pdftotext -bbox-layout -enc UTF-8 " + Quote(pdf.string()) + " - 2>/dev/null");
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return raw;
+  std::u32string out;
+  for (const pugi::xpath_node& page : doc.select_nodes("//*[local-name()='page']")) {
+    for (const pugi::xpath_node& line : page.node().select_nodes(".//*[local-name()='line']")) {
+      std::u32string text;
+      for (pugi::xml_node word : line.node().children()) {
+        if (std::string(word.name()).find("word") == std::string::npos) continue;
+        if (!text.empty()) text += U' ';
+        text += Utf8To32(word.text().get());
+      }
+      // Embedding marks carry no text.
+      std::u32string plain;
+      for (char32_t c : text)
+        if (c < 0x202A || c > 0x202E) plain += c;
+      out += VisualToLogical(plain);
+      out += U'\n';
+    }
+    out += U'\f';
   }
   return out;
 }
@@ -143,10 +189,9 @@ std::u32string RightToLeftInLogicalOrder(const std::u32string& text) {
 // LibreOffice's layout from its PDF: pages split by form feeds, lines by newlines.
 std::optional<Stream> ReadPdf(const fs::path& pdf) {
   if (!fs::exists(pdf)) return std::nullopt;
-  std::string text = Run("pdftotext -raw -enc UTF-8 " + Quote(pdf.string()) + " - 2>/dev/null");
   Stream s;
   int page = 1;
-  std::u32string t = RightToLeftInLogicalOrder(Utf8To32(text));
+  std::u32string t = PdfText(pdf);
   for (char32_t c : t) {
     if (c == U'\f') {
       if (!s.line_end.empty()) s.line_end.back() = 1;
@@ -370,7 +415,8 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
       std::string t;
       for (Pos p = ln.source.start; p < ln.source.end; ++p) {
         char16_t c = text[static_cast<std::size_t>(p)];
-        t += c == 13 ? '|' : c == 7 ? '#' : c < 32 ? '~' : c < 128 ? static_cast<char>(c) : '?';
+        if (c < 32) t += c == 13 ? '|' : c == 7 ? '#' : '~';
+        else engine::model::AppendUtf8(t, c);
       }
       std::fprintf(stderr, "p%d [%d,%d) y=%.0f h=%.0f %s\n", pg.number, ln.source.start, ln.source.end, ln.y, ln.height, t.c_str());
     }
@@ -433,7 +479,7 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
         while (q < static_cast<int>(map.size()) && map[static_cast<std::size_t>(q)] < 0 && q < k + 40) ++q;
         std::string snippet;
         for (int c = k; c < k + 30 && c < static_cast<int>(ours.stream.chars.size()); ++c)
-          snippet += ours.stream.chars[static_cast<std::size_t>(c)] < 128 ? static_cast<char>(ours.stream.chars[static_cast<std::size_t>(c)]) : '?';
+          engine::model::AppendUtf8(snippet, ours.stream.chars[static_cast<std::size_t>(c)]);
         std::fprintf(stderr, "para ours %d theirs %d  %s\n", ours.stream.page[static_cast<std::size_t>(k)],
                      q < static_cast<int>(map.size()) && map[static_cast<std::size_t>(q)] >= 0 ? other.page[static_cast<std::size_t>(map[static_cast<std::size_t>(q)])] : -1,
                      snippet.c_str());
@@ -462,17 +508,14 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
       if (para_end[k]) continue;
       bool theirs = map[k] >= 0 && lo->line_end[static_cast<std::size_t>(map[k])] && k + 1 < map.size() &&
                     map[k + 1] == map[k] + 1;
-      // Text LibreOffice does not show in line with ours (labels, notes) is not judged, nor
-      // right-to-left text, whose lines the PDF text gives split by direction.
+      // Text LibreOffice does not show in line with ours (labels, notes) is not judged.
       if (map[k] < 0) continue;
-      if (IsRightToLeft(ours.stream.chars[k]) || (k + 1 < ours.stream.chars.size() && IsRightToLeft(ours.stream.chars[k + 1])))
-        continue;
       if (our_soft[k] || theirs) r.lines.Add(our_soft[k] && theirs);
       if ((our_soft[k] != 0) != theirs && std::getenv("LAYOUT_COMPARE_DEBUG")) {
         std::string ctx;
         for (std::size_t c = k >= 15 ? k - 15 : 0; c < k + 10 && c < ours.stream.chars.size(); ++c) {
           if (c == k + 1) ctx += '^';
-          ctx += ours.stream.chars[c] < 128 ? static_cast<char>(ours.stream.chars[c]) : '?';
+          engine::model::AppendUtf8(ctx, ours.stream.chars[c]);
         }
         std::fprintf(stderr, "line %s p%d: %s\n", our_soft[k] ? "ours only" : "LibreOffice only",
                      ours.stream.page[k], ctx.c_str());

@@ -4,12 +4,66 @@
 #include <algorithm>
 #include <cmath>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace engine::layout {
 
 using model::Attributes;
 using model::EffectiveChar;
+
+namespace {
+
+// A character with a direction of its own (a letter); digits, punctuation and spaces have none.
+bool IsStrong(char16_t c) {
+  const UCharDirection d = u_charDirection(c);
+  return d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+}  // namespace
+
+// Spaces, digits and punctuation belong to the script of the letters before them (at the
+// paragraph's start, of those after them): between right-to-left words they are set in the
+// complex-script font and size, as the words are.
+void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start,
+                                             const model::ParaProps* pp, const model::TableProps* table) {
+  static const model::CharProps kNoProps;
+  auto weak = [&](const Piece& pc) {
+    if (pc.kind == PK::Space) return true;
+    if (pc.kind != PK::Text) return false;
+    for (Pos q = pc.start; q < pc.end; ++q)
+      if (IsStrong(text[static_cast<std::size_t>(q - para_start)])) return false;
+    return true;
+  };
+  // The script of each weak piece: that of the last letters before it.
+  std::vector<int> script(m.pieces.size(), -1);  // -1: not a weak piece; 0: other; 1: complex
+  int last = -1;
+  for (std::size_t i = 0; i < m.pieces.size(); ++i) {
+    const Piece& pc = m.pieces[i];
+    if (pc.kind == PK::Text && !weak(pc)) last = IsComplexScript(text[static_cast<std::size_t>(pc.start - para_start)]) ? 1 : 0;
+    else if (weak(pc)) script[i] = last;
+  }
+  int next = -1;
+  for (std::size_t i = m.pieces.size(); i-- > 0;) {
+    const Piece& pc = m.pieces[i];
+    if (pc.kind == PK::Text && !weak(pc)) next = IsComplexScript(text[static_cast<std::size_t>(pc.start - para_start)]) ? 1 : 0;
+    else if (script[i] == -1 && weak(pc)) script[i] = next;
+  }
+  for (std::size_t i = 0; i < m.pieces.size(); ++i) {
+    Piece& pc = m.pieces[i];
+    if (script[i] != 1 || !pc.attrs || !pc.style || pc.style->hidden) continue;
+    const RunStyle& st = StyleFor(pc.attrs->props ? *pc.attrs->props : kNoProps, pp, table);
+    if (!st.complex || pc.style == st.complex.get()) continue;
+    const RunStyle& cs = *st.complex;
+    const auto len = static_cast<std::size_t>(pc.end - pc.start);
+    pc.style = &cs;
+    pc.ascent = cs.ascent;
+    pc.descent = cs.descent;
+    pc.width = cs.face->Shape(text.substr(static_cast<std::size_t>(pc.start - para_start), len)).advance *
+                   cs.face->Scale(cs.size) +
+               st.ch.spacing * static_cast<double>(len);
+  }
+}
 
 // Line filling of one paragraph at `width`: pieces first (words, spaces, tabs, breaks), then
 // greedy lines.
@@ -200,6 +254,8 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
     }
     off += run.text.size();
   }
+
+  SetWeakPiecesInScript(m, text, info.start, pp, info.table);
 
   // Greedy lines.
   const double first = ep.ind_first_line;
@@ -435,7 +491,8 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
     const double with_objects = std::max(natural, object_h + line.descent);
     switch (ep.line_rule) {
       case model::LineRule::Auto:
-        line.height = std::max(natural * (ep.line > 0 ? ep.line : 240) / 240.0, with_objects);
+        // Multiple spacing scales the text's line, less than single too; an object keeps its height.
+        line.height = std::max(natural * (ep.line > 0 ? ep.line : 240) / 240.0, object_h > 0 ? with_objects : 0.0);
         break;
       case model::LineRule::Exact:
         line.height = ep.line > 0 ? ep.line : with_objects;

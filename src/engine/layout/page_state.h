@@ -142,7 +142,11 @@ struct TextLayout::Impl::PageState {
       out.source = {lm.start, lm.end};
       out.x = x + lm.x0;
       out.width = lm.avail;
-      out.baseline = top + lm.ascent + (h - lm.ascent - lm.descent > 0 && L.paras_[static_cast<std::size_t>(para)].ep.line_rule != model::LineRule::Auto ? (h - lm.ascent - lm.descent) : 0);
+      // Extra height of exact and at-least lines goes above the text; a line of multiple spacing
+      // below single loses room above the text.
+      const double extra = h - lm.ascent - lm.descent;
+      const bool auto_rule = L.paras_[static_cast<std::size_t>(para)].ep.line_rule == model::LineRule::Auto;
+      out.baseline = top + lm.ascent + (auto_rule ? std::min(extra, 0.0) : std::max(extra, 0.0));
       if (L.options_.glyphs) L.Glyphs(m, lm, para, out);
     }
     out.y = top;

@@ -185,6 +185,8 @@ class TextLayout::Impl {
   std::vector<Pos> page_starts_;
   ParaM& Measure(int para, double width);
   void MeasureInto(ParaM& m, const ParaInfo& info, double width);
+  void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
+                             const model::TableProps* table);
   double NoteHeight(int id, double width);
   void FlowSlices(const std::vector<Item>& items, double width, double x, int depth, std::vector<Slice>& out,
                   double& height);

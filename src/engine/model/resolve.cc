@@ -99,6 +99,9 @@ void Overlay(ParaProps& b, const ParaProps& o) {
   }
   Take(b.spacing.before, o.spacing.before);
   Take(b.spacing.after, o.spacing.after);
+  // Space stated in twips replaces the automatic space inherited from a style.
+  if (o.spacing.before && !o.spacing.before_auto) b.spacing.before_auto.reset();
+  if (o.spacing.after && !o.spacing.after_auto) b.spacing.after_auto.reset();
   Take(b.spacing.before_auto, o.spacing.before_auto);
   Take(b.spacing.after_auto, o.spacing.after_auto);
   Take(b.spacing.line, o.spacing.line);

@@ -228,7 +228,8 @@ ParaProps ParseParaProps(const pugi::xml_node& ppr) {
       };
       flag("w:beforeAutospacing", p.spacing.before_auto);
       flag("w:afterAutospacing", p.spacing.after_auto);
-      if (n.attribute("w:line")) p.spacing.line = Int(n.attribute("w:line").value());
+      // A measure in strict files ("12pt": single spacing under the auto rule, 240ths of a line).
+      if (n.attribute("w:line")) p.spacing.line = Measure(n.attribute("w:line").value());
       std::string_view rule = n.attribute("w:lineRule").value();
       if (rule == "exact") p.spacing.line_rule = LineRule::Exact;
       else if (rule == "atLeast") p.spacing.line_rule = LineRule::AtLeast;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/layout/pinned_fonts.h"
@@ -183,19 +185,26 @@ TEST(TextLayoutPagesTest, PaginationRules) {
   }
 }
 
-// Gives paragraph `n` single half-point rules above and below (10 twips each).
-void Box(model::Document& doc, int n) {
+// Changes the paragraph properties on the mark of paragraph `n`.
+void EditPara(model::Document& doc, int n, const std::function<void(model::ParaProps&)>& edit) {
   const Pos mark = doc.main.NthParagraphEnd(n);
-  doc.main.MapAttrs(mark, mark + 1, [](const model::AttrPtr& a) {
+  doc.main.MapAttrs(mark, mark + 1, [&](const model::AttrPtr& a) {
     auto para = std::make_shared<model::ParaProps>(a->mark && a->mark->para ? *a->mark->para : model::ParaProps{});
-    model::BorderLine rule{.style = "single", .size = 4};
-    para->borders.top = rule;
-    para->borders.bottom = rule;
+    edit(*para);
     auto mark_props = std::make_shared<model::MarkProps>(*a->mark);
     mark_props->para = para;
     auto out = std::make_shared<model::Attributes>(*a);
     out->mark = mark_props;
     return model::AttrPtr(out);
+  });
+}
+
+// Gives paragraph `n` single half-point rules above and below (10 twips each).
+void Box(model::Document& doc, int n) {
+  EditPara(doc, n, [](model::ParaProps& para) {
+    model::BorderLine rule{.style = "single", .size = 4};
+    para.borders.top = rule;
+    para.borders.bottom = rule;
   });
 }
 
@@ -412,6 +421,60 @@ TEST(TextLayoutLinesTest, InlinePicturesWrapAndKeepTheirHeightUnderLineSpacing) 
   const double descent = 550.0 / 2048 * 220;  // Carlito's descent at 11 pt
   EXPECT_NEAR(lines[0].height, 2880 + descent, 0.5);
   EXPECT_NEAR(lines[2].height, 268.55, 0.01);  // the next paragraph: single spacing
+}
+
+// Multiple line spacing below single shrinks the lines: 0.8 of Carlito's 268.55 twips, so 60
+// lines fit on a page that holds 48 single ones.
+TEST(TextLayoutPagesTest, LineSpacingBelowSingleShrinksTheLines) {
+  REQUIRE_PINNED_FONTS();
+  model::Document doc = Doc(Repeat("{style=Tight}x¶", 61));
+  auto& tight = doc.MutableDefs().styles.styles["Tight"];
+  tight.ppr.spacing.line = 192;
+  tight.ppr.spacing.line_rule = model::LineRule::Auto;
+  TextLayout layout;
+  layout.Rebuild(doc);
+  ASSERT_FALSE(layout.Pages().front().lines.empty());
+  EXPECT_NEAR(layout.Pages().front().lines.front().height, 268.55 * 0.8, 0.01);
+  EXPECT_EQ(layout.PageCount(), 2);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 59)), 1);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 60)), 2);
+}
+
+// A paragraph of the corpus in Arabic (complex-script font 15 pt, Latin text in Times New
+// Roman 11 pt) in a column of 9639 twips, with the line ends LibreOffice gives it. The spaces,
+// digits and punctuation between Arabic words are set in the complex-script font and size, as
+// the words are; measured in the Latin font, the first line would take one more word.
+TEST(TextLayoutLinesTest, SpacesBetweenRightToLeftWordsTakeTheComplexScriptFont) {
+  REQUIRE_PINNED_FONTS();
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+  model::Document doc = Doc(
+      "كما\u00A0جاء في تقرير الدورة الثانية للاجتماع التحضيري للمؤتمر، استُنتج "
+      "أن دراسات قطاع الاتصالات الراديوية تشير إلى إمكانية التشارك في نطاق الترددات "
+      "MHz\u00A01\u00A0164\x1e" "960 بين الشبكات في الخدمة المتنقلة للطيران (R) "
+      "(AM(R)S) والأنظمة الوطنية من غير أنظمة منظمة الطيران المدني الدولي (ICAO) "
+      "في خدمة الملاحة الراديوية للطيران (ARNS)، وذلك عند توفر تخالف ترددي و/أو "
+      "مسافة فصل. وفي هذا الصدد، ينبغي أن تعمل الإدارات، التي تخطط لاستعمال أنظمة "
+      "AM(R)S في نطاق الترددات MHz\u00A01\u00A0164\x1e" "960 وضمن خط البصر الراديوي "
+      "مع أنظمة\u00A0ARNS من غير أنظمة\u00A0ICAO العاملة في بعض البلدان الواردة "
+      "في الرقم\u00A0312.5 من لوائح الراديو، على التنسيق مع إدارات هذه\u00A0الأنظمة.¶");
+  auto& rpr = doc.MutableDefs().styles.default_rpr;
+  rpr.fonts.ascii = rpr.fonts.h_ansi = "Times New Roman";
+  rpr.fonts.cs = "DejaVu Sans";
+  rpr.size_cs = 30;
+  EditPara(doc, 0, [](model::ParaProps& para) {
+    auto section = std::make_shared<model::SectionProps>();
+    section->page_width = 11907;
+    section->margin_left = section->margin_right = 1134;
+    para.section = section;
+  });
+  TextLayout layout;
+  layout.Rebuild(doc);
+  std::vector<std::u16string> last;
+  for (const auto& l : LinesOf(layout, doc, 0)) last.push_back(LastWord(l));
+  const std::vector<std::u16string> expected = {u"أن", u"نطاق", u"(AM(R)S)", u"في", u"و/أو",
+                                                u"لاستعمال", u"مع", u"في", u"هذه\u00A0الأنظمة."};
+  EXPECT_EQ(last, expected);
 }
 
 TEST(TextLayoutGlyphsTest, RunsCarryFontFileSizeAndSourcePositions) {

@@ -86,6 +86,43 @@ TEST(Resolve, ParagraphThroughDefaultsAndChains) {
   EXPECT_EQ(r.Para(ParaProps{}, &t).space_after, 0);
 }
 
+// A style's automatic space (beforeAutospacing, afterAutospacing) holds until a paragraph or a
+// style based on it states the space in twips without stating the automatic one again.
+TEST(Resolve, StatedSpaceReplacesAutomaticSpaceFromAStyle) {
+  auto defs = Defs();
+  Style web{.id = "Web", .type = StyleType::Paragraph, .based_on = "Normal"};
+  web.ppr.spacing.before_auto = true;
+  web.ppr.spacing.after_auto = true;
+  defs->styles.styles["Web"] = web;
+  Style web_before{.id = "WebBefore", .type = StyleType::Paragraph, .based_on = "Web"};
+  web_before.ppr.spacing.before = 0;
+  defs->styles.styles["WebBefore"] = web_before;
+  Resolver r(defs);
+
+  EffectivePara inherited = r.Para(ParaProps{.style = "Web"});
+  EXPECT_TRUE(inherited.before_auto);
+  EXPECT_TRUE(inherited.after_auto);
+
+  ParaProps stated{.style = "Web"};
+  stated.spacing.before = 0;
+  stated.spacing.after = 0;
+  EffectivePara e = r.Para(stated);
+  EXPECT_FALSE(e.before_auto);
+  EXPECT_FALSE(e.after_auto);
+  EXPECT_EQ(e.space_before, 0);
+
+  // Through a style chain, one side at a time.
+  EffectivePara chained = r.Para(ParaProps{.style = "WebBefore"});
+  EXPECT_FALSE(chained.before_auto);
+  EXPECT_TRUE(chained.after_auto);
+
+  // Stated together with the automatic space, the automatic one wins again.
+  ParaProps both{.style = "Web"};
+  both.spacing.before = 0;
+  both.spacing.before_auto = true;
+  EXPECT_TRUE(r.Para(both).before_auto);
+}
+
 TEST(Resolve, NumberingIndentsLieBetweenStyleAndDirect) {
   Resolver r(Defs());
   EffectivePara e = r.Para(ParaProps{.style = "List"});

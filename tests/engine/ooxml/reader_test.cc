@@ -296,6 +296,19 @@ TEST(Hyperlinks, TargetsFromRelationshipsAnchorsAndFields) {
   EXPECT_EQ(link(4), "(none)");
 }
 
+// Strict files write measures with their unit; the auto line rule counts 240ths of a line, so
+// "12pt" there is single spacing.
+TEST(Definitions, SpacingMeasuresWithUnits) {
+  Document doc = Read(
+      "<w:p><w:pPr><w:spacing w:before=\"10pt\" w:after=\"0pt\" w:line=\"12pt\" w:lineRule=\"auto\"/></w:pPr>"
+      "<w:r><w:t>a</w:t></w:r></w:p><w:p><w:pPr><w:spacing w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:p>");
+  const auto& first = doc.main.AttrsAt(doc.main.NthParagraphEnd(0))->mark->para->spacing;
+  EXPECT_EQ(first.before, 200);
+  EXPECT_EQ(first.after, 0);
+  EXPECT_EQ(first.line, 240);
+  EXPECT_EQ(doc.main.AttrsAt(doc.main.NthParagraphEnd(1))->mark->para->spacing.line, 276);
+}
+
 TEST(Namespaces, OtherPrefixesAndTheStrictVocabularyReadAlike) {
   auto parts = test_docx::Parts("");
   parts["word/document.xml"] =
