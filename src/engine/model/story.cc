@@ -65,12 +65,9 @@ bool SameRevisionRun(const Attributes* a, const Attributes* b) {
 int Height(const NodePtr& n) { return n ? n->height : 0; }
 Pos Length(const NodePtr& n) { return n ? n->length : 0; }
 
-// Recomputes a leaf's summaries from its text and runs, in place.
-void RecomputeLeaf(Node& n) {
+// Recomputes a leaf's summaries of its runs, in place; its text and mark offsets are set.
+void RecomputeRuns(Node& n) {
   n.length = static_cast<Pos>(n.text.size());
-  n.mark_at.clear();
-  for (std::size_t i = 0; i < n.text.size(); ++i)
-    if (IsParagraphEnd(n.text[i])) n.mark_at.push_back(static_cast<std::uint16_t>(i));
   n.marks = static_cast<Pos>(n.mark_at.size());
   n.rev_starts = n.seg_starts = 0;
   const Attributes* prev = nullptr;
@@ -84,6 +81,14 @@ void RecomputeLeaf(Node& n) {
   }
   n.first = n.runs.front().attrs.get();
   n.last = n.runs.back().attrs.get();
+}
+
+// Recomputes a leaf's summaries from its text and runs, in place.
+void RecomputeLeaf(Node& n) {
+  n.mark_at.clear();
+  for (std::size_t i = 0; i < n.text.size(); ++i)
+    if (IsParagraphEnd(n.text[i])) n.mark_at.push_back(static_cast<std::uint16_t>(i));
+  RecomputeRuns(n);
 }
 
 NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs) {
@@ -199,10 +204,14 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
 }
 
 NodePtr MergeLeaves(const Node& a, const Node& b) {
-  std::u16string text = a.text + b.text;
-  std::vector<Run> runs = a.runs;
-  for (const Run& r : b.runs) PushRun(runs, r.end + a.length, r.attrs);
-  return MakeLeaf(std::move(text), std::move(runs));
+  auto n = std::make_shared<Node>();
+  n->text = a.text + b.text;
+  n->runs = a.runs;
+  for (const Run& r : b.runs) PushRun(n->runs, r.end + a.length, r.attrs);
+  n->mark_at = a.mark_at;
+  for (std::uint16_t at : b.mark_at) n->mark_at.push_back(static_cast<std::uint16_t>(at + a.length));
+  RecomputeRuns(*n);
+  return n;
 }
 
 // Builds a node from two subtrees whose heights differ by at most 2.
@@ -237,8 +246,16 @@ NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
     if (s < e) runs.push_back({e - from, r.attrs});
     run_start = r.end;
   }
-  return MakeLeaf(leaf.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
-                  std::move(runs));
+  // The part's marks are the leaf's between the two offsets: no need to scan its text again.
+  auto n = std::make_shared<Node>();
+  n->text = leaf.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  n->runs = std::move(runs);
+  auto first = std::lower_bound(leaf.mark_at.begin(), leaf.mark_at.end(), from);
+  auto last = std::lower_bound(first, leaf.mark_at.end(), to);
+  n->mark_at.reserve(static_cast<std::size_t>(last - first));
+  for (auto it = first; it != last; ++it) n->mark_at.push_back(static_cast<std::uint16_t>(*it - from));
+  RecomputeRuns(*n);
+  return n;
 }
 
 // Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length).
@@ -452,7 +469,12 @@ NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>
     }
     PushRun(runs, r.end, it->second);
   }
-  return MakeLeaf(n->text, std::move(runs));
+  auto leaf = std::make_shared<Node>();
+  leaf->text = n->text;
+  leaf->mark_at = n->mark_at;
+  leaf->runs = std::move(runs);
+  RecomputeRuns(*leaf);
+  return leaf;
 }
 
 // Gives [start, end) new attributes in place, when the range lies in one leaf and this tree
@@ -494,7 +516,7 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attr
     run_start = r.end;
   }
   n->runs = std::move(runs);
-  RecomputeLeaf(*n);
+  RecomputeRuns(*n);  // the text, and so its marks, are unchanged
   for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
   return true;
 }
