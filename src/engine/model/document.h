@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/model/attributes.h"
+#include "engine/model/fonts.h"
 #include "engine/model/story.h"
 #include "engine/model/styles.h"
 
@@ -22,6 +23,8 @@ struct Definitions {
   Theme theme;
   Settings settings;
   std::string font_table_xml;
+  // The fonts the font table embeds, in its order (one entry per family and style).
+  std::vector<EmbeddedFont> embedded_fonts;
   // Parts kept for writing that the model does not interpret (headers, footers, media they use,
   // custom XML, ...): part name -> data. Headers and footers are named from SectionProps.
   std::map<std::string, PartData> kept_parts;

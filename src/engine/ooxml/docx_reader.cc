@@ -11,6 +11,7 @@
 
 #include "engine/ooxml/package.h"
 #include "engine/ooxml/read_document.h"
+#include "engine/ooxml/read_fonts.h"
 #include "engine/ooxml/read_props.h"
 #include "engine/ooxml/read_styles.h"
 #include "engine/ooxml/read_xml.h"
@@ -33,8 +34,6 @@ std::string Diagnostic::ToString() const {
 
 namespace {
 
-bool IsBomb(const InputError& e) { return std::strncmp(e.what(), "zip bomb", 8) == 0; }
-
 // An optional definitions part: read it when its relationship is there; a broken one is
 // reported and left out.
 template <typename Fn>
@@ -50,7 +49,7 @@ void Optional(Package& pkg, const std::vector<Relationship>& rels, std::string_v
       auto xml = ParseXml(pkg.Read(r.target), r.target, limits);
       fn(*xml);
     } catch (const InputError& e) {
-      if (IsBomb(e)) throw;
+      if (IsZipBomb(e)) throw;
       sink.Add(e.part.empty() ? r.target : e.part, std::string(kind) + " part ignored: " + e.what());
     }
     return;
@@ -63,7 +62,7 @@ std::string PackageText(Package& pkg, const std::vector<Relationship>& rels, std
     try {
       return pkg.Read(r.target);
     } catch (const InputError& e) {
-      if (IsBomb(e)) throw;
+      if (IsZipBomb(e)) throw;
       sink.Add(r.target, std::string("part ignored: ") + e.what());
     }
   }
@@ -200,7 +199,10 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
   Optional(pkg, rels, "theme", limits, sink, [&](XmlPart& x) { defs->theme = ParseTheme(x.doc.document_element()); });
   Optional(pkg, rels, "settings", limits, sink,
            [&](XmlPart& x) { defs->settings = ParseSettings(x.doc.document_element()); });
-  Optional(pkg, rels, "fontTable", limits, sink, [&](XmlPart& x) { defs->font_table_xml = ToXml(x.doc.document_element()); });
+  Optional(pkg, rels, "fontTable", limits, sink, [&](XmlPart& x) {
+    defs->font_table_xml = ToXml(x.doc.document_element());
+    defs->embedded_fonts = ReadEmbeddedFonts(pkg, x, sink);
+  });
 
   Document doc;
   pugi::xml_node body = root.child("w:body");

@@ -64,6 +64,8 @@ std::string PercentDecode(std::string_view s) {
 
 }  // namespace
 
+bool IsZipBomb(const InputError& e) { return std::strncmp(e.what(), "zip bomb", 8) == 0; }
+
 struct Package::Zip {
   zip_t* archive = nullptr;
   ~Zip() {

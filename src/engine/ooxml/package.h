@@ -19,6 +19,10 @@ struct InputError : std::runtime_error {
   std::string part;
 };
 
+// A refusal to expand a part (or the package) beyond the limits: it ends the reading even
+// where a fault of the same part would only be passed over.
+bool IsZipBomb(const InputError& e);
+
 struct Relationship {
   std::string id;
   std::string type;    // full relationship type URI
