@@ -6,6 +6,8 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
+#include <cctype>
+#include <cstdint>
 #include <stdexcept>
 
 namespace engine::layout {
@@ -41,6 +43,13 @@ Match FcLookup(std::string_view family, bool bold, bool italic) {
   }
   FcPatternDestroy(pat);
   return m;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 }  // namespace
@@ -100,11 +109,21 @@ std::string FontCache::MatchFile(std::string_view family, bool bold, bool italic
   return FcLookup(family, bold, italic).file;
 }
 
+void FontCache::SetDocumentFonts(const std::vector<model::EmbeddedFont>& fonts) {
+  if (fonts == document_fonts_) return;
+  document_fonts_ = fonts;
+  by_request_.clear();
+}
+
 Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
   std::string key(family);
   key += bold ? "\x01b" : "\x01r";
   key += italic ? 'i' : 'n';
   if (auto it = by_request_.find(key); it != by_request_.end()) return *it->second;
+  if (Face* embedded = Embedded(family, bold, italic)) {
+    by_request_.emplace(key, embedded);
+    return *embedded;
+  }
 
   Match m = FcLookup(family, bold, italic);
   if (m.file.empty()) m = FcLookup("", bold, italic);
@@ -117,14 +136,55 @@ Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
     return *it->second;
   }
 
-  auto face = std::unique_ptr<Face>(new Face());
   FT_Face ft = nullptr;
   if (FT_New_Face(static_cast<FT_Library>(ft_library_), m.file.c_str(), m.index, &ft) != 0)
     throw std::runtime_error("font file " + m.file + " could not be loaded for \"" + std::string(family) + "\"");
+  Face& face = Open(ft, hb_blob_create_from_file(m.file.c_str()), file_key, synth_bold, synth_italic);
+  face.file_ = m.file;
+  face.family_ = m.family;
+  face.index_ = m.index;
+  by_request_.emplace(key, &face);
+  return face;
+}
+
+Face* FontCache::Embedded(std::string_view family, bool bold, bool italic) {
+  const std::string_view name = family.empty() ? std::string_view("Calibri") : family;
+  // The family's nearest style: one that lacks an asked-for style (synthesized) comes before one
+  // that has a style not asked for (which cannot be undone).
+  const model::EmbeddedFont* best = nullptr;
+  int best_cost = 0;
+  for (const model::EmbeddedFont& f : document_fonts_) {
+    if (!f.data || !SameName(f.family, name)) continue;
+    int cost = (f.bold == bold ? 0 : f.bold ? 2 : 1) + (f.italic == italic ? 0 : f.italic ? 2 : 1);
+    if (!best || cost < best_cost) {
+      best = &f;
+      best_cost = cost;
+    }
+  }
+  if (!best) return nullptr;
+  const bool synth_bold = bold && !best->bold;
+  const bool synth_italic = italic && !best->italic;
+  // The bytes stay alive as long as a face loaded from them, so their address names them.
+  std::string key = "embedded#" + std::to_string(reinterpret_cast<std::uintptr_t>(best->data.get())) +
+                    (synth_bold ? "b" : "") + (synth_italic ? "i" : "");
+  if (auto it = by_file_.find(key); it != by_file_.end()) return it->second;
+  const std::string& bytes = *best->data;
+  FT_Face ft = nullptr;
+  if (FT_New_Memory_Face(static_cast<FT_Library>(ft_library_), reinterpret_cast<const FT_Byte*>(bytes.data()),
+                         static_cast<FT_Long>(bytes.size()), 0, &ft) != 0)
+    return nullptr;
+  hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  Face& face = Open(ft, blob, key, synth_bold, synth_italic);
+  face.data_ = best->data;
+  face.family_ = ft->family_name ? ft->family_name : std::string(name);
+  return &face;
+}
+
+Face& FontCache::Open(void* ft_face, void* hb_blob, const std::string& key, bool synthetic_bold, bool synthetic_italic) {
+  auto* blob = static_cast<hb_blob_t*>(hb_blob);
+  auto face = std::unique_ptr<Face>(new Face());
+  auto ft = static_cast<FT_Face>(ft_face);
   face->ft_face_ = ft;
-  face->file_ = m.file;
-  face->family_ = m.family;
-  face->index_ = m.index;
   face->upem_ = ft->units_per_EM ? ft->units_per_EM : 1000;
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
   if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
@@ -142,11 +202,10 @@ Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
     face->ascent_ = ft->ascender;
     face->descent_ = -ft->descender;
   }
-  face->synthetic_bold_ = synth_bold;
-  face->synthetic_italic_ = synth_italic;
+  face->synthetic_bold_ = synthetic_bold;
+  face->synthetic_italic_ = synthetic_italic;
   // HarfBuzz's own font functions at the em size: unhinted advances in font units.
-  hb_blob_t* blob = hb_blob_create_from_file(m.file.c_str());
-  hb_face_t* hface = hb_face_create(blob, static_cast<unsigned>(m.index));
+  hb_face_t* hface = hb_face_create(blob, static_cast<unsigned>(ft->face_index & 0xFFFF));
   hb_blob_destroy(blob);
   hb_font_t* hb = hb_font_create(hface);
   hb_face_destroy(hface);
@@ -155,8 +214,7 @@ Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
   face->hb_buffer_ = hb_buffer_create();
   Face* ref = face.get();
   faces_.push_back(std::move(face));
-  by_file_.emplace(file_key, ref);
-  by_request_.emplace(key, ref);
+  by_file_.emplace(key, ref);
   return *ref;
 }
 

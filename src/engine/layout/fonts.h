@@ -1,8 +1,9 @@
 #pragma once
-// Fonts as the document names them: fontconfig finds the file (Calibri is matched by its
-// metric-compatible substitute where the system has one), FreeType loads it, HarfBuzz shapes.
-// Shaping results are cached per face and text in font units, so one shaped word serves every
-// size. Not safe to share between threads.
+// Fonts as the document names them: a font the document embeds answers for its family; for
+// other names fontconfig finds the file (Calibri is matched by its metric-compatible substitute
+// where the system has one). FreeType loads it, HarfBuzz shapes. Shaping results are cached per
+// face and text in font units, so one shaped word serves every size. Not safe to share between
+// threads.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/model/fonts.h"
 
 namespace engine::layout {
 
@@ -31,7 +34,9 @@ class Face {
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
 
-  const std::string& file() const { return file_; }
+  const std::string& file() const { return file_; }  // "" for a font the document embeds
+  // The font file's bytes for a font the document embeds (null for a file).
+  const std::shared_ptr<const std::string>& data() const { return data_; }
   int index() const { return index_; }
   const std::string& family() const { return family_; }  // the family of the file found
   int units_per_em() const { return upem_; }
@@ -53,6 +58,7 @@ class Face {
   friend class FontCache;
   Face() = default;
   std::string file_, family_;
+  std::shared_ptr<const std::string> data_;  // outlives ft_face_ and hb_font_, which read it
   int index_ = 0;
   int upem_ = 1000, ascent_ = 800, descent_ = 200;
   bool synthetic_bold_ = false, synthetic_italic_ = false;
@@ -74,16 +80,27 @@ class FontCache {
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
 
-  // The face fontconfig gives for `family` in the style asked; an empty family asks for the
-  // default body font (Calibri). Never null: fontconfig always matches something; when no font
-  // file can be loaded at all, throws std::runtime_error naming the family.
+  // The face for `family` in the style asked: the document's own font of that family (its
+  // nearest style, the rest synthesized), else the one fontconfig gives; an empty family asks
+  // for the default body font (Calibri). Never null: fontconfig always matches something; when
+  // no font file can be loaded at all, throws std::runtime_error naming the family.
   Face& Get(std::string_view family, bool bold, bool italic);
+
+  // The fonts the document embeds; family names match without regard to case. Replacing them
+  // by different ones forgets what Get found so far (faces handed out stay valid). A font
+  // FreeType cannot load is passed over for fontconfig's match.
+  void SetDocumentFonts(const std::vector<model::EmbeddedFont>& fonts);
 
   // The file fontconfig matches for a family name, without loading it ("" when none).
   static std::string MatchFile(std::string_view family, bool bold = false, bool italic = false);
 
  private:
+  Face* Embedded(std::string_view family, bool bold, bool italic);
+  // A face of a loaded FT_Face and its bytes as an hb_blob_t (taken over), kept under `key`.
+  Face& Open(void* ft_face, void* hb_blob, const std::string& key, bool synthetic_bold, bool synthetic_italic);
+
   void* ft_library_ = nullptr;
+  std::vector<model::EmbeddedFont> document_fonts_;
   std::unordered_map<std::string, Face*> by_request_;
   std::unordered_map<std::string, Face*> by_file_;
   std::vector<std::unique_ptr<Face>> faces_;

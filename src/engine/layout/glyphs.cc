@@ -52,6 +52,7 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
                : pc.kind == PK::Note ? RunKind::NoteReference
                                      : RunKind::Text;
     run.font_file = st.face->file();
+    run.font_data = st.face->data();
     run.face_index = st.face->index();
     run.size_pt = st.size / 2.0;
     run.automatic_color = st.ch.color.automatic;

@@ -7,6 +7,7 @@
 // downwards. A line's runs are in visual order, left to right.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ enum class RunKind { Text, Tab, ListLabel, Object, NoteReference };
 
 struct GlyphRun {
   RunKind kind = RunKind::Text;
-  std::string font_file;   // path of the font file
+  std::string font_file;   // path of the font file ("" when the document embeds the font)
+  std::shared_ptr<const std::string> font_data;  // the font file's bytes when the document embeds it
   int face_index = 0;      // face in a collection file
   double size_pt = 11;     // font size in points (after super/subscript scaling)
   std::uint32_t color = 0;  // 0xRRGGBB

@@ -216,6 +216,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     history_.clear();
     note_heights_.clear();
     resolver_ = std::make_unique<model::Resolver>(doc.defs);
+    fonts_.SetDocumentFonts(doc.defs->embedded_fonts);
   }
   history_.push_back(doc_);
   std::vector<ParaM> old = std::move(measured_);

@@ -114,28 +114,43 @@ class Fonts {
       if (f.face) cairo_font_face_destroy(f.face);
   }
 
-  // The face of a file with cairo's synthesis switched on for what the file lacks. Null when the
-  // file cannot be loaded.
-  const LoadedFont* Get(const std::string& file, int index, bool bold, bool italic) {
-    auto base = Load(file, index, false, false);
+  // The face of a file (or of the bytes of a font the document embeds, when `data` is set) with
+  // cairo's synthesis switched on for what the font lacks. Null when it cannot be loaded.
+  const LoadedFont* Get(const std::string& file, const std::shared_ptr<const std::string>& data, int index, bool bold,
+                        bool italic) {
+    auto base = Load(file, data, index, false, false);
     if (!base) return nullptr;
     bool synth_bold = bold && !base->is_bold;
     bool synth_italic = italic && !base->is_italic;
     if (!synth_bold && !synth_italic) return base;
-    auto synth = Load(file, index, synth_bold, synth_italic);
+    auto synth = Load(file, data, index, synth_bold, synth_italic);
     return synth ? synth : base;
   }
 
  private:
-  const LoadedFont* Load(const std::string& file, int index, bool synth_bold, bool synth_italic) {
-    auto key = std::make_tuple(file, index, synth_bold, synth_italic);
+  // What a cairo face keeps alive: the FreeType face, and the bytes it was loaded from. Cairo may
+  // hold the face in its caches after the document is done.
+  struct Owned {
+    FT_Face ft;
+    std::shared_ptr<const std::string> data;
+  };
+
+  const LoadedFont* Load(const std::string& file, const std::shared_ptr<const std::string>& data, int index,
+                         bool synth_bold, bool synth_italic) {
+    auto key = std::make_tuple(file, data.get(), index, synth_bold, synth_italic);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second.face ? &it->second : nullptr;
     LoadedFont f;
     FT_Face ft = nullptr;
     {
       std::lock_guard lock(LibraryMutex());
-      if (Library() == nullptr || file.empty() || FT_New_Face(Library(), file.c_str(), index, &ft) != 0) ft = nullptr;
+      int failed = 1;
+      if (Library() != nullptr && data)
+        failed = FT_New_Memory_Face(Library(), reinterpret_cast<const FT_Byte*>(data->data()),
+                                    static_cast<FT_Long>(data->size()), index, &ft);
+      else if (Library() != nullptr && !file.empty())
+        failed = FT_New_Face(Library(), file.c_str(), index, &ft);
+      if (failed != 0) ft = nullptr;
     }
     if (ft != nullptr) {
       f.ft = ft;
@@ -151,9 +166,13 @@ class Fonts {
         f.metrics.strike_thickness = os2->yStrikeoutSize / upem;
       }
       f.face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
-      cairo_font_face_set_user_data(f.face, &kFtFaceKey, ft, [](void* p) {
-        std::lock_guard lock(LibraryMutex());
-        FT_Done_Face(static_cast<FT_Face>(p));
+      cairo_font_face_set_user_data(f.face, &kFtFaceKey, new Owned{ft, data}, [](void* p) {
+        auto* owned = static_cast<Owned*>(p);
+        {
+          std::lock_guard lock(LibraryMutex());
+          FT_Done_Face(owned->ft);
+        }
+        delete owned;
       });
       unsigned synth = 0;
       if (synth_bold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
@@ -164,7 +183,7 @@ class Fonts {
     return pos->second.face ? &pos->second : nullptr;
   }
 
-  std::map<std::tuple<std::string, int, bool, bool>, LoadedFont> fonts_;
+  std::map<std::tuple<std::string, const std::string*, int, bool, bool>, LoadedFont> fonts_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -716,7 +735,7 @@ class PageDrawer {
       return;
     }
     RunStyle st = StyleOf(run, from_main);
-    const LoadedFont* font = fonts_.Get(run.font_file, run.face_index, st.bold, st.italic);
+    const LoadedFont* font = fonts_.Get(run.font_file, run.font_data, run.face_index, st.bold, st.italic);
     double size = run.size_pt * 20.0;  // twips
     if (st.replacement && font) {
       Flush();
