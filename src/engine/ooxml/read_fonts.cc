@@ -38,7 +38,7 @@ std::vector<model::EmbeddedFont> ReadEmbeddedFonts(Package& pkg, const XmlPart& 
       pugi::xml_node embed = font.child(e.name);
       if (!embed) continue;
       auto skip = [&](const std::string& part, const std::string& why) {
-        sink.Add(part, "embedded font \"" + family + "\" (" + (e.name + 6) + ") left out: " + why);
+        sink.Add(part, "embedded font \"" + family + "\" (" + (e.name + 7) + ") left out: " + why);
       };
       if (!rels_read) {
         rels_read = true;

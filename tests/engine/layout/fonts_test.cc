@@ -1,5 +1,6 @@
 // Faces found by the document's font names, their metrics and the shaping cache.
-// Pinned fonts: Carlito (Regular, Bold) for Calibri, Liberation Serif for Times New Roman.
+// Pinned fonts: Carlito (Regular, Bold) for Calibri, Liberation Serif for Times New Roman; DejaVu
+// Sans (Book, Bold Oblique) as the fonts documents embed.
 
 #include "engine/layout/fonts.h"
 
@@ -61,6 +62,68 @@ TEST(FontCacheTest, SameFileIsOneFace) {
   FontCache fonts;
   EXPECT_EQ(&fonts.Get("Calibri", false, false), &fonts.Get("Carlito", false, false));
   EXPECT_NE(&fonts.Get("Calibri", false, false), &fonts.Get("Calibri", true, false));
+}
+
+model::EmbeddedFont Embedded(const std::string& family, bool bold, bool italic, const std::string& file) {
+  return {family, bold, italic, std::make_shared<const std::string>(layout_test::FontFileBytes(file))};
+}
+
+TEST(FontCacheTest, EmbeddedFontAnswersForItsFamilyBeforeFontconfig) {
+  REQUIRE_PINNED_FONTS();
+  REQUIRE_FONT_FILE(layout_test::kDejaVuSans);
+  FontCache fonts;
+  const model::EmbeddedFont calibri = Embedded("Calibri", false, false, layout_test::kDejaVuSans);
+  fonts.SetDocumentFonts({calibri});
+  Face& f = fonts.Get("Calibri", false, false);
+  EXPECT_EQ(&fonts.Get("CALIBRI", false, false), &f);  // names match without regard to case
+  EXPECT_EQ(f.file(), "");
+  EXPECT_EQ(f.data(), calibri.data);
+  EXPECT_EQ(f.family(), "DejaVu Sans");
+  FontCache system;
+  Face& dejavu = system.Get("DejaVu Sans", false, false);
+  ASSERT_EQ(dejavu.file(), layout_test::kDejaVuSans);
+  EXPECT_EQ(f.Shape(u"Embedded fonts").advance, dejavu.Shape(u"Embedded fonts").advance);
+  EXPECT_EQ(f.ascent(), dejavu.ascent());
+  // Other families are fontconfig's.
+  EXPECT_EQ(fonts.Get("Times New Roman", false, false).file(),
+            "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
+  // Other fonts for the document: what was found for the old ones is forgotten.
+  fonts.SetDocumentFonts({});
+  EXPECT_EQ(fonts.Get("Calibri", false, false).file(), "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf");
+}
+
+TEST(FontCacheTest, EmbeddedFamilyGivesItsNearestStyleAndSynthesizesTheRest) {
+  REQUIRE_FONT_FILE(layout_test::kDejaVuSans);
+  REQUIRE_FONT_FILE(layout_test::kDejaVuSansBoldOblique);
+  const model::EmbeddedFont regular = Embedded("Doc Sans", false, false, layout_test::kDejaVuSans);
+  const model::EmbeddedFont bold_italic = Embedded("Doc Sans", true, true, layout_test::kDejaVuSansBoldOblique);
+  struct Case {
+    bool bold, italic;
+    const model::EmbeddedFont* face;
+    bool synthetic_bold, synthetic_italic;
+  } cases[] = {
+      {false, false, &regular, false, false},
+      {true, false, &regular, true, false},  // a missing style is added, a present one cannot be taken away
+      {false, true, &regular, false, true},
+      {true, true, &bold_italic, false, false},
+  };
+  FontCache fonts;
+  fonts.SetDocumentFonts({regular, bold_italic});
+  for (const Case& c : cases) {
+    Face& f = fonts.Get("Doc Sans", c.bold, c.italic);
+    EXPECT_EQ(f.data(), c.face->data) << c.bold << c.italic;
+    EXPECT_EQ(f.synthetic_bold(), c.synthetic_bold) << c.bold << c.italic;
+    EXPECT_EQ(f.synthetic_italic(), c.synthetic_italic) << c.bold << c.italic;
+  }
+}
+
+TEST(FontCacheTest, EmbeddedBytesFreeTypeCannotLoadFallBackToFontconfig) {
+  REQUIRE_PINNED_FONTS();
+  FontCache fonts;
+  fonts.SetDocumentFonts({{"Calibri", false, false, std::make_shared<const std::string>(std::string(4096, 'x'))}});
+  Face& f = fonts.Get("Calibri", false, false);
+  EXPECT_EQ(f.file(), "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf");
+  EXPECT_EQ(f.data(), nullptr);
 }
 
 }  // namespace

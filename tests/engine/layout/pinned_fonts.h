@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,25 @@ inline std::string MissingPinnedFonts() {
   return missing.empty() ? "" : "pinned font files are not installed: " + missing;
 }
 
+// Font files the tests of embedded fonts put inside their documents: DejaVu Sans is wider than
+// Carlito, so lines filled with it break elsewhere (Debian: fonts-dejavu-core).
+inline constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr char kDejaVuSansBoldOblique[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+
+// The bytes of a font file ("" when it cannot be read).
+inline std::string FontFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 }  // namespace layout_test
+
+#define REQUIRE_FONT_FILE(path)                                                             \
+  do {                                                                                      \
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "font file not installed: " << (path); \
+  } while (0)
 
 #define REQUIRE_PINNED_FONTS()                                          \
   do {                                                                  \

@@ -11,6 +11,7 @@
 #include "accumulator/accumulator.h"
 #include "engine/layout/document_layout.h"
 #include "engine/layout/pinned_fonts.h"
+#include "engine/model/fixture.h"
 #include "engine/ooxml/docx_reader.h"
 #include "host/embedded/embedded_host.h"
 
@@ -49,6 +50,41 @@ TEST(WorkingCopyLayoutTest, CopyHasTheSourcesPageCount) {
     ++compared;
   }
   EXPECT_GT(compared, 100);
+}
+
+// The working copy is a new document: it has the source's fonts through the Normal template,
+// which carries the source's definitions, and so its pages.
+TEST(WorkingCopyLayoutTest, CopyLaysOutWithTheSourcesEmbeddedFonts) {
+  REQUIRE_PINNED_FONTS();
+  REQUIRE_FONT_FILE(layout_test::kDejaVuSans);
+  auto doc_with = [](bool embedded) {
+    std::string notation;
+    for (int i = 0; i < 60; ++i)
+      notation += "The committee reviews every amendment that was tracked in the draft, and the editor writes a "
+                  "short note for each change so that the reader finds it on the right page.¶";
+    engine::model::Document doc = engine::model::ParseFixture(notation);
+    auto& defs = doc.MutableDefs();
+    defs.styles.default_rpr.fonts.ascii = "Calibri";
+    defs.styles.default_rpr.size = 22;
+    if (embedded)
+      defs.embedded_fonts = {{"Calibri", false, false,
+                              std::make_shared<const std::string>(layout_test::FontFileBytes(layout_test::kDejaVuSans))}};
+    return doc;
+  };
+  auto pages = [](engine::model::Document doc, bool copy) {
+    host::embedded::EmbeddedHost wp({.layout = [] { return engine::layout::MakeTextLayout(); }});
+    wp.Open(std::move(doc), "source.docx");
+    host::Application app = wp.Application();
+    if (copy) {
+      accumulator::Refs refs{app, app.Documents(), app.NormalTemplate().AutoTextEntries()};
+      accumulator::CreateWorkingCopy(refs);
+      EXPECT_NE(app.ActiveDocument().FullName(), "source.docx");
+    }
+    return app.Selection().Information(host::wdNumberOfPagesInDocument);
+  };
+  const std::int32_t source = pages(doc_with(true), false);
+  EXPECT_NE(source, pages(doc_with(false), false)) << "the text should fill more pages in the wider font";
+  EXPECT_EQ(pages(doc_with(true), true), source);
 }
 
 }  // namespace

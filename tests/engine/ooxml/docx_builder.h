@@ -56,6 +56,32 @@ inline std::map<std::string, std::string> Parts(const std::string& body, const s
   };
 }
 
+// Adds a font table whose w:fonts holds `fonts_xml`, with `font_rels` (Relationship elements)
+// as its relationships, and the content types of .ttf and of obfuscated .odttf font parts.
+// The font parts themselves are the caller's to add.
+inline void AddFontTable(std::map<std::string, std::string>& parts, const std::string& fonts_xml,
+                         const std::string& font_rels) {
+  std::string& types = parts["[Content_Types].xml"];
+  types.insert(types.rfind("</Types>"),
+               "<Default Extension=\"ttf\" ContentType=\"application/x-font-ttf\"/>"
+               "<Default Extension=\"odttf\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.obfuscatedFont\"/>");
+  std::string& rels = parts["word/_rels/document.xml.rels"];
+  rels.insert(rels.rfind("</Relationships>"),
+              "<Relationship Id=\"rIdFonts\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/fontTable\" Target=\"fontTable.xml\"/>");
+  parts["word/fontTable.xml"] = "<?xml version=\"1.0\"?><w:fonts " + std::string(kW) + ">" + fonts_xml + "</w:fonts>";
+  parts["word/_rels/fontTable.xml.rels"] =
+      "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+      font_rels + "</Relationships>";
+}
+
+// A Relationship element of the font type.
+inline std::string FontRel(const std::string& id, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "font\" Target=\"" + target + "\"/>";
+}
+
 // A package whose main part has `body` inside w:body.
 inline std::string Docx(const std::string& body) { return Zip(Parts(body)); }
 
