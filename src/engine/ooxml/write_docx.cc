@@ -207,11 +207,12 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
     state.parts.Place("word/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml", std::move(theme));
     doc_rels.Add("theme", "theme/theme1.xml");
   }
-  // Embedded fonts are not kept, so their references go.
-  std::string fonts = KeptPartXml(defs.font_table_xml, {"w:embedRegular", "w:embedBold", "w:embedItalic", "w:embedBoldItalic"});
+  PartRels font_rels;
+  std::string fonts = FontTableXml(defs, state.parts, font_rels);
   if (!fonts.empty()) {
     state.parts.Place("word/fontTable.xml", Ct("fontTable"), std::move(fonts));
     doc_rels.Add("fontTable", "fontTable.xml");
+    if (!font_rels.Empty()) state.parts.Place("word/_rels/fontTable.xml.rels", "", font_rels.Xml());
   }
 
   std::string document;

@@ -1,9 +1,14 @@
 #include "engine/ooxml/write_parts.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 
 #include <pugixml.hpp>
+
+#include "engine/ooxml/font_key.h"
 
 namespace engine::ooxml {
 
@@ -114,6 +119,45 @@ std::string WithNamespaces(pugi::xml_node root, const std::set<std::string>& pre
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) s += NodeXml(c);
   s += "</" + std::string(root.name()) + ">";
   return s;
+}
+
+// Removes the elements named in `drop` wherever they stand below `root`.
+void RemoveElements(pugi::xml_node root, const std::set<std::string>& drop) {
+  if (drop.empty()) return;
+  std::vector<pugi::xml_node> doomed;
+  std::vector<pugi::xml_node> stack = {root};
+  while (!stack.empty()) {
+    pugi::xml_node n = stack.back();
+    stack.pop_back();
+    for (pugi::xml_node c : n.children()) {
+      if (c.type() != pugi::node_element) continue;
+      if (drop.count(c.name()))
+        doomed.push_back(c);
+      else
+        stack.push_back(c);
+    }
+  }
+  for (pugi::xml_node d : doomed) d.parent().remove_child(d);
+}
+
+std::string KeptRootXml(pugi::xml_node root, const std::set<std::string>& drop) {
+  RemoveElements(root, drop);
+  StripNamespaces(root);
+  std::set<std::string> prefixes;
+  CollectPrefixes(root, prefixes);
+  return WithNamespaces(root, prefixes);
+}
+
+// A key of the font's own: the same font is written with the same key, so that the same document
+// writes the same package.
+FontKey KeyFor(const std::string& font) {
+  FontKey key{};
+  for (std::size_t half = 0; half < 2; ++half) {
+    std::uint64_t h = half ? 0x84222325cbf29ce4ull : 0xcbf29ce484222325ull;
+    for (unsigned char c : font) h = (h ^ c) * 0x100000001b3ull;
+    for (std::size_t i = 0; i < 8; ++i) key[half * 8 + i] = static_cast<unsigned char>(h >> (8 * i));
+  }
+  return key;
 }
 
 }  // namespace
@@ -377,27 +421,48 @@ std::string KeptPartXml(const std::string& raw_xml, const std::set<std::string>&
   pugi::xml_document doc;
   if (raw_xml.empty() || !doc.load_buffer(raw_xml.data(), raw_xml.size(), pugi::parse_default | pugi::parse_ws_pcdata))
     return {};
-  pugi::xml_node root = doc.document_element();
-  if (!drop.empty()) {
-    std::vector<pugi::xml_node> doomed;
-    std::vector<pugi::xml_node> stack = {root};
-    while (!stack.empty()) {
-      pugi::xml_node n = stack.back();
-      stack.pop_back();
-      for (pugi::xml_node c : n.children()) {
-        if (c.type() != pugi::node_element) continue;
-        if (drop.count(c.name()))
-          doomed.push_back(c);
-        else
-          stack.push_back(c);
-      }
-    }
-    for (pugi::xml_node d : doomed) d.parent().remove_child(d);
+  return KeptRootXml(doc.document_element(), drop);
+}
+
+std::string FontTableXml(const Definitions& defs, OutParts& parts, PartRels& font_rels) {
+  static const char* const kEmbeds[] = {"w:embedRegular", "w:embedBold", "w:embedItalic", "w:embedBoldItalic"};
+  pugi::xml_document doc;
+  const std::string& raw = defs.font_table_xml;
+  if (raw.empty() || !doc.load_buffer(raw.data(), raw.size(), pugi::parse_default | pugi::parse_ws_pcdata)) {
+    if (defs.embedded_fonts.empty()) return {};
+    doc.reset();
+    doc.append_child("w:fonts");
   }
-  StripNamespaces(root);
-  std::set<std::string> prefixes;
-  CollectPrefixes(root, prefixes);
-  return WithNamespaces(root, prefixes);
+  pugi::xml_node root = doc.document_element();
+  RemoveElements(root, {std::begin(kEmbeds), std::end(kEmbeds)});
+  // Per family, its faces in the order the table wants them.
+  std::vector<std::pair<std::string, std::array<const EmbeddedFont*, 4>>> families;
+  for (const EmbeddedFont& f : defs.embedded_fonts) {
+    if (!f.data) continue;
+    auto it = std::find_if(families.begin(), families.end(), [&](const auto& e) { return e.first == f.family; });
+    if (it == families.end()) it = families.insert(families.end(), {f.family, {}});
+    it->second[(f.bold ? 1 : 0) + (f.italic ? 2 : 0)] = &f;
+  }
+  int n = 0;
+  for (const auto& [family, faces] : families) {
+    pugi::xml_node font = root.find_child_by_attribute("w:font", "w:name", family.c_str());
+    if (!font) {
+      font = root.append_child("w:font");
+      font.append_attribute("w:name") = family.c_str();
+    }
+    for (std::size_t style = 0; style < 4; ++style) {
+      if (!faces[style]) continue;
+      const FontKey key = KeyFor(*faces[style]->data);
+      std::string bytes = *faces[style]->data;
+      ApplyFontKey(bytes, key);
+      std::string name = parts.Place("word/fonts/font" + std::to_string(++n) + ".odttf",
+                                     "application/vnd.openxmlformats-officedocument.obfuscatedFont", std::move(bytes));
+      pugi::xml_node embed = font.append_child(kEmbeds[style]);
+      embed.append_attribute("w:fontKey") = FontKeyText(key).c_str();
+      embed.append_attribute("r:id") = font_rels.Add("font", RelativeTarget("word/fontTable.xml", name)).c_str();
+    }
+  }
+  return KeptRootXml(root, {});
 }
 
 std::string CoreXml(const DateTime& now) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/model/document.h"
+#include "engine/ooxml/write_package.h"
 #include "engine/ooxml/write_story.h"
 
 namespace engine::ooxml {
@@ -26,6 +27,11 @@ std::string SettingsXml(const model::Definitions& defs, const std::vector<int>& 
 // A kept whole part (theme, font table) with its namespaces declared afresh; "" when it does
 // not parse. Elements named in `drop` are removed wherever they stand.
 std::string KeptPartXml(const std::string& raw_xml, const std::set<std::string>& drop = {});
+// word/fontTable.xml: the kept font table with the document's embedded fonts written again, each
+// an obfuscated part under word/fonts/ placed in `parts` with its relationship in `font_rels`
+// (a family the table lacks gets a w:font of its own). "" when there is neither a table nor an
+// embedded font.
+std::string FontTableXml(const model::Definitions& defs, OutParts& parts, PartRels& font_rels);
 
 std::string CoreXml(const model::DateTime& now);
 std::string AppXml(const std::string& application);

@@ -286,6 +286,57 @@ TEST(Definitions, StylesWithTheirChainsAndUsedNumbering) {
   EXPECT_STREQ(core.select_node("//dcterms:created").node().text().get(), "2001-12-21T14:05:09Z");
 }
 
+// Stand-ins for font files: the writer and the reader do not look inside them.
+std::shared_ptr<const std::string> FontBytes(char seed) {
+  std::string s;
+  for (int i = 0; i < 200; ++i) s += static_cast<char>(seed + i * 7);
+  return std::make_shared<const std::string>(s);
+}
+
+TEST(Definitions, EmbeddedFontsAreWrittenObfuscatedAndReadBack) {
+  model::Document doc = model::ParseFixture("text¶");
+  auto& defs = doc.MutableDefs();
+  // As read: the table names Mono's faces by relationships of the file it came from.
+  defs.font_table_xml = std::string("<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                    "<w:font w:name=\"Arial\"/><w:font w:name=\"Mono\"><w:pitch w:val=\"fixed\"/>"
+                                    "<w:embedRegular r:id=\"rId7\" w:fontKey=\"{00000000-0000-0000-0000-000000000000}\"/>"
+                                    "</w:font></w:fonts>");
+  defs.embedded_fonts = {{"Mono", true, false, FontBytes('b')},
+                         {"Mono", false, false, FontBytes('r')},
+                         {"Not In Table", false, true, FontBytes('i')}};
+
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto table = ParsePart(parts, "word/fontTable.xml");
+  pugi::xml_node mono = table.select_node("//w:font[@w:name='Mono']").node();
+  EXPECT_EQ(ChildNames(mono), (std::vector<std::string>{"w:pitch", "w:embedRegular", "w:embedBold"}));
+  EXPECT_TRUE(table.select_node("//w:font[@w:name='Not In Table']/w:embedItalic"));
+  auto rels = ParsePart(parts, "word/_rels/fontTable.xml.rels");
+  const std::string types = *parts.Find("[Content_Types].xml");
+  for (pugi::xml_node embed : {mono.child("w:embedRegular"), mono.child("w:embedBold")}) {
+    std::string id = embed.attribute("r:id").value();
+    pugi::xml_node rel = rels.select_node(("//Relationship[@Id='" + id + "']").c_str()).node();
+    ASSERT_TRUE(rel) << id;
+    const std::string name = "word/" + std::string(rel.attribute("Target").value());
+    const std::string* written = parts.Find(name);
+    ASSERT_NE(written, nullptr) << name;
+    const std::string& font = *(embed == mono.child("w:embedBold") ? defs.embedded_fonts[0] : defs.embedded_fonts[1]).data;
+    // Obfuscated: the first 32 bytes changed, the rest as they were.
+    ASSERT_EQ(written->size(), font.size());
+    EXPECT_NE(written->substr(0, 32), font.substr(0, 32)) << name;
+    EXPECT_EQ(written->substr(32), font.substr(32)) << name;
+    EXPECT_NE(types.find("/" + name + "\" ContentType=\"application/vnd.openxmlformats-officedocument.obfuscatedFont"),
+              std::string::npos)
+        << name;
+  }
+
+  auto read = ooxml::ReadDocxBytes(ooxml::WriteDocxBytes(doc, FixedTime()), "out.docx");
+  ASSERT_TRUE(read.ok()) << read.error->ToString();
+  EXPECT_TRUE(read.diagnostics.empty()) << read.diagnostics[0].ToString();
+  std::vector<model::EmbeddedFont> expected = {defs.embedded_fonts[1], defs.embedded_fonts[0], defs.embedded_fonts[2]};
+  EXPECT_TRUE(read.document->defs->embedded_fonts == expected);
+}
+
 TEST(Objects, PartsTravelWithTheirRelationships) {
   model::Document doc = model::ParseFixture("picture: x¶");
   auto obj = std::make_shared<model::ObjectData>();
