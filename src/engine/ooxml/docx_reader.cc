@@ -93,37 +93,44 @@ std::optional<BodyPieces> CutBody(const std::string& text, std::size_t piece) {
       i = e + std::strlen(end);
       return true;
     };
-    if (text.compare(lt, 4, "<!--") == 0) {
-      if (!skip_to("-->")) return std::nullopt;
-      continue;
-    }
-    if (text.compare(lt, 9, "<![CDATA[") == 0) {
-      if (!skip_to("]]>")) return std::nullopt;
-      continue;
-    }
-    if (text.compare(lt, 2, "<?") == 0) {
-      if (!skip_to("?>")) return std::nullopt;
-      continue;
-    }
-    if (text.compare(lt, 2, "<!") == 0) return std::nullopt;
-    bool end_tag = lt + 1 < n && text[lt + 1] == '/';
-    // The tag's end, outside quoted attribute values.
-    std::size_t j = lt + 1;
-    char quote = 0;
-    for (; j < n; ++j) {
-      char c = text[j];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
+    const char after = lt + 1 < n ? text[lt + 1] : '\0';
+    if (after == '!' || after == '?') {
+      if (text.compare(lt, 4, "<!--") == 0) {
+        if (!skip_to("-->")) return std::nullopt;
+        continue;
       }
+      if (text.compare(lt, 9, "<![CDATA[") == 0) {
+        if (!skip_to("]]>")) return std::nullopt;
+        continue;
+      }
+      if (text.compare(lt, 2, "<?") == 0) {
+        if (!skip_to("?>")) return std::nullopt;
+        continue;
+      }
+      if (text.compare(lt, 2, "<!") == 0) return std::nullopt;
     }
-    if (j >= n) return std::nullopt;
+    const bool end_tag = after == '/';
+    // The tag's end: the first '>' outside quoted attribute values. Found with memchr, the
+    // quotes skipped pairwise, as this scan runs over every byte of a long body.
+    std::size_t j = text.find('>', lt + 1);
+    for (std::size_t q = lt + 1; j != std::string::npos;) {
+      const char* base = text.data();
+      const auto* dq = static_cast<const char*>(std::memchr(base + q, '"', j - q));
+      const auto* sq = static_cast<const char*>(std::memchr(base + q, '\'', j - q));
+      const char* open = dq && (!sq || dq < sq) ? dq : sq;
+      if (!open) break;
+      const std::size_t from = static_cast<std::size_t>(open - base) + 1;
+      const auto* close = static_cast<const char*>(std::memchr(base + from, *open, n - from));
+      if (!close) return std::nullopt;
+      q = static_cast<std::size_t>(close - base) + 1;
+      if (q > j) j = text.find('>', q);
+    }
+    if (j == std::string::npos) return std::nullopt;
     bool empty = !end_tag && text[j - 1] == '/';
     std::size_t name_start = lt + (end_tag ? 2 : 1);
-    std::size_t name_end = text.find_first_of(" \t\r\n/>", name_start);
+    std::size_t name_end = name_start;
+    auto ends_name = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; };
+    while (name_end < j && !ends_name(text[name_end])) ++name_end;
     std::string_view name(text.data() + name_start, name_end - name_start);
     std::size_t colon = name.find(':');
     std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);

@@ -327,3 +327,23 @@ TEST(Namespaces, OtherPrefixesAndTheStrictVocabularyReadAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long body is cut into pieces at paragraph ends by a light scan of the markup; a '>' or a
+// quote of the other kind inside an attribute value must not end a tag there.
+TEST(Pieces, QuotedAngleBracketsAndQuotesDoNotEndATag) {
+  std::string body;
+  for (int i = 0; i < 60; ++i)
+    body += "<w:p><w:pPr><w:pStyle w:val=\"a>b\"/><w:jc w:val='c\"d>'/></w:pPr><w:r><w:t>paragraph " +
+            std::to_string(i) + "</w:t></w:r></w:p>\n";
+  const std::string docx = Docx(body);
+  auto whole = ReadDocxBytes(docx, "t.docx");
+  auto pieces = ReadDocxBytes(docx, "t.docx", engine::ooxml::ReadLimits{.piece_bytes = 200});
+  ASSERT_TRUE(whole.ok() && pieces.ok());
+  EXPECT_EQ(whole.document->main.Length(), pieces.document->main.Length());
+  EXPECT_EQ(Dump(*pieces.document), Dump(*whole.document));
+  EXPECT_NE(Dump(*whole.document).find("paragraph 59"), std::string::npos);
+}
+
+}  // namespace
