@@ -96,6 +96,24 @@ TEST(PdfText, FontsAreEmbeddedAndSubset) {
   }
 }
 
+TEST(PdfText, AFontTheDocumentEmbedsIsDrawnFromItsBytes) {
+  const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::string missing = MissingFonts({file});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  model::Document doc = model::ParseFixture("[^font=DocSans:Embedded] and the body font.¶");
+  doc.MutableDefs().embedded_fonts = {{"DocSans", false, false, std::make_shared<const std::string>(bytes)}};
+  Drawn d = Draw(std::move(doc), "embedded");
+  const layout::GlyphRun* run = FindRun(d, u"Embedded");
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->font_data);
+  bool found = false;
+  for (const PdfFont& f : PdfFonts(d.pdf)) found = found || f.name.find("DejaVuSans") != std::string::npos;
+  EXPECT_TRUE(found) << "no DejaVu Sans among the PDF's fonts";
+  EXPECT_EQ(PdfPageTexts(d.pdf), LayoutPageTexts(d.pages));
+}
+
 TEST(PdfPages, EachPageHasTheSizeItWasLaidOutWith) {
   // Pages built by hand: a Letter portrait page and an A4 landscape one.
   layout::FontCache cache;
