@@ -326,6 +326,42 @@ std::vector<int> Align(const std::u32string& a, const std::u32string& b) {
   return map;
 }
 
+// The visible characters of a story as a stream's characters.
+std::u32string StoryChars(const engine::model::Story& story) {
+  std::u32string out;
+  const std::u16string text = story.Text(0, story.Length());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (!IsSpaceLike(c)) AppendNormalised(out, c);
+  }
+  return out;
+}
+
+// LibreOffice sets endnotes on pages of their own after the text, where Word sets them right
+// after the last paragraph. The pages at the end of LibreOffice's layout that hold the
+// document's endnotes and nothing else; 0 when there are none.
+int EndnoteOnlyPages(const engine::model::Document& doc, const Stream& lo, int lo_pages) {
+  std::u32string notes;
+  for (const auto& [id, story] : doc.endnotes)
+    if (id > 0) notes += StoryChars(story);
+  if (notes.empty()) return 0;
+  int count = 0;
+  std::size_t end = lo.chars.size();
+  for (int page = lo_pages; page > 1; --page) {
+    std::size_t begin = end;
+    while (begin > 0 && lo.page[begin - 1] == page) --begin;
+    if (begin == end) break;  // a blank page, or one without text
+    // The notes' numbers stand on LibreOffice's pages but not in their stories.
+    std::size_t found = 0;
+    for (int m : Align(lo.chars.substr(begin, end - begin), notes)) found += m >= 0 ? 1 : 0;
+    if (found * 10 < (end - begin) * 9) break;
+    ++count;
+    end = begin;
+  }
+  return count;
+}
+
 struct Share {
   long same = 0, total = 0;
   void Add(bool ok) {
@@ -349,6 +385,11 @@ struct DocResult {
   bool ok = false;
   std::string error;
   int ours = 0, lo = 0, word_app = 0, word_breaks = -1;
+  int ours_body = 0;         // our last page with text of the main story
+  int lo_endnote_pages = 0;  // LibreOffice's pages at the end with endnotes only
+  // Equal page counts; where LibreOffice gives the endnotes pages of their own, the pages up to
+  // the last one with the document's text are compared.
+  bool PagesEqual() const { return ours == lo || (lo_endnote_pages > 0 && ours_body == lo - lo_endnote_pages); }
   Share paras, revs, lines;          // vs LibreOffice
   Share word_paras, word_revs;        // vs Word's rendered breaks
   double layout_ms = 0;
@@ -492,6 +533,8 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
   if (auto lo = ReadPdf(pdf)) {
     r.lo = PdfPages(pdf);
     std::vector<int> map = compare_pages(*lo, r.paras, r.revs);
+    r.ours_body = ours.stream.page.empty() ? 1 : ours.stream.page.back();
+    r.lo_endnote_pages = EndnoteOnlyPages(doc, *lo, r.lo);
     // LibreOffice's soft line ends: its line ends that are not at a paragraph end of ours.
     std::vector<char> para_end(ours.stream.chars.size(), 0);
     for (std::size_t k = 0; k + 1 < ours.stream.chars.size(); ++k) {
@@ -601,7 +644,7 @@ int main(int argc, char** argv) {
     results.push_back(Compare(inputs[i].docx, pdfs[i], inputs[i].label, inputs[i].group));
 
   struct Total {
-    int docs = 0, pages_equal = 0, word_docs = 0, word_equal = 0, app_docs = 0, app_equal = 0;
+    int docs = 0, pages_equal = 0, pages_equal_raw = 0, word_docs = 0, word_equal = 0, app_docs = 0, app_equal = 0;
     Share paras, revs, lines, word_paras, word_revs;
   };
   std::map<std::string, Total> totals;
@@ -617,7 +660,8 @@ int main(int argc, char** argv) {
     if (g == "corpus") g = (r.ours > 1 || r.lo > 1) ? "corpus, multi-page" : "corpus, one page";
     Total& t = totals[g];
     ++t.docs;
-    if (r.ours == r.lo) ++t.pages_equal;
+    if (r.PagesEqual()) ++t.pages_equal;
+    if (r.ours == r.lo) ++t.pages_equal_raw;
     t.paras.Add(r.paras);
     t.revs.Add(r.revs);
     t.lines.Add(r.lines);
@@ -632,17 +676,26 @@ int main(int argc, char** argv) {
       if (r.word_app == r.ours) ++t.app_equal;
     }
     if (per_doc)
-      std::printf("%-70s %5d %5d %5s %5s  %-20s %-20s %-20s %s\n", r.name.c_str(), r.ours, r.lo,
+      std::printf("%-70s %5d %5s %5s %5s  %-20s %-20s %-20s %s\n", r.name.c_str(), r.ours,
+                  r.lo_endnote_pages > 0
+                      ? (std::to_string(r.lo - r.lo_endnote_pages) + "+" + std::to_string(r.lo_endnote_pages)).c_str()
+                      : std::to_string(r.lo).c_str(),
                   r.word_breaks > 0 ? std::to_string(r.word_breaks).c_str() : "-",
                   r.word_app > 0 ? std::to_string(r.word_app).c_str() : "-", r.paras.Text().c_str(),
                   r.revs.Text().c_str(), r.lines.Text().c_str(),
                   r.word_breaks > 0 ? r.word_paras.Text().c_str() : "-");
   }
+  if (per_doc)
+    std::printf("(LO a+b: LibreOffice's last b pages hold only endnotes, which Word sets after the text; the page\n"
+                " count is compared on the a pages up to the last one with the document's text.)\n");
   std::printf("\nSummary (ours vs LibreOffice; Word: w:lastRenderedPageBreak and docProps/app.xml Pages)\n");
   auto print_total = [](const std::string& name, const Total& t) {
     std::printf("  %s: %d documents\n", name.c_str(), t.docs);
     std::printf("    page count equal:           %d/%d (%.1f%%)\n", t.pages_equal, t.docs,
                 t.docs ? 100.0 * t.pages_equal / t.docs : 100.0);
+    if (t.pages_equal_raw != t.pages_equal)
+      std::printf("      counting LibreOffice's endnote-only pages: %d/%d (%.1f%%)\n", t.pages_equal_raw, t.docs,
+                  t.docs ? 100.0 * t.pages_equal_raw / t.docs : 100.0);
     std::printf("    paragraphs on the same page: %s\n", t.paras.Text().c_str());
     std::printf("    revisions on the same page:  %s\n", t.revs.Text().c_str());
     std::printf("    lines breaking after the same word: %s\n", t.lines.Text().c_str());
@@ -657,6 +710,7 @@ int main(int argc, char** argv) {
     if (name != "corpus, one page") {
       target.docs += t.docs;
       target.pages_equal += t.pages_equal;
+      target.pages_equal_raw += t.pages_equal_raw;
       target.paras.Add(t.paras);
       target.revs.Add(t.revs);
       target.lines.Add(t.lines);
