@@ -1,6 +1,8 @@
 // Line filling: a paragraph cut into pieces (words, spaces, tabs, breaks) and set into greedy lines.
 #include "engine/layout/text_layout_impl.h"
 
+#include "engine/layout/floating_objects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unicode/locid.h>
@@ -135,6 +137,15 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
     }
   }
 
+  // The page around the column, for objects positioned relative to the page or margin.
+  const SectionGeom geom = Geometry(sections_.empty() ? nullptr : sections_[static_cast<std::size_t>(info.section)]);
+  ColumnFrame frame;
+  frame.page_width = geom.page_w;
+  frame.margin_x = geom.left;
+  frame.margin_width = geom.col_x.back() + geom.col_w.back() - geom.left;
+  frame.column_x = geom.left;
+  frame.column_width = width;
+
   // Pieces from the runs: about a word and a space for every six characters.
   m.pieces.reserve(m.pieces.size() + text.size() / 3 + 2);
   std::size_t off = 0;
@@ -175,17 +186,12 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
         pc.kind = info.depth > 0 ? PK::LineBreak : PK::ColumnBreak;
       } else if (c == model::kObjectChar && a->object) {
         pc.kind = PK::Object;
-        if (IsFloating(*a->object)) {
-          // Positioned on the page, outside the line: no width in it. Text wraps above and
-          // below one that is wrapped top and bottom, or too wide to have text beside it, so
-          // such a drawing takes its height here, in the paragraph it is anchored in.
+        if (const auto f = ParseFloating(*a->object)) {
+          // Positioned on the page, outside the line: no width in it. One that text cannot
+          // stand beside takes its height here, in the line it is anchored in.
           pc.width = 0;
-          const std::string& x = a->object->xml;
-          const double w = a->object->width_emu / 635.0, h = a->object->height_emu / 635.0;
-          bool blocks = x.find("<wp:wrapTopAndBottom") != std::string::npos ||
-                        (x.find("<wp:wrapNone") == std::string::npos && x.find("<wp:anchor") != std::string::npos &&
-                         w > 0.6 * width);
-          if (blocks && x.find("behindDoc=\"1\"") == std::string::npos) {
+          const double h = FlowHeight(*f, frame);
+          if (h > 0) {
             pc.ascent = std::max(pc.ascent, h);
             pc.descent = 0;
           }

@@ -11,13 +11,6 @@ namespace engine::layout {
 using model::Attributes;
 using model::EffectiveChar;
 
-// An anchored drawing or an absolutely positioned VML shape: not part of the line it is anchored in.
-bool IsFloating(const model::ObjectData& o) {
-  if (o.xml.find("<wp:inline") != std::string::npos) return false;
-  if (o.xml.find("<wp:anchor") != std::string::npos) return true;
-  return o.xml.find("position:absolute") != std::string::npos;
-}
-
 SectionGeom Geometry(const model::SectionProps* s) {
   static const model::SectionProps kDefault;
   if (!s) s = &kDefault;

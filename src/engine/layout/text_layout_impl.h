@@ -133,8 +133,6 @@ struct SectionGeom {
 inline thread_local bool g_spacing_max = false;
 inline double Gap(double after, double before) { return g_spacing_max ? std::max(after, before) : after + before; }
 
-// An anchored drawing or an absolutely positioned VML shape: not part of the line it is anchored in.
-bool IsFloating(const model::ObjectData& o);
 // Page and column geometry of a section (the defaults when null).
 SectionGeom Geometry(const model::SectionProps* s);
 // The section properties a paragraph mark carries, if it ends a section.

@@ -477,6 +477,42 @@ TEST(TextLayoutLinesTest, SpacesBetweenRightToLeftWordsTakeTheComplexScriptFont)
   EXPECT_EQ(last, expected);
 }
 
+TEST(TextLayoutLinesTest, AnchoredObjectsTakeRoomOnlyWhereTextCannotStandBesideThem) {
+  REQUIRE_PINNED_FONTS();
+  // A 6 x 3 inch drawing anchored before "text": wrapped top and bottom it takes its height and
+  // distances (144 twips above and below) in its line; in front of the text it takes none.
+  const double descent = 550.0 / 2048 * 220;  // Carlito's descent at 11 pt
+  struct Case {
+    const char* wrap;
+    double first_line;
+  } cases[] = {{"<wp:wrapTopAndBottom/>", 4320 + 288 + descent}, {"<wp:wrapNone/>", 268.55}};
+  for (const auto& c : cases) {
+    model::Document doc = Doc("xtext¶after¶");
+    doc.main.MapAttrs(0, 1, [&](const model::AttrPtr& a) {
+      auto out = std::make_shared<model::Attributes>(*a);
+      auto obj = std::make_shared<model::ObjectData>();
+      obj->width_emu = 6 * 914400;
+      obj->height_emu = 3 * 914400;
+      obj->xml = std::string("<w:drawing xmlns:w=\"w\" xmlns:wp=\"wp\"><wp:anchor distT=\"91440\" distB=\"91440\">"
+                             "<wp:positionH relativeFrom=\"column\"><wp:align>left</wp:align></wp:positionH>"
+                             "<wp:extent cx=\"5486400\" cy=\"2743200\"/>") +
+                 c.wrap + "</wp:anchor></w:drawing>";
+      out->object = obj;
+      return model::AttrPtr(out);
+    });
+    model::Story object(std::u16string(1, model::kObjectChar), doc.main.AttrsAt(0));
+    doc.main.Erase(0, 1);
+    doc.main.Insert(0, object);
+    TextLayout layout;
+    layout.Rebuild(doc);
+    const auto& lines = layout.Pages().front().lines;
+    ASSERT_EQ(lines.size(), 2u) << c.wrap;
+    EXPECT_EQ(lines[0].source, (model::Span{0, 6})) << c.wrap;  // the object has no width in the line
+    EXPECT_NEAR(lines[0].height, c.first_line, 0.5) << c.wrap;
+    EXPECT_NEAR(lines[1].y, lines[0].y + lines[0].height, 0.01) << c.wrap;
+  }
+}
+
 TEST(TextLayoutGlyphsTest, RunsCarryFontFileSizeAndSourcePositions) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc("plain [*bold] [+Ann:added]¶");

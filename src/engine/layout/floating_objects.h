@@ -1,0 +1,54 @@
+#pragma once
+// Objects anchored in a paragraph and positioned on the page rather than in a line (DrawingML
+// wp:anchor, VML shapes with position:absolute): their size, position and the way text flows
+// around them, read from the object's XML, and the room they take in the text flow.
+// Internal to src/engine/layout.
+
+#include <optional>
+#include <string>
+
+#include "engine/model/attributes.h"
+
+namespace engine::layout {
+
+enum class Wrap { None, TopAndBottom, Square, Tight, Through };
+enum class WrapSide { Both, Left, Right, Largest };
+// What a position is measured from (wp:positionH/V relativeFrom).
+enum class RelativeTo { Column, Margin, Page, Paragraph, Line, Character, Other };
+
+// One axis of an object's position: an offset (twips) or an alignment, from a reference.
+struct Placement {
+  RelativeTo from = RelativeTo::Column;
+  std::optional<double> offset;          // wp:posOffset, twips
+  std::optional<double> percent;         // wp14:pctPos?Offset, share of the reference (0..1)
+  std::string align;                     // wp:align: left, center, right, top, bottom, inside, outside
+};
+
+struct Floating {
+  double width = 0, height = 0;  // twips
+  Wrap wrap = Wrap::None;
+  WrapSide side = WrapSide::Both;
+  bool behind = false;  // drawn behind the text
+  double dist_top = 0, dist_bottom = 0, dist_left = 0, dist_right = 0;  // twips
+  Placement horizontal, vertical;
+};
+
+// The positioned object `o` describes; nullopt for an object that stands in its line.
+std::optional<Floating> ParseFloating(const model::ObjectData& o);
+
+// The horizontal extent of an object in a column: where it starts, from the column's left edge.
+// `page_width`, `column_x` (from the page's left edge) and `column_width` place positions
+// relative to the page or margin; `margin_x`/`margin_width` are the text area's.
+struct ColumnFrame {
+  double page_width = 12240;
+  double margin_x = 1440, margin_width = 9360;
+  double column_x = 1440, column_width = 9360;
+};
+double LeftInColumn(const Floating& f, const ColumnFrame& frame);
+
+// Height that `f` takes from the flow of its anchor paragraph, placed at the line it is anchored
+// in: its height and distances when text cannot stand beside it (top-and-bottom wrap, or a side
+// room narrower than a line should be), 0 when text flows past or beside it.
+double FlowHeight(const Floating& f, const ColumnFrame& frame);
+
+}  // namespace engine::layout

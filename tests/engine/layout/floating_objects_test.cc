@@ -1,0 +1,117 @@
+// Anchored objects read from their XML, and the room they take from the text flow.
+
+#include "engine/layout/floating_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace engine::layout {
+namespace {
+
+model::ObjectData Object(const std::string& xml) {
+  model::ObjectData o;
+  o.xml = xml;
+  return o;
+}
+
+// A DrawingML anchor of `cx` x `cy` EMU with the given attributes, position and wrap elements.
+std::string Anchor(const std::string& attrs, const std::string& position, const std::string& wrap,
+                   long cx = 1828800, long cy = 914400) {
+  return "<w:drawing xmlns:w=\"w\" xmlns:wp=\"wp\" xmlns:wp14=\"wp14\" xmlns:mc=\"mc\"><wp:anchor " + attrs + ">" +
+         position + "<wp:extent cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"/>" + wrap +
+         "<wp:docPr id=\"1\" name=\"Shape\"/></wp:anchor></w:drawing>";
+}
+
+const std::string kColumnLeft =
+    "<wp:positionH relativeFrom=\"column\"><wp:align>left</wp:align></wp:positionH>"
+    "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>";
+const std::string kColumnCenter =
+    "<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>"
+    "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>182880</wp:posOffset></wp:positionV>";
+// Word 2010 writes a percentage for newer readers and an absolute offset for older ones.
+const std::string kPagePercent =
+    "<mc:AlternateContent><mc:Choice Requires=\"wp14\"><wp:positionH relativeFrom=\"page\">"
+    "<wp14:pctPosHOffset>45500</wp14:pctPosHOffset></wp:positionH></mc:Choice><mc:Fallback>"
+    "<wp:positionH relativeFrom=\"page\"><wp:posOffset>3536315</wp:posOffset></wp:positionH></mc:Fallback>"
+    "</mc:AlternateContent><wp:positionV relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset></wp:positionV>";
+
+TEST(FloatingObjectsTest, RoomTakenFromTheFlowFollowsWrapSidesAndPosition) {
+  // A Letter page with 1 inch margins: one column of 9360 twips at x 1440. The objects are
+  // 2 x 1 inches (2880 x 1440 twips) unless said otherwise; 91440 EMU = 144 twips.
+  const ColumnFrame frame;
+  struct Case {
+    const char* name;
+    std::string xml;
+    double flow_height;
+  } cases[] = {
+      {"top and bottom: height and both distances",
+       Anchor("distT=\"91440\" distB=\"91440\" distL=\"0\" distR=\"0\" behindDoc=\"0\"", kColumnLeft,
+              "<wp:wrapTopAndBottom/>"),
+       1440 + 288},
+      {"no wrap: in front of the text", Anchor("behindDoc=\"0\"", kColumnLeft, "<wp:wrapNone/>"), 0},
+      {"behind the text", Anchor("behindDoc=\"1\"", kColumnLeft, "<wp:wrapNone/>"), 0},
+      {"square with room on its right", Anchor("distR=\"114300\"", kColumnLeft, "<wp:wrapSquare wrapText=\"bothSides\"/>"),
+       0},
+      {"square, text only on its left where there is none",
+       Anchor("distT=\"0\" distB=\"0\"", kColumnLeft, "<wp:wrapSquare wrapText=\"left\"/>"), 1440},
+      {"square, nearly as wide as the column: under 1 inch beside it",
+       Anchor("distR=\"114300\"", kColumnLeft, "<wp:wrapSquare wrapText=\"bothSides\"/>", 5080000), 1440},
+      {"tight, centred with 2 inches each side", Anchor("", kColumnCenter, "<wp:wrapTight wrapText=\"bothSides\"/>", 2360930),
+       0},
+      {"square, placed by page percentage at the right edge",
+       Anchor("distL=\"114300\"", kPagePercent, "<wp:wrapSquare wrapText=\"left\"/>", 4200000), 0},
+  };
+  for (const auto& c : cases) {
+    const auto f = ParseFloating(Object(c.xml));
+    ASSERT_TRUE(f.has_value()) << c.name;
+    EXPECT_NEAR(FlowHeight(*f, frame), c.flow_height, 0.01) << c.name;
+  }
+}
+
+TEST(FloatingObjectsTest, PositionsAreReadFromEitherBranchAndAlignmentWins) {
+  const ColumnFrame frame;
+  // 45.5 % of the page's 12240 twips from its left edge, less the column's 1440.
+  auto pct = ParseFloating(Object(Anchor("", kPagePercent, "<wp:wrapSquare/>")));
+  ASSERT_TRUE(pct);
+  EXPECT_EQ(pct->horizontal.from, RelativeTo::Page);
+  EXPECT_NEAR(LeftInColumn(*pct, frame), 0.455 * 12240 - 1440, 0.01);
+  EXPECT_EQ(pct->vertical.from, RelativeTo::Page);
+  auto centred = ParseFloating(Object(Anchor("", kColumnCenter, "<wp:wrapSquare/>")));
+  ASSERT_TRUE(centred);
+  EXPECT_NEAR(LeftInColumn(*centred, frame), (9360 - 2880) / 2.0, 0.01);
+  EXPECT_NEAR(*centred->vertical.offset, 288, 0.01);
+  const std::string margin_offset =
+      "<wp:positionH relativeFrom=\"margin\"><wp:posOffset>635000</wp:posOffset></wp:positionH>";
+  auto offset = ParseFloating(Object(Anchor("", margin_offset, "<wp:wrapSquare/>")));
+  ASSERT_TRUE(offset);
+  EXPECT_NEAR(LeftInColumn(*offset, frame), 1000, 0.01);
+}
+
+TEST(FloatingObjectsTest, VmlShapesAndInlineObjects) {
+  const ColumnFrame frame;
+  const std::string shape =
+      "<w:pict xmlns:w=\"w\" xmlns:v=\"v\" xmlns:w10=\"w10\"><v:shape style=\"position:absolute;margin-left:0;"
+      "margin-top:10pt;width:468pt;height:72pt;z-index:5;mso-wrap-distance-top:9pt;mso-wrap-distance-bottom:0;"
+      "mso-position-vertical-relative:text\">";
+  model::ObjectData wrapped = Object(shape + "<w10:wrap type=\"topAndBottom\"/></v:shape></w:pict>");
+  wrapped.width_emu = 468 * 12700;
+  wrapped.height_emu = 72 * 12700;
+  auto f = ParseFloating(wrapped);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->vertical.from, RelativeTo::Paragraph);
+  EXPECT_NEAR(*f->vertical.offset, 200, 0.01);
+  EXPECT_NEAR(FlowHeight(*f, frame), 1440 + 180, 0.01);
+  // Without a wrap element the shape stands in front of the text.
+  model::ObjectData in_front = Object(shape + "</v:shape></w:pict>");
+  in_front.height_emu = wrapped.height_emu;
+  ASSERT_TRUE(ParseFloating(in_front));
+  EXPECT_EQ(FlowHeight(*ParseFloating(in_front), frame), 0);
+  // An inline drawing, also when a VML fallback is positioned, is part of its line.
+  EXPECT_FALSE(ParseFloating(Object(
+      "<mc:AlternateContent xmlns:mc=\"mc\" xmlns:wp=\"wp\" xmlns:v=\"v\"><mc:Choice><wp:inline/></mc:Choice>"
+      "<mc:Fallback><v:shape style=\"position:absolute\"/></mc:Fallback></mc:AlternateContent>")));
+}
+
+}  // namespace
+}  // namespace engine::layout
