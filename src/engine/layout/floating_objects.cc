@@ -234,17 +234,53 @@ double LeftInColumn(const Floating& f, const ColumnFrame& frame) {
   return x - frame.column_x;
 }
 
-double FlowHeight(const Floating& f, const ColumnFrame& frame) {
-  if (f.behind || f.wrap == Wrap::None) return 0;
-  const double blocked = f.height + f.dist_top + f.dist_bottom;
-  if (f.wrap == Wrap::TopAndBottom) return blocked;
+bool PositionedOnPage(const Floating& f) {
+  return f.vertical.from == RelativeTo::Page || f.vertical.from == RelativeTo::Margin;
+}
+
+namespace {
+
+// No line of text stands beside the object: it is wrapped top and bottom, or the side(s) text
+// may use are too narrow.
+bool TakesWholeWidth(const Floating& f, const ColumnFrame& frame) {
+  if (f.wrap == Wrap::TopAndBottom) return true;
   const double left = LeftInColumn(f, frame);
   const double room_left = left - f.dist_left;
   const double room_right = frame.column_width - (left + f.width + f.dist_right);
   double room = std::max(room_left, room_right);
   if (f.side == WrapSide::Left) room = room_left;
   if (f.side == WrapSide::Right) room = room_right;
-  return room < kMinBeside ? blocked : 0;
+  return room < kMinBeside;
+}
+
+}  // namespace
+
+double FlowHeight(const Floating& f, const ColumnFrame& frame) {
+  if (f.behind || f.wrap == Wrap::None) return 0;
+  return TakesWholeWidth(f, frame) ? f.height + f.dist_top + f.dist_bottom : 0;
+}
+
+std::optional<PageArea> AreaOnPage(const Floating& f, const ColumnFrame& frame) {
+  if (f.behind || f.wrap == Wrap::None || !PositionedOnPage(f)) return std::nullopt;
+  const Placement& p = f.vertical;
+  double ref_y = 0, ref_h = frame.page_height;
+  if (p.from == RelativeTo::Margin) {
+    ref_y = frame.body_top;
+    ref_h = frame.body_bottom - frame.body_top;
+  }
+  double y = ref_y;
+  if (p.align == "center") y = ref_y + (ref_h - f.height) / 2;
+  else if (p.align == "bottom" || p.align == "outside") y = ref_y + ref_h - f.height;
+  else if (p.align.empty() && p.percent) y = ref_y + *p.percent * ref_h;
+  else if (p.align.empty() && p.offset) y = ref_y + *p.offset;
+  PageArea a;
+  a.top = y - f.dist_top;
+  a.bottom = y + f.height + f.dist_bottom;
+  const double x = frame.column_x + LeftInColumn(f, frame);
+  a.left = x - f.dist_left;
+  a.right = x + f.width + f.dist_right;
+  a.whole_width = TakesWholeWidth(f, frame);
+  return a;
 }
 
 }  // namespace engine::layout

@@ -36,19 +36,34 @@ struct Floating {
 // The positioned object `o` describes; nullopt for an object that stands in its line.
 std::optional<Floating> ParseFloating(const model::ObjectData& o);
 
-// The horizontal extent of an object in a column: where it starts, from the column's left edge.
-// `page_width`, `column_x` (from the page's left edge) and `column_width` place positions
-// relative to the page or margin; `margin_x`/`margin_width` are the text area's.
+// The page around the column an object is anchored in, in twips from the page's top-left corner:
+// the page, its text area (margins) and the column.
 struct ColumnFrame {
-  double page_width = 12240;
+  double page_width = 12240, page_height = 15840;
   double margin_x = 1440, margin_width = 9360;
+  double body_top = 1440, body_bottom = 14400;
   double column_x = 1440, column_width = 9360;
 };
+// Where the object starts, from the column's left edge.
 double LeftInColumn(const Floating& f, const ColumnFrame& frame);
+
+// Whether the object stands at a place of the page (its vertical position is relative to the
+// page or the margins) rather than moving with the text it is anchored in.
+bool PositionedOnPage(const Floating& f);
 
 // Height that `f` takes from the flow of its anchor paragraph, placed at the line it is anchored
 // in: its height and distances when text cannot stand beside it (top-and-bottom wrap, or a side
 // room narrower than a line should be), 0 when text flows past or beside it.
 double FlowHeight(const Floating& f, const ColumnFrame& frame);
+
+// The part of the page an object positioned on the page keeps for itself (its extent and wrap
+// distances, page coordinates), for an object that text flows around. `whole_width`: no line
+// stands beside it; otherwise text may, but an inline object or a table row wider than the room
+// left beside it may not.
+struct PageArea {
+  double top = 0, bottom = 0, left = 0, right = 0;
+  bool whole_width = false;
+};
+std::optional<PageArea> AreaOnPage(const Floating& f, const ColumnFrame& frame);
 
 }  // namespace engine::layout

@@ -1,8 +1,6 @@
 // Line filling: a paragraph cut into pieces (words, spaces, tabs, breaks) and set into greedy lines.
 #include "engine/layout/text_layout_impl.h"
 
-#include "engine/layout/floating_objects.h"
-
 #include <algorithm>
 #include <cmath>
 #include <unicode/locid.h>
@@ -78,6 +76,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
   m.width = width;
   m.lines.clear();
   m.pieces.clear();
+  m.positioned.clear();
   m.measured = true;
   const EffectivePara& ep = info.ep;
   static const model::CharProps kNoProps;
@@ -137,15 +136,6 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
     }
   }
 
-  // The page around the column, for objects positioned relative to the page or margin.
-  const SectionGeom geom = Geometry(sections_.empty() ? nullptr : sections_[static_cast<std::size_t>(info.section)]);
-  ColumnFrame frame;
-  frame.page_width = geom.page_w;
-  frame.margin_x = geom.left;
-  frame.margin_width = geom.col_x.back() + geom.col_w.back() - geom.left;
-  frame.column_x = geom.left;
-  frame.column_width = width;
-
   // Pieces from the runs: about a word and a space for every six characters.
   m.pieces.reserve(m.pieces.size() + text.size() / 3 + 2);
   std::size_t off = 0;
@@ -190,7 +180,15 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
           // Positioned on the page, outside the line: no width in it. One that text cannot
           // stand beside takes its height here, in the line it is anchored in.
           pc.width = 0;
-          const double h = FlowHeight(*f, frame);
+          // One positioned on the page keeps its place there whichever line holds it:
+          // pagination makes room for it.
+          double h = 0;
+          if (PositionedOnPage(*f)) {
+            m.positioned.push_back(*f);
+          } else {
+            const auto* sect = sections_.empty() ? nullptr : sections_[static_cast<std::size_t>(info.section)];
+            h = FlowHeight(*f, FrameOf(Geometry(sect), 0, width));
+          }
           if (h > 0) {
             pc.ascent = std::max(pc.ascent, h);
             pc.descent = 0;

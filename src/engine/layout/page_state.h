@@ -23,6 +23,14 @@ struct TextLayout::Impl::PageState {
   OldPages* old = nullptr;     // set while an update places pages again
   bool stop = false;           // the new pages met the old ones: the rest is taken from them
   std::size_t aligned_old = 0;  // 0-based old page the rest starts with
+  // Objects positioned on this page that text flows around, and the lines placed on it that
+  // cannot stand beside such an object (inline objects, table rows) with their extents.
+  std::vector<PageArea> areas;
+  struct Rigid {
+    std::size_t line;  // index in the page's lines
+    double left, right;
+  };
+  std::vector<Rigid> rigid;
 
   explicit PageState(Impl& l) : L(l) {}
 
@@ -48,6 +56,8 @@ struct TextLayout::Impl::PageState {
     notes = 0;
     page_empty = true;
     prev_after = 0;
+    areas.clear();
+    rigid.clear();
   }
   void NextColumn(bool by_flow) {
     if (column + 1 < static_cast<int>(geom.col_x.size())) {
@@ -55,6 +65,7 @@ struct TextLayout::Impl::PageState {
       y = geom.top;
       page_empty = true;
       prev_after = 0;
+      rigid.clear();
     } else {
       NewPage();
     }
@@ -153,8 +164,69 @@ struct TextLayout::Impl::PageState {
     out.height = h;
     out.column = column;
     out.table_depth = depth;
+    if (line >= 0 && (depth > 0 || L.HasInlineObject(m, m.lines[static_cast<std::size_t>(line)]))) {
+      const LineM& lm = m.lines[static_cast<std::size_t>(line)];
+      rigid.push_back({pg.lines.size(), out.x, depth > 0 ? out.x + out.width : out.x + lm.used});
+    }
     L.lines_.push_back({out.source, pg.number});
     pg.lines.push_back(std::move(out));
+  }
+
+  // Where a line of height `h` that would start at `top` goes: below each area of the page it
+  // may not overlap (all areas that take the whole width; for a line that cannot stand beside
+  // an object, also those its extent [left, right) meets).
+  double BelowAreas(double top, double h, bool rigid_line, double left, double right) const {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const PageArea& a : areas) {
+        if (top >= a.bottom || top + h <= a.top) continue;
+        if (!a.whole_width && !(rigid_line && left < a.right && right > a.left)) continue;
+        top = a.bottom;
+        moved = true;
+      }
+    }
+    return top;
+  }
+
+  // The objects of a paragraph about to start in this column take their places on the page.
+  // Lines already here that may not overlap one move below it, with the flow after them; when
+  // the paragraph's first line (`first_h` below `gap`) would then no longer fit, nothing moves
+  // and false is returned: the paragraph, and its objects, go to the next column.
+  bool PlaceObjects(const std::vector<Floating>& objects, double gap, double first_h) {
+    const ColumnFrame frame = FrameOf(geom, ColX(), ColW());
+    std::vector<PageArea> mine;
+    for (const Floating& f : objects)
+      if (auto a = AreaOnPage(f, frame)) mine.push_back(*a);
+    if (mine.empty()) return true;
+    LaidOutPage& pg = L.pages_.back();
+    double hit = -1, below = 0;  // first line that has to move, and where it moves to
+    for (const PageArea& a : mine) {
+      auto meets = [&](const LaidOutLine& ln) { return ln.y < a.bottom && ln.y + ln.height > a.top && ln.column == column; };
+      for (const Rigid& r : rigid) {
+        const LaidOutLine& ln = pg.lines[r.line];
+        if (meets(ln) && (a.whole_width || (r.left < a.right && r.right > a.left)) && (hit < 0 || ln.y < hit)) hit = ln.y;
+      }
+      if (a.whole_width)
+        for (const LaidOutLine& ln : pg.lines)
+          if (meets(ln) && (hit < 0 || ln.y < hit)) hit = ln.y;
+    }
+    if (hit >= 0) {
+      for (const PageArea& a : mine)
+        if (a.bottom > hit && a.top < y) below = std::max(below, a.bottom);
+      const double shift = below - hit;
+      if (shift > 0) {
+        if (y + shift + gap + first_h > Bottom() + 0.01) return false;
+        for (auto& ln : pg.lines) {
+          if (ln.column != column || ln.y < hit) continue;
+          ln.y += shift;
+          ln.baseline += shift;
+          for (auto& run : ln.runs) run.baseline += shift;
+        }
+        y += shift;
+      }
+    }
+    areas.insert(areas.end(), mine.begin(), mine.end());
+    return true;
   }
 };
 }  // namespace engine::layout

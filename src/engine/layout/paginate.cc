@@ -7,6 +7,14 @@
 
 namespace engine::layout {
 
+bool TextLayout::Impl::HasInlineObject(const ParaM& m, const LineM& lm) {
+  for (int q = lm.piece_begin; q < lm.piece_end; ++q) {
+    const Piece& pc = m.pieces[static_cast<std::size_t>(q)];
+    if (pc.kind == PK::Object && pc.width > 0) return true;
+  }
+  return false;
+}
+
 void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_line) {
   const int p = body_[k].para;
   ps.cur_item = k;
@@ -83,14 +91,25 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
   (void)body_w;
   std::size_t l = std::min(from_line, n);
   bool first_piece = from_line == 0;
+  std::size_t objects_placed_on = 0;  // page (1-based) where the paragraph's objects took their places
   while (l < n) {
     double gap = first_piece ? gap_here() : 0.0;
+    if (l == 0 && !m.positioned.empty() && objects_placed_on != pages_.size()) {
+      // Objects positioned on the page stand on the page where the paragraph starts.
+      if (!ps.PlaceObjects(m.positioned, gap, m.lines.front().height) && !ps.page_empty) {
+        ps.NextColumn(true);
+        continue;
+      }
+      objects_placed_on = pages_.size();
+    }
     double y = ps.y + gap;
     double notes = ps.notes;
     std::size_t fit = 0;
     bool hard = false;
     for (std::size_t j = l; j < n; ++j) {
       const LineM& ln = m.lines[j];
+      if (!ps.areas.empty())
+        y = ps.BelowAreas(y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0, ps.ColX() + ln.x0 + ln.used);
       double nh = 0;
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
       if (nh > 0 && notes == 0) nh += kNoteSeparator;
@@ -125,6 +144,8 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     first_piece = false;
     for (std::size_t j = l; j < l + fit; ++j) {
       const LineM& ln = m.lines[j];
+      if (!ps.areas.empty())
+        ps.y = ps.BelowAreas(ps.y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0, ps.ColX() + ln.x0 + ln.used);
       double nh = 0;
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
       if (nh > 0 && ps.notes == 0) nh += kNoteSeparator;

@@ -46,6 +46,19 @@ SectionGeom Geometry(const model::SectionProps* s) {
   return g;
 }
 
+ColumnFrame FrameOf(const SectionGeom& geom, double column_x, double column_width) {
+  ColumnFrame f;
+  f.page_width = geom.page_w;
+  f.page_height = geom.page_h;
+  f.body_top = geom.top;
+  f.body_bottom = geom.bottom;
+  f.margin_x = geom.left;
+  f.margin_width = geom.col_x.back() + geom.col_w.back() - geom.left;
+  f.column_x = column_x > 0 ? column_x : geom.left;
+  f.column_width = column_width;
+  return f;
+}
+
 const model::SectionProps* SectionOfMark(const model::Attributes* a) {
   if (!a || !a->mark || !a->mark->para) return nullptr;
   return a->mark->para->section.get();

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/layout/floating_objects.h"
 #include "engine/layout/fonts.h"
 #include "engine/layout/text_layout.h"
 #include "engine/model/resolve.h"
@@ -73,6 +74,7 @@ struct ParaM {
   double width = -1;  // column width measured for
   std::vector<LineM> lines;
   std::vector<Piece> pieces;
+  std::vector<Floating> positioned;  // objects anchored here and positioned on the page
   bool measured = false;
 };
 
@@ -135,6 +137,9 @@ inline double Gap(double after, double before) { return g_spacing_max ? std::max
 
 // Page and column geometry of a section (the defaults when null).
 SectionGeom Geometry(const model::SectionProps* s);
+// The page of a section around a column at `column_x` (0: the first) of `column_width`, for
+// objects positioned relative to the page or margin.
+ColumnFrame FrameOf(const SectionGeom& geom, double column_x, double column_width);
 // The section properties a paragraph mark carries, if it ends a section.
 const model::SectionProps* SectionOfMark(const model::Attributes* a);
 // Width in twips of the border `name` ("top", "insideH", ...) of a w:tblBorders element; 0 for none.
@@ -177,6 +182,9 @@ class TextLayout::Impl {
   // Label formatting per mark formatting and list level.
   std::map<std::tuple<const void*, int, std::string>, std::unique_ptr<model::CharProps>> label_props_;
   void Glyphs(const ParaM& m, const LineM& lm, int para, LaidOutLine& out);
+  // The line holds an object of its own (a picture or drawing in the line), which text cannot
+  // flow around.
+  static bool HasInlineObject(const ParaM& m, const LineM& lm);
   struct PageState;
   void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);

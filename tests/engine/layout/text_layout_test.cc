@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -510,6 +511,69 @@ TEST(TextLayoutLinesTest, AnchoredObjectsTakeRoomOnlyWhereTextCannotStandBesideT
     EXPECT_EQ(lines[0].source, (model::Span{0, 6})) << c.wrap;  // the object has no width in the line
     EXPECT_NEAR(lines[0].height, c.first_line, 0.5) << c.wrap;
     EXPECT_NEAR(lines[1].y, lines[0].y + lines[0].height, 0.01) << c.wrap;
+  }
+}
+
+// Makes the character at `at` an object of `cx` x `cy` EMU described by `xml`.
+void SetObject(model::Document& doc, Pos at, const std::string& xml, long cx, long cy) {
+  doc.main.MapAttrs(at, at + 1, [&](const model::AttrPtr& a) {
+    auto out = std::make_shared<model::Attributes>(*a);
+    auto obj = std::make_shared<model::ObjectData>();
+    obj->width_emu = cx;
+    obj->height_emu = cy;
+    obj->xml = xml;
+    out->object = obj;
+    return model::AttrPtr(out);
+  });
+  model::Story object(std::u16string(1, model::kObjectChar), doc.main.AttrsAt(at));
+  doc.main.Erase(at, at + 1);
+  doc.main.Insert(at, object);
+}
+
+TEST(TextLayoutLinesTest, ObjectsPositionedOnThePageMoveWhatCannotStandBesideThem) {
+  REQUIRE_PINNED_FONTS();
+  // A 6 x 4 inch inline picture fills the top of the page (its line: 1440 to about 7336); the
+  // next paragraph anchors a 3 inch wide object at the right edge, placed from the page's top.
+  // Square wrap leaves text room beside it, but not the picture: the picture moves below it when
+  // it then still leaves room for the anchor paragraph, else the paragraph (and its object) goes
+  // to the next page. Top-and-bottom wrap sends the lines of text it meets below it.
+  const double inch = 1440;
+  struct Case {
+    const char* name;
+    const char* wrap;
+    double top, height;  // inches from the page's top
+    double picture_y;    // where the picture ends up
+    int anchor_page;
+  } cases[] = {
+      {"square, moving the picture down fits", "<wp:wrapSquare wrapText=\"bothSides\"/>", 2, 2, 4 * inch, 1},
+      {"square, moving the picture down does not fit", "<wp:wrapSquare wrapText=\"bothSides\"/>", 1, 6, inch, 2},
+      {"in front of the text", "<wp:wrapNone/>", 1, 6, inch, 1},
+      {"top and bottom, below the picture", "<wp:wrapTopAndBottom/>", 6, 1, inch, 1},
+  };
+  for (const auto& c : cases) {
+    model::Document doc = Doc("p¶o" + Repeat("word ", 300) + "¶");
+    SetObject(doc, 0, "<w:drawing xmlns:w=\"w\" xmlns:wp=\"wp\"><wp:inline/></w:drawing>", 6 * 914400, 4 * 914400);
+    const auto emu = [](double inches) { return std::to_string(static_cast<long>(inches * 914400)); };
+    SetObject(doc, 2,
+              "<w:drawing xmlns:w=\"w\" xmlns:wp=\"wp\"><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"0\">"
+              "<wp:positionH relativeFrom=\"margin\"><wp:align>right</wp:align></wp:positionH>"
+              "<wp:positionV relativeFrom=\"page\"><wp:posOffset>" + emu(c.top) + "</wp:posOffset></wp:positionV>"
+              "<wp:extent cx=\"" + emu(3) + "\" cy=\"" + emu(c.height) + "\"/>" + c.wrap + "</wp:anchor></w:drawing>",
+              3 * 914400, static_cast<long>(c.height * 914400));
+    TextLayout layout;
+    layout.Rebuild(doc);
+    EXPECT_EQ(layout.PageOf(2), c.anchor_page) << c.name;
+    const auto& first = layout.Pages().front().lines.front();
+    EXPECT_EQ(first.source, (model::Span{0, 2})) << c.name;
+    EXPECT_NEAR(first.y, c.picture_y, 0.01) << c.name;
+    // No line of text on the anchor's page overlaps a top-and-bottom object.
+    if (std::string(c.wrap).find("TopAndBottom") == std::string::npos) continue;
+    bool below = false;
+    for (const auto& ln : layout.Pages()[static_cast<std::size_t>(c.anchor_page - 1)].lines) {
+      EXPECT_TRUE(ln.y + ln.height <= c.top * inch + 0.01 || ln.y >= (c.top + c.height) * inch - 0.01) << ln.y;
+      below = below || std::abs(ln.y - (c.top + c.height) * inch) < 0.01;
+    }
+    EXPECT_TRUE(below) << "the text continues right below the object";
   }
 }
 
