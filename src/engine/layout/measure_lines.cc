@@ -529,45 +529,4 @@ ParaM& TextLayout::Impl::Measure(int para, double width) {
   return m;
 }
 
-double TextLayout::Impl::NoteHeight(int id, double width) {
-  auto it = note_heights_.find(id);
-  if (it != note_heights_.end()) return it->second;
-  double h = 0;
-  auto st = doc_.footnotes.find(id);
-  if (st != doc_.footnotes.end() && st->second.Length() > 0) {
-    // The note laid out on its own, on a page as wide as the column and taller than any note.
-    model::Document note;
-    note.defs = doc_.defs;
-    note.main = st->second;
-    auto sect = std::make_shared<model::SectionProps>();
-    sect->page_width = static_cast<Twips>(std::lround(width));
-    sect->page_height = 31680;
-    sect->margin_left = sect->margin_right = sect->margin_top = sect->margin_bottom = sect->margin_gutter = 0;
-    const Pos last = note.main.Length() - 1;
-    if (note.main.AttrsAt(last)->mark) {
-      note.main.MapAttrs(last, last + 1, [&](const model::AttrPtr& attrs) {
-        auto para = std::make_shared<model::ParaProps>(attrs->mark->para ? *attrs->mark->para : model::ParaProps{});
-        para->section = sect;
-        auto mark = std::make_shared<model::MarkProps>(*attrs->mark);
-        mark->para = para;
-        auto out = std::make_shared<model::Attributes>(*attrs);
-        out->mark = mark;
-        return model::AttrPtr(out);
-      });
-    }
-    TextLayout sub;
-    sub.Rebuild(note);
-    for (const auto& pg : sub.Pages()) {
-      double top = -1, bottom = 0;
-      for (const auto& ln : pg.lines) {
-        if (top < 0 || ln.y < top) top = ln.y;
-        bottom = std::max(bottom, ln.y + ln.height);
-      }
-      if (top >= 0) h += bottom - top;
-    }
-  }
-  note_heights_[id] = h;
-  return h;
-}
-
 }  // namespace engine::layout

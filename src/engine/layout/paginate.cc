@@ -202,6 +202,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
     else
       PlacePara(ps, k, k == k0 ? line0 : 0);
   }
+  if (!ps.stop && !pages_.empty()) PlaceEndnotes(ps);
   pages_placed_ = static_cast<int>(pages_.size() - std::min(pages_.size(), placed_from)) + (old && old->restart_page > 0 ? 1 : 0);
   if (ps.stop) {
     // The rest are the old pages from the one met, moved by the edit.

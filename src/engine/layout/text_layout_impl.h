@@ -194,6 +194,8 @@ class TextLayout::Impl {
   void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
                              const model::TableProps* table);
   double NoteHeight(int id, double width);
+  // Sets the referenced endnotes after the body, from where pagination stands.
+  void PlaceEndnotes(PageState& ps);
   void FlowSlices(const std::vector<Item>& items, double width, double x, int depth, std::vector<Slice>& out,
                   double& height);
   void TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out, double& height);

@@ -257,6 +257,44 @@ TEST(TextLayoutPagesTest, AFootnoteTakesRoomOnThePageOfItsReference) {
   EXPECT_EQ(b.PageOf(ParaStart(noted, 46)), 1);
 }
 
+TEST(TextLayoutPagesTest, EndnotesFollowTheLastParagraph) {
+  REQUIRE_PINNED_FONTS();
+  // Endnotes stand after the body, under their separator, and run on to a new page when the last
+  // page is full; an endnote without a reference is not shown.
+  struct Case {
+    int body_lines;
+    const char* note;
+    bool referenced;
+    int pages;
+  };
+  const Case cases[] = {
+      {40, "a note of one line¶", true, 1},
+      {46, "first↵second↵third¶", true, 2},
+      {46, "first↵second↵third¶", false, 1},
+      {47, "one line¶", true, 2},
+  };
+  for (const Case& c : cases) {
+    model::Document doc = Doc(Repeat("x¶", c.body_lines - 1) + "y*¶");
+    doc.endnotes[1] = model::ParseFixtureStory(c.note);
+    if (c.referenced) {
+      const Pos ref = ParaStart(doc, c.body_lines - 1) + 1;
+      doc.main.MapAttrs(ref, ref + 1, [](const model::AttrPtr& a) {
+        auto out = std::make_shared<model::Attributes>(*a);
+        out->note = std::make_shared<model::NoteRef>(model::NoteRef{.endnote = true, .id = 1});
+        return model::AttrPtr(out);
+      });
+      model::Story mark(std::u16string(1, model::kNoteReference), doc.main.AttrsAt(ref));
+      doc.main.Erase(ref, ref + 1);
+      doc.main.Insert(ref, mark);
+    }
+    TextLayout layout;
+    layout.Rebuild(doc);
+    EXPECT_EQ(layout.PageCount(), c.pages) << c.body_lines << " lines, " << c.note << (c.referenced ? "" : " (unreferenced)");
+    // The body itself stays on the first page.
+    EXPECT_EQ(layout.PageOf(ParaStart(doc, c.body_lines - 1)), 1);
+  }
+}
+
 TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {
   REQUIRE_PINNED_FONTS();
   // 45 lines, then four: three would fit, leaving the last alone on page 2; two move instead.
