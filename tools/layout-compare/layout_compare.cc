@@ -432,9 +432,10 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
       continue;
     }
     if (IsSpaceLike(c)) continue;
-    stream_index[static_cast<std::size_t>(p)] = static_cast<int>(ours.stream.chars.size());
     std::size_t before = ours.stream.chars.size();
     AppendNormalised(ours.stream.chars, c);
+    // A character left out of the comparison (an alef, a kashida) has no place in the stream.
+    if (ours.stream.chars.size() > before) stream_index[static_cast<std::size_t>(p)] = static_cast<int>(before);
     for (std::size_t k = before; k < ours.stream.chars.size(); ++k) {
       ours.stream.page.push_back(layout.PageOf(p));
       ours.stream.line_end.push_back(0);
