@@ -227,6 +227,18 @@ TEST(TextLayoutPagesTest, ParagraphBordersTakeTheirRulesRoom) {
   EXPECT_EQ(b.PageCount(), 1);
 }
 
+// Turns the character at `ref` into a reference to the note `note`.
+void MakeNoteReference(model::Document& doc, Pos ref, model::NoteRef note) {
+  doc.main.MapAttrs(ref, ref + 1, [&](const model::AttrPtr& a) {
+    auto out = std::make_shared<model::Attributes>(*a);
+    out->note = std::make_shared<model::NoteRef>(note);
+    return model::AttrPtr(out);
+  });
+  model::Story mark(std::u16string(1, model::kNoteReference), doc.main.AttrsAt(ref));
+  doc.main.Erase(ref, ref + 1);
+  doc.main.Insert(ref, mark);
+}
+
 TEST(TextLayoutPagesTest, AFootnoteTakesRoomOnThePageOfItsReference) {
   REQUIRE_PINNED_FONTS();
   // 48 lines fill a page; a reference on the 48th line brings a note of two lines and the
@@ -236,14 +248,7 @@ TEST(TextLayoutPagesTest, AFootnoteTakesRoomOnThePageOfItsReference) {
     const Pos ref = ParaStart(doc, 47) + 1;
     if (with_note) {
       doc.footnotes[1] = model::ParseFixtureStory("first line of the note↵second line¶");
-      doc.main.MapAttrs(ref, ref + 1, [](const model::AttrPtr& a) {
-        auto out = std::make_shared<model::Attributes>(*a);
-        out->note = std::make_shared<model::NoteRef>(model::NoteRef{.endnote = false, .id = 1});
-        return model::AttrPtr(out);
-      });
-      model::Story mark(std::u16string(1, model::kNoteReference), doc.main.AttrsAt(ref));
-      doc.main.Erase(ref, ref + 1);
-      doc.main.Insert(ref, mark);
+      MakeNoteReference(doc, ref, {.endnote = false, .id = 1});
     }
     return doc;
   };
@@ -277,15 +282,7 @@ TEST(TextLayoutPagesTest, EndnotesFollowTheLastParagraph) {
     model::Document doc = Doc(Repeat("x¶", c.body_lines - 1) + "y*¶");
     doc.endnotes[1] = model::ParseFixtureStory(c.note);
     if (c.referenced) {
-      const Pos ref = ParaStart(doc, c.body_lines - 1) + 1;
-      doc.main.MapAttrs(ref, ref + 1, [](const model::AttrPtr& a) {
-        auto out = std::make_shared<model::Attributes>(*a);
-        out->note = std::make_shared<model::NoteRef>(model::NoteRef{.endnote = true, .id = 1});
-        return model::AttrPtr(out);
-      });
-      model::Story mark(std::u16string(1, model::kNoteReference), doc.main.AttrsAt(ref));
-      doc.main.Erase(ref, ref + 1);
-      doc.main.Insert(ref, mark);
+      MakeNoteReference(doc, ParaStart(doc, c.body_lines - 1) + 1, {.endnote = true, .id = 1});
     }
     TextLayout layout;
     layout.Rebuild(doc);
