@@ -72,7 +72,7 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
     if (st.ch.vert_align == model::VertAlign::Superscript) run.baseline -= st.ascent * 0.35;
     if (st.ch.vert_align == model::VertAlign::Subscript) run.baseline += st.ascent * 0.15;
     run.source = {pc.start, pc.end};
-    if (pc.kind == PK::Label) {
+    if (pc.kind == PK::Label || pc.kind == PK::Note) {
       run.text = pc.label;
     } else if (pc.kind == PK::Text || pc.kind == PK::Space) {
       run.text = doc_.main.Text(pc.start, pc.end);

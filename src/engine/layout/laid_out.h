@@ -59,8 +59,12 @@ struct LaidOutPage {
   int number = 1;          // 1-based
   double width = 12240, height = 15840;
   double margin_top = 1440, margin_bottom = 1440, margin_left = 1440, margin_right = 1440;
-  std::vector<LaidOutLine> lines;  // in story order
+  // The main story's lines in story order; when drawn (glyphs), then the lines of the notes
+  // shown on the page, whose sources are positions in their own stories.
+  std::vector<LaidOutLine> lines;
   double footnote_height = 0;      // space reserved at the bottom for the notes referenced here
+  double footnote_width = 0;       // the width they are set in
+  std::vector<int> footnotes;      // the footnotes referenced here, in order (keys of Document::footnotes)
 };
 
 }  // namespace engine::layout

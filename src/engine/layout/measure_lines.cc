@@ -201,19 +201,12 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
       } else if (c == model::kNoteReference && a->note) {
         pc.kind = PK::Note;
         pc.note = a->note->endnote ? -1 : a->note->id;
-        // The reference shows as its number, raised.
-        std::u16string num = u"1";
-        if (!a->note->endnote) {
-          int ordinal = 1;
-          for (const auto& [id, story] : doc_.footnotes) {
-            (void)story;
-            if (id == a->note->id) break;
-            if (id > 0) ++ordinal;
-          }
-          num.clear();
-          for (char ch : std::to_string(ordinal)) num.push_back(static_cast<char16_t>(ch));
-        }
-        pc.width = st.face->Shape(num).advance * st.face->Scale(std::max(2, st.size * 2 / 3));
+        // The reference shows as its number, as its formatting sets it (the note reference
+        // style raises it): footnotes 1, 2, 3 ..., endnotes i, ii, iii ..., counted in the
+        // order of the notes' ids.
+        // A reference followed by a mark of its own (w:customMarkFollows) shows no number.
+        if (!a->note->custom_mark) pc.label = options_.note_label.empty() ? NoteLabel(*a->note) : options_.note_label;
+        pc.width = st.face->Shape(pc.label).advance * scale + spacing * static_cast<double>(pc.label.size());
       } else if (c == u' ') {
         while (k + len < run.text.size() && run.text[k + len] == u' ' && !can_break[g + len]) ++len;
         pc.kind = PK::Space;

@@ -153,6 +153,12 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
       if (ps.stop) return;
       ps.y += ln.height;
       ps.notes += nh;
+      if (nh > 0) {
+        LaidOutPage& pg = pages_.back();
+        pg.footnote_height = ps.notes;
+        pg.footnote_width = ps.ColW();
+        pg.footnotes.insert(pg.footnotes.end(), ln.notes.begin(), ln.notes.end());
+      }
       ps.page_empty = false;
     }
     l += fit;
@@ -203,6 +209,8 @@ void TextLayout::Impl::Paginate(OldPages* old) {
       PlacePara(ps, k, k == k0 ? line0 : 0);
   }
   if (!ps.stop && !pages_.empty()) PlaceEndnotes(ps);
+  // The pages placed in this pass: from the restart page, which is new, on.
+  if (options_.glyphs) DrawFootnotes(placed_from - (old && old->restart_page > 0 ? 1 : 0), pages_.size());
   pages_placed_ = static_cast<int>(pages_.size() - std::min(pages_.size(), placed_from)) + (old && old->restart_page > 0 ? 1 : 0);
   if (ps.stop) {
     // The rest are the old pages from the one met, moved by the edit.

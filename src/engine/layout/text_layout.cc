@@ -146,6 +146,16 @@ void TextLayout::Impl::CollectParagraphs() {
   // section with the defaults.
   if (static_cast<int>(sections_.size()) <= section) sections_.push_back(nullptr);
   for (auto& p : paras_) p.section = std::min<int>(p.section, static_cast<int>(sections_.size()) - 1);
+
+  // Notes are numbered in the order of their references, footnotes and endnotes apart.
+  note_numbers_[0].clear();
+  note_numbers_[1].clear();
+  for (const RunRef& run : runs_) {
+    const model::NoteRef* ref = run.attrs->note.get();
+    if (!ref || ref->custom_mark || run.text.find(model::kNoteReference) == std::u16string_view::npos) continue;
+    auto& numbers = note_numbers_[ref->endnote ? 1 : 0];
+    numbers.emplace(ref->id, static_cast<int>(numbers.size()) + 1);
+  }
 }
 
 // Tables: consecutive paragraphs deeper than the flow they stand in; a row ends with its row mark

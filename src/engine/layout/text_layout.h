@@ -7,6 +7,7 @@
 // placed again from the page holding the edit until they line up with the old pages.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/layout/document_layout.h"
@@ -17,6 +18,9 @@ namespace engine::layout {
 struct TextLayoutOptions {
   // Keep positioned glyph runs in Pages() (for drawing); off, only lines and pages are kept.
   bool glyphs = false;
+  // Set when the document is one note's story laid out on its own: the label its reference
+  // mark shows ("3", "iv").
+  std::u16string note_label;
 };
 
 class TextLayout : public DocumentLayout {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/layout/floating_objects.h"
@@ -38,6 +39,7 @@ struct RunStyle {
   // right-to-left scripts.
   std::unique_ptr<RunStyle> complex;
 };
+
 
 inline bool IsComplexScript(char16_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
 
@@ -194,8 +196,14 @@ class TextLayout::Impl {
   void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
                              const model::TableProps* table);
   double NoteHeight(int id, double width);
+  // The number of each note (footnotes [0], endnotes [1]) by the order of its first reference.
+  std::unordered_map<int, int> note_numbers_[2];
+  // The number a note's reference shows: footnotes 1, 2, 3 ..., endnotes i, ii, iii ...
+  std::u16string NoteLabel(const model::NoteRef& note) const;
   // Sets the referenced endnotes after the body, from where pagination stands.
   void PlaceEndnotes(PageState& ps);
+  // Adds the lines of the footnotes referenced on pages [from_page, to_page) at their feet.
+  void DrawFootnotes(std::size_t from_page, std::size_t to_page);
   void FlowSlices(const std::vector<Item>& items, double width, double x, int depth, std::vector<Slice>& out,
                   double& height);
   void TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out, double& height);

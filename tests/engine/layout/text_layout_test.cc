@@ -227,16 +227,17 @@ TEST(TextLayoutPagesTest, ParagraphBordersTakeTheirRulesRoom) {
   EXPECT_EQ(b.PageCount(), 1);
 }
 
-// Turns the character at `ref` into a reference to the note `note`.
-void MakeNoteReference(model::Document& doc, Pos ref, model::NoteRef note) {
-  doc.main.MapAttrs(ref, ref + 1, [&](const model::AttrPtr& a) {
+// Turns the character at `ref` of `story` into a reference to the note `note` (in a note's own
+// story, its mark).
+void MakeNoteReference(model::Story& story, Pos ref, model::NoteRef note) {
+  story.MapAttrs(ref, ref + 1, [&](const model::AttrPtr& a) {
     auto out = std::make_shared<model::Attributes>(*a);
     out->note = std::make_shared<model::NoteRef>(note);
     return model::AttrPtr(out);
   });
-  model::Story mark(std::u16string(1, model::kNoteReference), doc.main.AttrsAt(ref));
-  doc.main.Erase(ref, ref + 1);
-  doc.main.Insert(ref, mark);
+  model::Story mark(std::u16string(1, model::kNoteReference), story.AttrsAt(ref));
+  story.Erase(ref, ref + 1);
+  story.Insert(ref, mark);
 }
 
 TEST(TextLayoutPagesTest, AFootnoteTakesRoomOnThePageOfItsReference) {
@@ -248,7 +249,7 @@ TEST(TextLayoutPagesTest, AFootnoteTakesRoomOnThePageOfItsReference) {
     const Pos ref = ParaStart(doc, 47) + 1;
     if (with_note) {
       doc.footnotes[1] = model::ParseFixtureStory("first line of the note↵second line¶");
-      MakeNoteReference(doc, ref, {.endnote = false, .id = 1});
+      MakeNoteReference(doc.main, ref, {.endnote = false, .id = 1});
     }
     return doc;
   };
@@ -282,7 +283,7 @@ TEST(TextLayoutPagesTest, EndnotesFollowTheLastParagraph) {
     model::Document doc = Doc(Repeat("x¶", c.body_lines - 1) + "y*¶");
     doc.endnotes[1] = model::ParseFixtureStory(c.note);
     if (c.referenced) {
-      MakeNoteReference(doc, ParaStart(doc, c.body_lines - 1) + 1, {.endnote = true, .id = 1});
+      MakeNoteReference(doc.main, ParaStart(doc, c.body_lines - 1) + 1, {.endnote = true, .id = 1});
     }
     TextLayout layout;
     layout.Rebuild(doc);
@@ -290,6 +291,46 @@ TEST(TextLayoutPagesTest, EndnotesFollowTheLastParagraph) {
     // The body itself stays on the first page.
     EXPECT_EQ(layout.PageOf(ParaStart(doc, c.body_lines - 1)), 1);
   }
+}
+
+// The labels of a drawn page's note reference runs, in order.
+std::vector<std::u16string> NoteLabels(const LaidOutPage& page) {
+  std::vector<std::u16string> out;
+  for (const auto& ln : page.lines)
+    for (const auto& run : ln.runs)
+      if (run.kind == RunKind::NoteReference) out.push_back(run.text);
+  return out;
+}
+
+TEST(TextLayoutPagesTest, DrawnNotesAreNumberedByTheirReferencesAndStandAtThePageFoot) {
+  REQUIRE_PINNED_FONTS();
+  // Footnote 7 is referenced before footnote 3, so it is number 1; the endnote is "i". The
+  // notes' own marks show the same numbers, the footnotes under the body at the page's foot, the
+  // endnote after the last paragraph.
+  model::Document doc = Doc("a*¶b*¶c*¶");
+  doc.footnotes[3] = model::ParseFixtureStory("*note three¶");
+  doc.footnotes[7] = model::ParseFixtureStory("*note seven¶");
+  doc.endnotes[2] = model::ParseFixtureStory("*the endnote¶");
+  MakeNoteReference(doc.main, 1, {.endnote = false, .id = 7});
+  MakeNoteReference(doc.main, ParaStart(doc, 1) + 1, {.endnote = false, .id = 3});
+  MakeNoteReference(doc.main, ParaStart(doc, 2) + 1, {.endnote = true, .id = 2});
+  for (auto& [id, story] : doc.footnotes) MakeNoteReference(story, 0, {.endnote = false, .id = id});
+  MakeNoteReference(doc.endnotes[2], 0, {.endnote = true, .id = 2});
+
+  TextLayout layout({.glyphs = true});
+  layout.Rebuild(doc);
+  ASSERT_EQ(layout.PageCount(), 1);
+  const LaidOutPage& page = layout.Pages().front();
+  // The body's three references, then the endnote's mark after the body, then the footnotes'.
+  EXPECT_EQ(NoteLabels(page), (std::vector<std::u16string>{u"1", u"2", u"i", u"i", u"1", u"2"}));
+  ASSERT_EQ(page.lines.size(), 6u);
+  EXPECT_GT(page.lines[3].y, page.lines[2].y);                          // the endnote after the body
+  EXPECT_GT(page.lines[4].y, page.height - page.margin_bottom - 1000);  // the footnotes at the foot
+  EXPECT_LT(page.lines[5].y + page.lines[5].height, page.height - page.margin_bottom + 1);
+  // Drawing the notes leaves the lines of the text as they are.
+  TextLayout plain;
+  plain.Rebuild(doc);
+  EXPECT_EQ(plain.Lines().size(), layout.Lines().size());
 }
 
 TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {

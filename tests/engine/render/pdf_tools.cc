@@ -87,6 +87,9 @@ std::vector<std::string> LayoutPageTexts(const std::vector<engine::layout::LaidO
           text += ' ';
           continue;
         }
+        // A note reference's raised number reads as a word of its own.
+        const bool own_word = run.kind == engine::layout::RunKind::NoteReference;
+        if (own_word) text += ' ';
         const std::u16string& s = run.text;
         for (std::size_t i = 0; i < s.size(); ++i) {
           char32_t c = s[i];
@@ -101,6 +104,7 @@ std::vector<std::string> LayoutPageTexts(const std::vector<engine::layout::LaidO
           else if (c >= 0xF000 && c <= 0xF0FF) continue;
           AppendUtf8(text, c);
         }
+        if (own_word) text += ' ';
       }
       text += '\n';
     }
