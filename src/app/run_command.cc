@@ -17,6 +17,7 @@
 
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
+#include "engine/model/notes.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/render/pdf_writer.h"
@@ -319,7 +320,10 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
       const host::embedded::ApplicationState state = wp.AppState();
       write_error = WritePdfResult(*result, engine::render::RevisionMarks::FromOptions(state.options), path);
     } else {
-      if (auto e = engine::ooxml::WriteDocx(*result, path)) write_error = e->ToString();
+      // The working copy was emptied and filled again: the notes of the text it lost go too.
+      engine::model::Document out = *result;
+      engine::model::DropUnreferencedNotes(out);
+      if (auto e = engine::ooxml::WriteDocx(out, path)) write_error = e->ToString();
     }
     if (write_error) {
       err << "mirabend: the result could not be written: " << *write_error << '\n';

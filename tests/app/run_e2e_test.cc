@@ -24,6 +24,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,27 @@ TEST(RunE2e, CorpusDocumentsRunToAResult) {
     EXPECT_TRUE(std::regex_search(dump, std::regex("Page [0-9]+   "))) << dump.substr(0, 400);
     EXPECT_EQ(ReadFile(dir.path() / "in.docx"), before);
   }
+}
+
+// The result holds the notes of the text it copied, and not those of the text it did not.
+TEST(RunE2e, TheResultKeepsOnlyTheNotesItReferences) {
+  TempDir dir;
+  fs::copy_file(kCorpus / "Aspose.Words-for-.NET/Revision footnotes.docx", dir.path() / "in.docx");
+  Ran r = Exec({kBinary.string(), "--batch", "in.docx"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  engine::ooxml::ReadResult result = engine::ooxml::ReadDocx((dir.path() / "in - revisions.docx").string());
+  ASSERT_TRUE(result.ok());
+  const engine::model::Document& doc = *result.document;
+  std::set<int> referenced;
+  doc.main.ForEachRun(0, doc.main.Length(), [&](engine::model::Pos, std::u16string_view text,
+                                               const engine::model::Attributes& attrs) {
+    if (attrs.note && !attrs.note->endnote && text.find(engine::model::kNoteReference) != std::u16string_view::npos)
+      referenced.insert(attrs.note->id);
+  });
+  ASSERT_FALSE(referenced.empty());
+  std::set<int> kept;
+  for (const auto& [id, story] : doc.footnotes) kept.insert(id);
+  EXPECT_EQ(kept, referenced);
 }
 
 // LibreOffice's reading: the text of an ODT and its tracked changes as (kind, author, text).
