@@ -260,27 +260,70 @@ double FlowHeight(const Floating& f, const ColumnFrame& frame) {
   return TakesWholeWidth(f, frame) ? f.height + f.dist_top + f.dist_bottom : 0;
 }
 
-std::optional<PageArea> AreaOnPage(const Floating& f, const ColumnFrame& frame) {
-  if (f.behind || f.wrap == Wrap::None || !PositionedOnPage(f)) return std::nullopt;
+double TopOnPage(const Floating& f, const ColumnFrame& frame, double para_top) {
   const Placement& p = f.vertical;
   double ref_y = 0, ref_h = frame.page_height;
   if (p.from == RelativeTo::Margin) {
     ref_y = frame.body_top;
     ref_h = frame.body_bottom - frame.body_top;
+  } else if (!PositionedOnPage(f)) {
+    return para_top + p.offset.value_or(0);
   }
   double y = ref_y;
   if (p.align == "center") y = ref_y + (ref_h - f.height) / 2;
   else if (p.align == "bottom" || p.align == "outside") y = ref_y + ref_h - f.height;
   else if (p.align.empty() && p.percent) y = ref_y + *p.percent * ref_h;
   else if (p.align.empty() && p.offset) y = ref_y + *p.offset;
+  return y;
+}
+
+PageArea AreaAt(const Floating& f, const ColumnFrame& frame, double top) {
   PageArea a;
-  a.top = y - f.dist_top;
-  a.bottom = y + f.height + f.dist_bottom;
+  a.top = top - f.dist_top;
+  a.bottom = top + f.height + f.dist_bottom;
   const double x = frame.column_x + LeftInColumn(f, frame);
   a.left = x - f.dist_left;
   a.right = x + f.width + f.dist_right;
   a.whole_width = TakesWholeWidth(f, frame);
+  a.sides_open = f.wrap != Wrap::TopAndBottom;
   return a;
+}
+
+std::optional<PageArea> AreaOnPage(const Floating& f, const ColumnFrame& frame) {
+  if (f.behind || f.wrap == Wrap::None || !PositionedOnPage(f)) return std::nullopt;
+  return AreaAt(f, frame, TopOnPage(f, frame, 0));
+}
+
+std::optional<Floating> ParseFloatingTable(const std::string& tbl_pr_xml, double width, double height) {
+  if (tbl_pr_xml.find("tblpPr") == std::string::npos) return std::nullopt;
+  pugi::xml_document d;
+  if (!d.load_buffer(tbl_pr_xml.data(), tbl_pr_xml.size())) return std::nullopt;
+  const pugi::xml_node n = Find(d.document_element(), "w:tblpPr");
+  if (!n) return std::nullopt;
+  auto twips = [&](const char* name) { return std::strtod(n.attribute(name).value(), nullptr); };
+  // Anchors: "text" is the column (across) and the paragraph (down); a missing vertical anchor
+  // is the margin, a missing horizontal one the column.
+  auto anchor = [](const std::string& v, RelativeTo text, RelativeTo missing) {
+    if (v.empty()) return missing;
+    return v == "text" ? text : FromName(v);
+  };
+  Floating f;
+  f.width = width;
+  f.height = height;
+  f.wrap = Wrap::Square;
+  f.dist_left = twips("w:leftFromText");
+  f.dist_right = twips("w:rightFromText");
+  f.dist_top = twips("w:topFromText");
+  f.dist_bottom = twips("w:bottomFromText");
+  f.horizontal.from = anchor(n.attribute("w:horzAnchor").value(), RelativeTo::Column, RelativeTo::Column);
+  f.vertical.from = anchor(n.attribute("w:vertAnchor").value(), RelativeTo::Paragraph, RelativeTo::Margin);
+  // An alignment (w:tblpXSpec, w:tblpYSpec) wins over the offset.
+  f.horizontal.offset = twips("w:tblpX");
+  f.vertical.offset = twips("w:tblpY");
+  f.horizontal.align = n.attribute("w:tblpXSpec").value();
+  const std::string y_spec = n.attribute("w:tblpYSpec").value();
+  if (y_spec != "inline") f.vertical.align = y_spec;
+  return f;
 }
 
 }  // namespace engine::layout

@@ -36,6 +36,11 @@ struct Floating {
 // The positioned object `o` describes; nullopt for an object that stands in its line.
 std::optional<Floating> ParseFloating(const model::ObjectData& o);
 
+// The position and wrap of a table that floats beside the text (w:tblpPr in `tbl_pr_xml`, its
+// w:tblPr as read), `width` by `height` twips; nullopt for a table in the flow. Its vertical
+// position relative to text is measured from the top of the paragraph that follows it.
+std::optional<Floating> ParseFloatingTable(const std::string& tbl_pr_xml, double width, double height);
+
 // The page around the column an object is anchored in, in twips from the page's top-left corner:
 // the page, its text area (margins) and the column.
 struct ColumnFrame {
@@ -60,10 +65,18 @@ double FlowHeight(const Floating& f, const ColumnFrame& frame);
 // distances, page coordinates), for an object that text flows around. `whole_width`: no line
 // stands beside it; otherwise text may, but an inline object or a table row wider than the room
 // left beside it may not.
+// `sides_open`: it is not wrapped top and bottom, so that a line without text, which needs no
+// more than the room of its paragraph mark, may stand in a side too narrow for text.
 struct PageArea {
   double top = 0, bottom = 0, left = 0, right = 0;
   bool whole_width = false;
+  bool sides_open = false;
 };
 std::optional<PageArea> AreaOnPage(const Floating& f, const ColumnFrame& frame);
+// The same for an object whose top stands at `top` (page coordinates), however it is positioned.
+PageArea AreaAt(const Floating& f, const ColumnFrame& frame, double top);
+// Where the top of an object positioned on the page (or, relative to its paragraph, below
+// `para_top`) stands, in page coordinates.
+double TopOnPage(const Floating& f, const ColumnFrame& frame, double para_top);
 
 }  // namespace engine::layout

@@ -26,6 +26,13 @@ struct TextLayout::Impl::PageState {
   // Objects positioned on this page that text flows around, and the lines placed on it that
   // cannot stand beside such an object (inline objects, table rows) with their extents.
   std::vector<PageArea> areas;
+  // Areas of tables positioned from the paragraph after them, taken up once that paragraph's
+  // first line stands at the top it is measured from.
+  std::vector<PageArea> pending_areas;
+  void TakePendingAreas() {
+    areas.insert(areas.end(), pending_areas.begin(), pending_areas.end());
+    pending_areas.clear();
+  }
   struct Rigid {
     std::size_t line;  // index in the page's lines
     double left, right;
@@ -57,6 +64,7 @@ struct TextLayout::Impl::PageState {
     page_empty = true;
     prev_after = 0;
     areas.clear();
+    pending_areas.clear();
     rigid.clear();
   }
   void NextColumn(bool by_flow) {
@@ -174,13 +182,20 @@ struct TextLayout::Impl::PageState {
 
   // Where a line of height `h` that would start at `top` goes: below each area of the page it
   // may not overlap (all areas that take the whole width; for a line that cannot stand beside
-  // an object, also those its extent [left, right) meets).
-  double BelowAreas(double top, double h, bool rigid_line, double left, double right) const {
+  // an object, also those its extent [left, right) meets). A line without text (`empty`, its
+  // box [left, right)) stands beside an area wherever a side holds its paragraph mark.
+  double BelowAreas(double top, double h, bool rigid_line, double left, double right, bool empty = false) const {
+    const double col_left = ColX(), col_right = ColX() + ColW();
+    auto mark_fits = [&](const PageArea& a) {
+      const double room = std::max(std::min(right, a.left) - std::max(left, col_left),
+                                   std::min(right, col_right) - std::max(left, a.right));
+      return a.sides_open && room >= kMarkRoom;
+    };
     for (bool moved = true; moved;) {
       moved = false;
       for (const PageArea& a : areas) {
         if (top >= a.bottom || top + h <= a.top) continue;
-        if (!a.whole_width && !(rigid_line && left < a.right && right > a.left)) continue;
+        if (empty ? mark_fits(a) : !a.whole_width && !(rigid_line && left < a.right && right > a.left)) continue;
         top = a.bottom;
         moved = true;
       }

@@ -109,7 +109,8 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     for (std::size_t j = l; j < n; ++j) {
       const LineM& ln = m.lines[j];
       if (!ps.areas.empty())
-        y = ps.BelowAreas(y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0, ps.ColX() + ln.x0 + ln.used);
+        y = ps.BelowAreas(y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0,
+                          ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
       double nh = 0;
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
       if (nh > 0 && notes == 0) nh += kNoteSeparator;
@@ -145,12 +146,14 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     for (std::size_t j = l; j < l + fit; ++j) {
       const LineM& ln = m.lines[j];
       if (!ps.areas.empty())
-        ps.y = ps.BelowAreas(ps.y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0, ps.ColX() + ln.x0 + ln.used);
+        ps.y = ps.BelowAreas(ps.y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0,
+                             ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
       double nh = 0;
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
       if (nh > 0 && ps.notes == 0) nh += kNoteSeparator;
       ps.Emit(p, static_cast<int>(j), ps.ColX(), ps.y, ln.height, 0);
       if (ps.stop) return;
+      ps.TakePendingAreas();
       ps.y += ln.height;
       ps.notes += nh;
       if (nh > 0) {

@@ -96,7 +96,43 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
   height = y;
 }
 
+bool TextLayout::Impl::PlaceFloatingTable(PageState& ps, const Table& t, std::size_t k) {
+  if (!t.props || t.props->raw_xml.find("tblpPr") == std::string::npos) return false;
+  std::vector<Slice> slices;
+  double height = 0, width = 0;
+  TableSlices(t, ps.ColW(), 0, 1, slices, height);
+  for (const Row& r : t.rows) {
+    double w = 0;
+    for (double c : CellWidths(t, r, ps.ColW())) w += c;
+    width = std::max(width, w);
+  }
+  std::optional<Floating> f = ParseFloatingTable(t.props->raw_xml, width, height);
+  if (!f) return false;
+  ps.cur_item = k;
+  ps.in_table = true;
+  // Positioned relative to the text, it stands below where the next paragraph starts, and goes
+  // to the next column with it when it does not fit there.
+  ColumnFrame frame = FrameOf(ps.geom, ps.ColX(), ps.ColW());
+  double top = TopOnPage(*f, frame, ps.y);
+  if (!PositionedOnPage(*f) && top + height > ps.Bottom() + 0.01 && !ps.page_empty) {
+    ps.NextColumn(true);
+    frame = FrameOf(ps.geom, ps.ColX(), ps.ColW());
+    top = TopOnPage(*f, frame, ps.y);
+  }
+  // One positioned on the page stays inside the page's text area, as LibreOffice keeps it.
+  if (PositionedOnPage(*f)) top = std::max(ps.geom.top, std::min(top, ps.Bottom() - height));
+  const double left = LeftInColumn(*f, frame);
+  for (const Slice& s : slices) ps.Emit(s.para, s.line, ps.ColX() + left + s.x, top + s.y, s.h, s.depth);
+  // The flow goes on where the table was met: the spacing after the paragraph before it still
+  // holds, and the page is still empty when nothing but the table is on it. The first line of
+  // the paragraph a table is positioned from stands at that paragraph's top, beside the table.
+  (PositionedOnPage(*f) ? ps.areas : ps.pending_areas).push_back(AreaAt(*f, frame, top));
+  return true;
+}
+
 void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) {
+  ps.TakePendingAreas();
+  if (PlaceFloatingTable(ps, t, k)) return;
   ps.cur_item = k;
   ps.in_table = true;
   if (ps.prev_para >= 0 && !ps.page_empty) ps.y += SpaceAfter(ps.prev_para, -1) + BorderBottom(ps.prev_para, -1);

@@ -28,6 +28,7 @@ using model::Twips;
 inline constexpr double kCellMargin = 108;     // default left and right cell margin
 inline constexpr double kAutoSpacing = 280;    // before/after auto spacing: 14 pt
 inline constexpr double kNoteSeparator = 240;  // the separator line above footnotes
+inline constexpr double kMarkRoom = 240;       // width a line with nothing but its paragraph mark needs
 
 struct RunStyle {
   EffectiveChar ch;
@@ -190,6 +191,9 @@ class TextLayout::Impl {
   struct PageState;
   void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
+  // Places a table that floats (w:tblpPr) whole at its position, keeping its area on the page
+  // for the text after it to flow around; false for a table in the flow.
+  bool PlaceFloatingTable(PageState& ps, const Table& t, std::size_t k);
   std::vector<Pos> page_starts_;
   ParaM& Measure(int para, double width);
   void MeasureInto(ParaM& m, const ParaInfo& info, double width);

@@ -69,6 +69,50 @@ TEST(FloatingObjectsTest, RoomTakenFromTheFlowFollowsWrapSidesAndPosition) {
   }
 }
 
+TEST(FloatingObjectsTest, FloatingTablesTakeTheirAnchorsOffsetsOrAlignments) {
+  // A 6000 x 1000 table on a Letter page with 1 inch margins (text area 1440 to 14400).
+  const ColumnFrame frame;
+  struct Case {
+    const char* name;
+    std::string tblpr;
+    double left_in_column, top;  // top when its paragraph starts at 3000
+  } cases[] = {
+      {"below its paragraph, from the margin",
+       "<w:tblpPr w:leftFromText=\"180\" w:vertAnchor=\"text\" w:horzAnchor=\"margin\" w:tblpX=\"828\" w:tblpY=\"35\"/>",
+       828, 3035},
+      {"no anchors: from the column and the margin", "<w:tblpPr w:tblpX=\"100\" w:tblpY=\"200\"/>", 100, 1640},
+      {"alignments win over offsets",
+       "<w:tblpPr w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"100\" w:tblpXSpec=\"right\" "
+       "w:tblpY=\"500\" w:tblpYSpec=\"bottom\"/>",
+       12240 - 6000 - 1440, 15840 - 1000},
+      {"an inline vertical alignment keeps the offset",
+       "<w:tblpPr w:vertAnchor=\"text\" w:tblpXSpec=\"center\" w:tblpY=\"-100\" w:tblpYSpec=\"inline\"/>",
+       (9360 - 6000) / 2.0, 2900},
+  };
+  for (const auto& c : cases) {
+    const auto f = ParseFloatingTable("<w:tblPr>" + c.tblpr + "<w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr>", 6000, 1000);
+    ASSERT_TRUE(f.has_value()) << c.name;
+    EXPECT_NEAR(LeftInColumn(*f, frame), c.left_in_column, 0.01) << c.name;
+    EXPECT_NEAR(TopOnPage(*f, frame, 3000), c.top, 0.01) << c.name;
+  }
+  EXPECT_FALSE(ParseFloatingTable("<w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr>", 6000, 1000))
+      << "a table in the flow";
+  // The distances from the text widen its area; it is wrapped square, so text may stand in a
+  // side wide enough.
+  const auto f = ParseFloatingTable(
+      "<w:tblPr><w:tblpPr w:leftFromText=\"180\" w:rightFromText=\"90\" w:topFromText=\"10\" "
+      "w:bottomFromText=\"20\" w:vertAnchor=\"text\" w:tblpX=\"0\" w:tblpY=\"0\"/></w:tblPr>",
+      6000, 1000);
+  ASSERT_TRUE(f.has_value());
+  const PageArea a = AreaAt(*f, frame, 3000);
+  EXPECT_NEAR(a.top, 2990, 0.01);
+  EXPECT_NEAR(a.bottom, 4020, 0.01);
+  EXPECT_NEAR(a.left, 1440 - 180, 0.01);
+  EXPECT_NEAR(a.right, 1440 + 6090, 0.01);
+  EXPECT_FALSE(a.whole_width);
+  EXPECT_TRUE(a.sides_open);
+}
+
 TEST(FloatingObjectsTest, PositionsAreReadFromEitherBranchAndAlignmentWins) {
   const ColumnFrame frame;
   // 45.5 % of the page's 12240 twips from its left edge, less the column's 1440.

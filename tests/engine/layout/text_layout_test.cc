@@ -653,6 +653,79 @@ TEST(TextLayoutLinesTest, ObjectsPositionedOnThePageMoveWhatCannotStandBesideThe
   }
 }
 
+// Gives the rows of the document's table one table of columns `grid` with the w:tblPr `tbl_pr`.
+void SetTable(model::Document& doc, const std::vector<model::Twips>& grid, const std::string& tbl_pr) {
+  std::shared_ptr<model::TableProps> table;
+  doc.main.MapAttrs(0, doc.main.Length(), [&](const model::AttrPtr& a) {
+    if (!a->mark || !a->mark->row) return a;
+    if (!table) {
+      table = std::make_shared<model::TableProps>(*a->mark->row->table);
+      table->grid = grid;
+      table->raw_xml = tbl_pr;
+    }
+    auto row = std::make_shared<model::RowProps>(*a->mark->row);
+    row->table = table;
+    auto mark = std::make_shared<model::MarkProps>(*a->mark);
+    mark->row = row;
+    auto out = std::make_shared<model::Attributes>(*a);
+    out->mark = mark;
+    return model::AttrPtr(out);
+  });
+}
+
+TEST(TextLayoutPagesTest, FloatingTablesStandAtTheirPlaceAndTheTextFlowsAroundThem) {
+  REQUIRE_PINNED_FONTS();
+  // A table of three one-line rows (805.65 twips) after "before" (1440 to 1708.55), then two
+  // empty paragraphs and "after". Floating 35 twips below the paragraph after it, 828 twips
+  // from the margin and 8400 wide, it leaves 648 twips on its left (180 from the text): too
+  // narrow for text, which goes below it, but room for a paragraph mark, so the empty paragraphs
+  // stand beside it; indented by 720 they do not fit there, all but the first line of the
+  // paragraph it is placed from, which stands at that paragraph's top.
+  const double line = 268.5546875, top = 1440 + line, table_h = 3 * line;  // Carlito 11 pt, unrounded
+  const std::string narrow = R"(w:leftFromText="180" w:rightFromText="180" w:horzAnchor="margin" w:tblpX="828")";
+  struct Case {
+    const char* name;
+    std::string tblpr;
+    model::Twips column;
+    bool indented;
+    double empty1, empty2, after, table_x, table_y;
+  } cases[] = {
+      {"in the flow", "", 4200, false, top + table_h, top + table_h + line, top + table_h + 2 * line, 1440 + 108, top},
+      {"below the text, narrow sides", "<w:tblpPr " + narrow + R"( w:vertAnchor="text" w:tblpY="35"/>)", 4200, false,
+       top, top + line, top + 35 + table_h, 2376, top + 35},
+      {"indented marks do not fit beside it", "<w:tblpPr " + narrow + R"( w:vertAnchor="text" w:tblpY="35"/>)", 4200,
+       true, top, top + 35 + table_h, top + 35 + table_h + line, 2376, top + 35},
+      {"on the page, away from the text", "<w:tblpPr " + narrow + R"( w:vertAnchor="page" w:tblpY="7200"/>)", 4200,
+       false, top, top + line, top + 2 * line, 2376, 7200},
+      {"a side wide enough for text",
+       R"(<w:tblpPr w:leftFromText="180" w:vertAnchor="text" w:horzAnchor="margin" w:tblpX="3000"/>)", 2000, false, top,
+       top + line, top + 2 * line, 1440 + 3000 + 108, top},
+  };
+  for (const auto& c : cases) {
+    model::Document doc = Doc("before¶[Ta¤b¤¦c¤d¤¦e¤f¤¦]¶¶after¶");
+    SetTable(doc, {c.column, c.column}, c.tblpr.empty() ? "" : "<w:tblPr>" + c.tblpr + "</w:tblPr>");
+    const std::u16string text = doc.main.Text(0, doc.main.Length());
+    const Pos after = static_cast<Pos>(text.find(u"after"));
+    if (c.indented)
+      for (int n : {10, 11}) EditPara(doc, n, [](model::ParaProps& para) { para.ind.left = 720; });
+    TextLayout layout;
+    layout.Rebuild(doc);
+    ASSERT_EQ(layout.Pages().size(), 1u) << c.name;
+    auto line_at = [&](Pos p) -> const LaidOutLine* {
+      for (const auto& ln : layout.Pages().front().lines)
+        if (ln.source.start == p) return &ln;
+      return nullptr;
+    };
+    const LaidOutLine* cell = line_at(static_cast<Pos>(text.find(u"a")));
+    ASSERT_TRUE(line_at(after - 2) && line_at(after - 1) && line_at(after) && cell) << c.name;
+    EXPECT_NEAR(line_at(after - 2)->y, c.empty1, 0.01) << c.name;
+    EXPECT_NEAR(line_at(after - 1)->y, c.empty2, 0.01) << c.name;
+    EXPECT_NEAR(line_at(after)->y, c.after, 0.01) << c.name;
+    EXPECT_NEAR(cell->y, c.table_y, 0.01) << c.name;
+    EXPECT_NEAR(cell->x, c.table_x, 0.01) << c.name;
+  }
+}
+
 TEST(TextLayoutGlyphsTest, RunsCarryFontFileSizeAndSourcePositions) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc("plain [*bold] [+Ann:added]¶");
