@@ -111,8 +111,12 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
     pc.style = &st;
     pc.label = info.label;
     pc.width = st.face->Shape(info.label).advance * st.face->Scale(st.size);
-    pc.ascent = st.ascent;
-    pc.descent = st.descent;
+    // A label the font found cannot draw (a bullet of a symbol font that is not installed) has
+    // no height of its own: the substitute's metrics are not those of the font it names.
+    const bool drawable = std::all_of(info.label.begin(), info.label.end(),
+                                      [&](char16_t c) { return c < 0x20 || (c >= 0xD800 && c < 0xE000) || st.face->HasGlyph(c); });
+    pc.ascent = drawable ? st.ascent : 0;
+    pc.descent = drawable ? st.descent : 0;
     m.pieces.push_back(std::move(pc));
     std::string suffix = "tab";
     if (ep.numbering)
@@ -123,8 +127,8 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
       t.kind = PK::Tab;
       t.label_tab = true;
       t.style = &st;
-      t.ascent = st.ascent;
-      t.descent = st.descent;
+      t.ascent = m.pieces.back().ascent;
+      t.descent = m.pieces.back().descent;
       m.pieces.push_back(t);
     } else if (suffix == "space") {
       Piece s;

@@ -20,29 +20,8 @@ struct NoteLayout {
 
 NoteLayout LayOutNote(const model::Document& doc, std::u16string label, const model::Story& story, double width,
                       bool glyphs) {
-  model::Document note;
-  note.defs = doc.defs;
-  note.main = story;
-  auto sect = std::make_shared<model::SectionProps>();
-  sect->page_width = static_cast<model::Twips>(std::lround(width));
-  sect->page_height = 31680;
-  sect->margin_left = sect->margin_right = sect->margin_top = sect->margin_bottom = sect->margin_gutter = 0;
-  const Pos last = note.main.Length() - 1;
-  if (note.main.AttrsAt(last)->mark) {
-    note.main.MapAttrs(last, last + 1, [&](const model::AttrPtr& attrs) {
-      auto para = std::make_shared<model::ParaProps>(attrs->mark->para ? *attrs->mark->para : model::ParaProps{});
-      para->section = sect;
-      auto mark = std::make_shared<model::MarkProps>(*attrs->mark);
-      mark->para = para;
-      auto out = std::make_shared<model::Attributes>(*attrs);
-      out->mark = mark;
-      return model::AttrPtr(out);
-    });
-  }
-  TextLayout sub({.glyphs = glyphs, .note_label = std::move(label)});
-  sub.Rebuild(note);
   NoteLayout out;
-  for (const auto& pg : sub.Pages()) {
+  for (const auto& pg : LayOutAlone(doc, story, width, {.glyphs = glyphs, .note_label = std::move(label)})) {
     std::vector<const LaidOutLine*> lines;
     for (const auto& ln : pg.lines) lines.push_back(&ln);
     std::stable_sort(lines.begin(), lines.end(), [](const LaidOutLine* a, const LaidOutLine* b) { return a->y < b->y; });

@@ -38,10 +38,12 @@ struct TextLayout::Impl::PageState {
     double left, right;
   };
   std::vector<Rigid> rigid;
+  bool section_first = false;   // the next new page is the first of its section
+  double page_top = 0, page_bottom = 0;  // the current page's body, between header and footer
 
   explicit PageState(Impl& l) : L(l) {}
 
-  double Bottom() const { return geom.bottom - notes; }
+  double Bottom() const { return page_bottom - notes; }
   bool PageHasLines() const { return !L.pages_.empty() && !L.pages_.back().lines.empty(); }
   double ColX() const { return geom.col_x[static_cast<std::size_t>(column)]; }
   double ColW() const { return geom.col_w[static_cast<std::size_t>(column)]; }
@@ -58,8 +60,12 @@ struct TextLayout::Impl::PageState {
       pg.margin_right = geom.props->margin_right;
     }
     L.pages_.push_back(std::move(pg));
+    const BodyBox box = L.PageBody(section, section_first, L.pages_.size() % 2 == 0);
+    section_first = false;
+    page_top = box.top;
+    page_bottom = box.bottom;
     column = 0;
-    y = geom.top;
+    y = page_top;
     notes = 0;
     page_empty = true;
     prev_after = 0;
@@ -70,7 +76,7 @@ struct TextLayout::Impl::PageState {
   void NextColumn(bool by_flow) {
     if (column + 1 < static_cast<int>(geom.col_x.size())) {
       ++column;
-      y = geom.top;
+      y = page_top;
       page_empty = true;
       prev_after = 0;
       rigid.clear();
@@ -89,6 +95,7 @@ struct TextLayout::Impl::PageState {
     for (std::size_t m = old->restart_page; m < old->resume.size(); ++m) {
       const Resume& o = old->resume[m];
       if (!o.ok || static_cast<std::ptrdiff_t>(o.item) != item) continue;
+      if ((m + L.pages_.size() - 1) % 2 != 0 && L.ParityMatters()) continue;
       if (o.line == r.line && o.section + old->section_delta == r.section && o.top_by_flow == r.top_by_flow &&
           (o.prev_para < 0 ? r.prev_para < 0 : o.prev_para + old->para_delta == r.prev_para)) {
         aligned_old = m;
@@ -104,6 +111,7 @@ struct TextLayout::Impl::PageState {
     section = s;
     const model::SectionProps* sp = L.sections_[static_cast<std::size_t>(s)];
     geom = Geometry(sp);
+    section_first = true;
     if (first) {
       NewPage();
       top_by_flow = false;
@@ -112,7 +120,8 @@ struct TextLayout::Impl::PageState {
     model::SectionBreak type = sp ? sp->type : model::SectionBreak::NextPage;
     switch (type) {
       case model::SectionBreak::Continuous: {
-        // Same page; the new columns start under what is there.
+        // Same page, with its header and footer; the new columns start under what is there.
+        section_first = false;
         column = 0;
         if (!L.pages_.empty()) {
           LaidOutPage& pg = L.pages_.back();
@@ -123,6 +132,7 @@ struct TextLayout::Impl::PageState {
         break;
       }
       case model::SectionBreak::NextColumn:
+        section_first = false;
         NextColumn(false);
         break;
       case model::SectionBreak::NextPage:
@@ -132,7 +142,10 @@ struct TextLayout::Impl::PageState {
       case model::SectionBreak::OddPage: {
         NewPage();
         bool even = L.pages_.size() % 2 == 0;
-        if (even != (type == model::SectionBreak::EvenPage)) NewPage();
+        if (even != (type == model::SectionBreak::EvenPage)) {
+          section_first = true;  // the blank page before does not count
+          NewPage();
+        }
         break;
       }
     }

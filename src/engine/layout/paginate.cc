@@ -22,7 +22,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
   const ParaInfo& info = paras_[static_cast<std::size_t>(p)];
   const EffectivePara& ep = info.ep;
   ParaM& m = Measure(p, ps.ColW());
-  const double body_h = ps.geom.bottom - ps.geom.top;
+  const double body_h = ps.page_bottom - ps.page_top;
 
   if (from_line == 0 && ep.page_break_before && ps.PageHasLines()) {
     ps.NewPage();
@@ -114,7 +114,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
       double nh = 0;
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
       if (nh > 0 && notes == 0) nh += kNoteSeparator;
-      if (y + ln.height > ps.geom.bottom - notes - nh + 0.01) break;
+      if (y + ln.height > ps.page_bottom - notes - nh + 0.01) break;
       y += ln.height;
       notes += nh;
       ++fit;
@@ -197,6 +197,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
     ps.section = st.section;
     ps.geom = Geometry(sections_[static_cast<std::size_t>(st.section)]);
     ps.prev_para = st.prev_para;
+    ps.section_first = r == 0 || old->resume[r - 1].section != st.section;
     ps.NewPage();
     ps.top_by_flow = st.top_by_flow;
   }

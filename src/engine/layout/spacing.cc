@@ -23,10 +23,27 @@ double BorderExtent(const std::optional<model::BorderLine>& b) {
 
 }  // namespace
 
-double TableBorder(const std::string& xml, const char* name) {
+double TableBorder(const std::string& xml, const char* name) { return StatedBorder(xml, name).value_or(0); }
+
+double RowRule(const Row& row, bool above, bool outer, const std::string& table_borders) {
+  // Cells state their own borders over the table's: the rule is as wide as the widest a cell
+  // draws, the table's counting for the cells that state none.
+  const char* side = above ? "top" : "bottom";
+  const double table = TableBorder(table_borders, outer ? (above ? "top" : "bottom") : "insideH");
+  double rule = 0;
+  bool all_stated = !row.cells.empty();
+  for (const Cell& c : row.cells) {
+    const auto stated = c.props ? StatedBorder(c.props->borders_xml, side) : std::nullopt;
+    if (stated) rule = std::max(rule, *stated);
+    else all_stated = false;
+  }
+  return all_stated ? rule : std::max(rule, table);
+}
+
+std::optional<double> StatedBorder(const std::string& xml, const char* name) {
   const std::string open = std::string("<w:") + name + " ";
   auto at = xml.find(open);
-  if (at == std::string::npos) return 0;
+  if (at == std::string::npos) return std::nullopt;
   auto end = xml.find('>', at);
   std::string tag = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
   auto attr = [&](const char* a) {
@@ -37,7 +54,7 @@ double TableBorder(const std::string& xml, const char* name) {
     return tag.substr(p, tag.find('"', p) - p);
   };
   std::string val = attr("w:val");
-  if (val.empty() || val == "none" || val == "nil") return 0;
+  if (val.empty() || val == "none" || val == "nil") return 0.0;
   return std::atoi(attr("w:sz").c_str()) * 20.0 / 8.0;
 }
 

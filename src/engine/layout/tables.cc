@@ -71,7 +71,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
   for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
     const Row& r = t.rows[ri];
     // The horizontal rule above the row is part of its height.
-    y += TableBorder(borders, ri == 0 ? "top" : "insideH");
+    y += RowRule(r, true, ri == 0, borders);
     std::vector<double> widths = CellWidths(t, r, width);
     double row_h = 0;
     std::size_t first = out.size();
@@ -92,7 +92,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
     if (r.mark_para >= 0) out.push_back(Slice{y + row_h, 0, x, r.mark_para, -1, depth});
     y += row_h;
   }
-  if (!t.rows.empty()) y += TableBorder(borders, "bottom");
+  if (!t.rows.empty()) y += RowRule(t.rows.back(), false, true, borders);
   height = y;
 }
 
@@ -167,7 +167,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     for (const auto& x : sl)
       if (x.line == 0 && x.y >= body_row_top - 0.01 && x.para != t.rows[headers].mark_para) first_line = std::max(first_line, x.h);
     need = std::min(need, body_row_top + first_line);
-    if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.geom.bottom - ps.geom.top) ps.NextColumn(true);
+    if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.page_bottom - ps.page_top) ps.NextColumn(true);
   }
 
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
@@ -176,8 +176,8 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     std::vector<double> widths = CellWidths(t, row, width);
     std::vector<std::vector<Slice>> cells(row.cells.size());
     // The horizontal rule above the row (and below the last) is part of its height.
-    const double rule_above = TableBorder(et.borders_xml, r == 0 ? "top" : "insideH");
-    const double rule_below = r + 1 == t.rows.size() ? TableBorder(et.borders_xml, "bottom") : 0.0;
+    const double rule_above = RowRule(row, true, r == 0, et.borders_xml);
+    const double rule_below = r + 1 == t.rows.size() ? RowRule(row, false, true, et.borders_xml) : 0.0;
     double row_h = 0;
     double cx = indent;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
@@ -195,7 +195,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     }
     if (r < headers) header_h += row_h;
     const bool cant_split = (row.props && row.props->cant_split) || exact || r < headers;
-    const double body_h = ps.geom.bottom - ps.geom.top;
+    const double body_h = ps.page_bottom - ps.page_top;
 
     if (ps.y + row_h > ps.Bottom() + 0.01 && !ps.page_empty) {
       bool first_fits = true;

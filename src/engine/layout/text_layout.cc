@@ -247,6 +247,8 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   doc_ = doc;
   if (!resolver_) resolver_ = std::make_unique<model::Resolver>(doc_.defs);
   note_heights_.clear();
+  body_boxes_.clear();
+  parity_matters_.reset();
   {
     // Word collapses the space between paragraphs to the larger of the two unless the document
     // switches that off.

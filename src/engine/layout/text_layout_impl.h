@@ -145,8 +145,17 @@ SectionGeom Geometry(const model::SectionProps* s);
 ColumnFrame FrameOf(const SectionGeom& geom, double column_x, double column_width);
 // The section properties a paragraph mark carries, if it ends a section.
 const model::SectionProps* SectionOfMark(const model::Attributes* a);
+// A story laid out on its own in a column `width` wide, without margins, on pages taller than
+// any note or header.
+std::vector<LaidOutPage> LayOutAlone(const model::Document& doc, const model::Story& story, double width,
+                                     TextLayoutOptions options = {});
 // Width in twips of the border `name` ("top", "insideH", ...) of a w:tblBorders element; 0 for none.
 double TableBorder(const std::string& xml, const char* name);
+// The same, absent when `xml` states no such border (nil and none are stated: no line).
+std::optional<double> StatedBorder(const std::string& xml, const char* name);
+// The horizontal rule above (or below) a row: the table's border (top or bottom at the table's
+// edge, insideH between rows) unless the row's cells state their own (w:tcBorders).
+double RowRule(const Row& row, bool above, bool outer, const std::string& table_borders);
 
 class TextLayout::Impl {
  public:
@@ -208,6 +217,18 @@ class TextLayout::Impl {
   void PlaceEndnotes(PageState& ps);
   // Adds the lines of the footnotes referenced on pages [from_page, to_page) at their feet.
   void DrawFootnotes(std::size_t from_page, std::size_t to_page);
+  // The body of a page between its header and footer: the section's margins, or below the
+  // header and above the footer where they reach past the margins.
+  struct BodyBox {
+    double top = 0, bottom = 0;
+  };
+  BodyBox PageBody(int section, bool first, bool even);
+  double HeaderFooterHeight(const std::string& part, double width);
+  std::map<std::tuple<int, bool, bool>, BodyBox> body_boxes_;
+  // Odd and even pages have bodies of different sizes somewhere: a page placed again after an
+  // edit lines up only with an old page of its parity.
+  bool ParityMatters();
+  std::optional<bool> parity_matters_;
   void FlowSlices(const std::vector<Item>& items, double width, double x, int depth, std::vector<Slice>& out,
                   double& height);
   void TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out, double& height);

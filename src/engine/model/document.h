@@ -39,6 +39,9 @@ struct Definitions {
 struct Document {
   Story main;
   std::map<int, Story> footnotes, endnotes;  // by w:id
+  // The headers and footers, by the part name the sections name them with (for the layout;
+  // writing copies the parts as they were read).
+  std::map<std::string, Story> headers_footers;
   // Always made with std::make_shared<Definitions> (a non-const object), so MutableDefs may
   // write through it once it is the only holder.
   std::shared_ptr<const Definitions> defs = std::make_shared<Definitions>();

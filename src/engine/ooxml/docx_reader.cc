@@ -248,6 +248,20 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
     });
   }
 
+  // The headers and footers the sections name, as stories for the layout (the parts themselves
+  // are kept for writing).
+  for (const auto& [name, part] : defs->kept_parts) {
+    const bool header = part.content_type.ends_with("wordprocessingml.header+xml");
+    if (!header && !part.content_type.ends_with("wordprocessingml.footer+xml")) continue;
+    try {
+      auto x = ParseXml(part.bytes, name, limits);
+      StoryReader reader(pkg, *x, sink, *defs);
+      doc.headers_footers[name] = reader.ReadHeaderFooter(x->doc.document_element());
+    } catch (const InputError& e) {
+      sink.Add(e.part, std::string("header or footer not laid out: ") + e.what());
+    }
+  }
+
   auto pkg_rels = pkg.Relationships("/");
   defs->core_xml = PackageText(pkg, pkg_rels, "core-properties", sink);
   if (defs->core_xml.empty()) defs->core_xml = PackageText(pkg, pkg_rels, "metadata/core-properties", sink);

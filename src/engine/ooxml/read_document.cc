@@ -176,6 +176,18 @@ class StoryReader::Impl {
     return std::move(story_);
   }
 
+  Story ReadHeaderFooter(const pugi::xml_node& root) {
+    story_ = Story();
+    note_id_ = -1;
+    final_section_ = nullptr;
+    final_done_ = false;
+    final_paragraph_ = LastParagraph(root);
+    Blocks(root);
+    if (!final_done_) EmitMark(MarkKind::Paragraph, empty_para_, empty_char_, nullptr, nullptr, nullptr, nullptr);
+    Flush();
+    return std::move(story_);
+  }
+
   std::map<int, Story> ReadNotes(const pugi::xml_node& root, bool endnotes) {
     std::map<int, Story> out;
     const char* tag = endnotes ? "w:endnote" : "w:footnote";
@@ -905,6 +917,7 @@ Story StoryReader::ReadBody(const pugi::xml_node& body) { return impl_->ReadBody
 void StoryReader::BeginBody() { impl_->BeginBody(); }
 void StoryReader::BodyPiece(const pugi::xml_node& body, bool last) { impl_->BodyPiece(body, last); }
 Story StoryReader::EndBody() { return impl_->EndBody(); }
+Story StoryReader::ReadHeaderFooter(const pugi::xml_node& root) { return impl_->ReadHeaderFooter(root); }
 std::map<int, Story> StoryReader::ReadNotes(const pugi::xml_node& root, bool endnotes) {
   return impl_->ReadNotes(root, endnotes);
 }

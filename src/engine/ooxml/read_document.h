@@ -1,5 +1,5 @@
 #pragma once
-// Converting the body of the main part, and the notes, into stories.
+// Converting the body of the main part, the notes, and the headers and footers into stories.
 
 #include <map>
 #include <memory>
@@ -27,7 +27,7 @@ class DiagnosticSink {
   std::map<std::pair<std::string, std::string>, std::size_t> index_;
 };
 
-// Reads the stories of a document. One StoryReader per part (main, footnotes, endnotes): it
+// Reads the stories of a document. One StoryReader per part (main, notes, headers, footers): it
 // resolves the part's relationships for hyperlinks, objects, headers and footers.
 class StoryReader {
  public:
@@ -41,6 +41,8 @@ class StoryReader {
   void BeginBody();
   void BodyPiece(const pugi::xml_node& body, bool last);
   model::Story EndBody();
+  // The paragraphs and tables of a header or footer part (w:hdr, w:ftr).
+  model::Story ReadHeaderFooter(const pugi::xml_node& root);
   // Every note of a footnotes or endnotes part (separators left out), by id.
   std::map<int, model::Story> ReadNotes(const pugi::xml_node& root, bool endnotes);
 

@@ -241,6 +241,8 @@ engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
   out.defs = doc.model.defs;
   const Story& story = doc.model.main;
   out.main = story.Slice(start, end);
+  // The headers and footers its sections may name.
+  out.headers_footers = doc.model.headers_footers;
   // The notes whose references the copy holds go with it.
   if (!doc.model.footnotes.empty() || !doc.model.endnotes.empty()) {
     if (start == 0 && end >= doc.Length()) {
@@ -303,6 +305,8 @@ Span InsertEntry(Doc& doc, Pos start, Pos end, const engine::model::Document& co
     }
   }
   Story piece = content.main;
+  // The headers and footers the piece's sections name, where the document has none by that name.
+  for (const auto& [name, story] : content.headers_footers) doc.model.headers_footers.emplace(name, story);
   // Notes: a note whose id the document already uses gets a fresh id, and the piece's
   // references to it follow.
   std::map<std::pair<bool, int>, int> renumbered;

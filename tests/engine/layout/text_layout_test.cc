@@ -396,6 +396,66 @@ TEST(TextLayoutPagesTest, TableRowsStayWholeOrSplitAndHeadersRepeat) {
   }
 }
 
+// Gives the section that paragraph `n` ends the header and footer parts named ("kind=part").
+void SetSection(model::Document& doc, int n, std::vector<model::HeaderFooterRef> headers,
+                std::vector<model::HeaderFooterRef> footers, bool title_page = false) {
+  EditPara(doc, n, [&](model::ParaProps& para) {
+    auto section = std::make_shared<model::SectionProps>(para.section ? *para.section : model::SectionProps{});
+    section->headers = headers;
+    section->footers = footers;
+    section->title_page = title_page;
+    para.section = section;
+  });
+}
+
+// Headers start 720 twips from the top, footers end 720 from the bottom; 6 lines of Carlito
+// (1611.3 twips) reach past the 1440 margins, 2 lines (537.1) do not.
+TEST(TextLayoutPagesTest, HeadersAndFootersTallerThanTheMarginsPushTheBody) {
+  REQUIRE_PINNED_FONTS();
+  const double six = 720 + 6 * 268.55;
+  struct Case {
+    const char* name;
+    std::vector<model::HeaderFooterRef> headers, footers;
+    bool title_page = false, even_and_odd = false;
+    int paragraphs = 0;
+    int pages = 0;
+    double top1 = 0, top2 = 0;  // the first line's y on pages 1 and 2
+    int last_on_page1 = 0;      // the last paragraph page 1 holds
+  } cases[] = {
+      {"a header within the margin", {{"default", "two"}}, {}, false, false, 49, 2, 1440, 1440, 47},
+      {"a taller header pushes the body down", {{"default", "six"}}, {}, false, false, 45, 2, six, six, 43},
+      {"a taller footer ends the body above it", {}, {{"default", "six"}}, false, false, 45, 2, 1440, 1440, 43},
+      {"title page without a first header", {{"default", "six"}}, {}, true, false, 49, 2, 1440, six, 47},
+      {"title page with its own header", {{"default", "two"}, {"first", "six"}}, {}, true, false, 45, 2, six, 1440, 43},
+      {"even pages with their own header", {{"default", "two"}, {"even", "six"}}, {}, false, true, 49, 2, 1440, six, 47},
+      {"even headers unused without the setting", {{"default", "two"}, {"even", "six"}}, {}, false, false, 49, 2, 1440, 1440, 47},
+  };
+  for (const auto& c : cases) {
+    model::Document doc = Doc(Repeat("x¶", c.paragraphs));
+    doc.headers_footers["two"] = model::ParseFixtureStory("a¶b¶");
+    doc.headers_footers["six"] = model::ParseFixtureStory("a¶b¶c¶d¶e¶f¶");
+    doc.MutableDefs().settings.even_and_odd_headers = c.even_and_odd;
+    SetSection(doc, c.paragraphs - 1, c.headers, c.footers, c.title_page);
+    TextLayout layout;
+    layout.Rebuild(doc);
+    ASSERT_EQ(layout.PageCount(), c.pages) << c.name;
+    EXPECT_NEAR(layout.Pages()[0].lines.front().y, c.top1, 0.1) << c.name;
+    EXPECT_NEAR(layout.Pages()[1].lines.front().y, c.top2, 0.1) << c.name;
+    EXPECT_EQ(layout.PageOf(ParaStart(doc, c.last_on_page1)), 1) << c.name;
+    EXPECT_EQ(layout.PageOf(ParaStart(doc, c.last_on_page1 + 1)), 2) << c.name;
+  }
+
+  // A section that names no header has the previous section's.
+  model::Document doc = Doc("a{sect=nextpage}¶b¶");
+  doc.headers_footers["six"] = model::ParseFixtureStory("a¶b¶c¶d¶e¶f¶");
+  SetSection(doc, 0, {{"default", "six"}}, {});
+  SetSection(doc, 1, {}, {});
+  TextLayout layout;
+  layout.Rebuild(doc);
+  ASSERT_EQ(layout.PageCount(), 2);
+  EXPECT_NEAR(layout.Pages()[1].lines.front().y, six, 0.1);
+}
+
 TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc(Repeat("some words to fill a few lines of text in this paragraph, and more. ¶", 200));
@@ -418,6 +478,36 @@ TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
   for (std::size_t i = 0; i < fresh.Lines().size(); ++i) {
     EXPECT_EQ(layout.Lines()[i].source, fresh.Lines()[i].source) << i;
     EXPECT_EQ(layout.Lines()[i].page, fresh.Lines()[i].page) << i;
+  }
+}
+
+// With a taller header on even pages, an edit that adds a page moves every later page to the
+// other parity: the pages placed again meet the old ones only where the parity agrees, and the
+// result is the same as a rebuild's, line by line and in height.
+TEST(TextLayoutUpdateTest, EvenAndOddBodiesAlignOnlyWithTheirParity) {
+  REQUIRE_PINNED_FONTS();
+  std::string notation;
+  for (int chunk = 0; chunk < 6; ++chunk)
+    notation += (chunk ? "{pagebreak}" : "") + Repeat("a line of a few words. ¶", 30);
+  model::Document doc = Doc(notation);
+  doc.headers_footers["six"] = model::ParseFixtureStory("a¶b¶c¶d¶e¶f¶");
+  doc.MutableDefs().settings.even_and_odd_headers = true;
+  SetSection(doc, 179, {{"even", "six"}}, {});
+  model::Document edited = doc;
+  const Pos at = ParaStart(doc, 40) + 2;
+  edited.main.Insert(at, model::Story(std::u16string(4000, u'w'), edited.main.AttrsAt(at)));
+  TextLayout updated;
+  updated.Rebuild(doc);
+  updated.Update(edited, {.at = at, .removed = 0, .inserted = 4000});
+  TextLayout fresh;
+  fresh.Rebuild(edited);
+  ASSERT_EQ(updated.PageCount(), fresh.PageCount());
+  EXPECT_GT(fresh.PageCount(), 6);
+  for (std::size_t pg = 0; pg < fresh.Pages().size(); ++pg) {
+    ASSERT_EQ(updated.Pages()[pg].lines.size(), fresh.Pages()[pg].lines.size()) << "page " << pg + 1;
+    if (fresh.Pages()[pg].lines.empty()) continue;
+    EXPECT_EQ(updated.Pages()[pg].lines.front().source, fresh.Pages()[pg].lines.front().source) << "page " << pg + 1;
+    EXPECT_NEAR(updated.Pages()[pg].lines.front().y, fresh.Pages()[pg].lines.front().y, 0.01) << "page " << pg + 1;
   }
 }
 

@@ -309,6 +309,31 @@ TEST(Definitions, SpacingMeasuresWithUnits) {
   EXPECT_EQ(doc.main.AttrsAt(doc.main.NthParagraphEnd(1))->mark->para->spacing.line, 276);
 }
 
+// The headers and footers the sections name are read as stories by part name, for the layout;
+// their parts are kept for writing as they were.
+TEST(Definitions, HeadersAndFootersReadAsStories) {
+  auto parts = test_docx::Parts(
+      "<w:p><w:r><w:t>body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"h\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/></w:sectPr>",
+      Rel("h", "header", "header1.xml"));
+  std::string& types = parts["[Content_Types].xml"];
+  types.insert(types.find("</Types>"),
+               "<Override PartName=\"/word/header1.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>");
+  parts["word/header1.xml"] = "<w:hdr " + std::string(test_docx::kW) +
+                              "><w:p><w:r><w:t>Top</w:t></w:r></w:p><w:p><w:r><w:t>line</w:t></w:r></w:p></w:hdr>";
+  auto result = ReadDocxBytes(test_docx::Zip(parts), "t.docx");
+  ASSERT_TRUE(result.ok()) << result.error->ToString();
+  const Document& doc = *result.document;
+  const auto& section = doc.main.AttrsAt(doc.main.Length() - 1)->mark->para->section;
+  ASSERT_TRUE(section);
+  ASSERT_EQ(section->headers.size(), 1u);
+  auto story = doc.headers_footers.find(section->headers[0].part);
+  ASSERT_NE(story, doc.headers_footers.end());
+  EXPECT_EQ(story->second.Text(0, story->second.Length()), u"Top\rline\r");
+  EXPECT_EQ(doc.defs->kept_parts.count(section->headers[0].part), 1u);
+}
+
 TEST(Namespaces, OtherPrefixesAndTheStrictVocabularyReadAlike) {
   auto parts = test_docx::Parts("");
   parts["word/document.xml"] =
