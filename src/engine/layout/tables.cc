@@ -120,7 +120,7 @@ bool TextLayout::Impl::PlaceFloatingTable(PageState& ps, const Table& t, std::si
     top = TopOnPage(*f, frame, ps.y);
   }
   // One positioned on the page stays inside the page's text area, as LibreOffice keeps it.
-  if (PositionedOnPage(*f)) top = std::max(ps.geom.top, std::min(top, ps.Bottom() - height));
+  if (PositionedOnPage(*f)) top = std::max(ps.page_top, std::min(top, ps.Bottom() - height));
   const double left = LeftInColumn(*f, frame);
   for (const Slice& s : slices) ps.Emit(s.para, s.line, ps.ColX() + left + s.x, top + s.y, s.h, s.depth);
   // The flow goes on where the table was met: the spacing after the paragraph before it still
