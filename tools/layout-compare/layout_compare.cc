@@ -304,6 +304,13 @@ std::vector<int> Align(const std::u32string& a, const std::u32string& b) {
       continue;
     }
     if (i + kGram > a.size()) {
+      // Fewer than k characters left (a short document): their next occurrence ahead, whole.
+      const std::size_t rest = a.size() - i;
+      const std::size_t at = rest >= 4 ? b.find(std::u32string_view(a).substr(i), j) : std::u32string::npos;
+      if (at != std::u32string::npos) {
+        j = at;
+        continue;
+      }
       ++i;
       continue;
     }
@@ -398,6 +405,7 @@ struct DocResult {
 struct Ours {
   Stream stream;
   std::vector<Pos> char_pos;   // story position of each stream character
+  std::vector<char> note_label;  // the character is part of a note reference's number (may be short)
 };
 
 DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& label, const std::string& group) {
@@ -423,8 +431,27 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
   const Pos len = story.Length();
   std::u16string text = story.Text(0, len);
   std::vector<int> stream_index(static_cast<std::size_t>(len) + 1, -1);
+  // A note reference stands in the text as the number it shows, as in LibreOffice's PDF.
+  std::unordered_map<Pos, std::u16string> note_labels;
+  story.ForEachRun(0, len, [&](Pos start, std::u16string_view run, const engine::model::Attributes& a) {
+    if (!a.note || a.note->custom_mark) return;
+    for (std::size_t k = 0; k < run.size(); ++k)
+      if (run[k] == engine::model::kNoteReference) note_labels[start + static_cast<Pos>(k)] = layout.NoteLabel(*a.note);
+  });
   for (Pos p = 0; p < len; ++p) {
     char32_t c = text[static_cast<std::size_t>(p)];
+    if (auto label = note_labels.find(p); label != note_labels.end()) {
+      stream_index[static_cast<std::size_t>(p)] = static_cast<int>(ours.stream.chars.size());
+      for (char16_t d : label->second) {
+        ours.note_label.resize(ours.stream.chars.size() + 1, 0);
+        ours.note_label.back() = 1;
+        ours.stream.chars.push_back(d);
+        ours.stream.page.push_back(layout.PageOf(p));
+        ours.stream.line_end.push_back(0);
+        ours.char_pos.push_back(p);
+      }
+      continue;
+    }
     if (c >= 0xD800 && c < 0xDC00 && p + 1 < len) {
       char32_t lo = text[static_cast<std::size_t>(p) + 1];
       c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
@@ -552,8 +579,11 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
       if (para_end[k]) continue;
       bool theirs = map[k] >= 0 && lo->line_end[static_cast<std::size_t>(map[k])] && k + 1 < map.size() &&
                     map[k + 1] == map[k] + 1;
-      // Text LibreOffice does not show in line with ours (labels, notes) is not judged.
+      // Text LibreOffice does not show in line with ours (labels, notes) is not judged, nor a
+      // line end beside a note reference: its raised number starts a line of its own in the PDF.
       if (map[k] < 0) continue;
+      auto note_label = [&](std::size_t i) { return i < ours.note_label.size() && ours.note_label[i]; };
+      if (note_label(k) || note_label(k + 1)) continue;
       if (our_soft[k] || theirs) r.lines.Add(our_soft[k] && theirs);
       if ((our_soft[k] != 0) != theirs && std::getenv("LAYOUT_COMPARE_DEBUG")) {
         std::string ctx;

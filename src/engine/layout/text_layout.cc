@@ -370,6 +370,7 @@ Pos TextLayout::PageStart(std::int32_t page) const {
 
 const std::vector<LaidOutPage>& TextLayout::Pages() const { return impl_->pages_; }
 const std::vector<TextLayout::LineEntry>& TextLayout::Lines() const { return impl_->lines_; }
+std::u16string TextLayout::NoteLabel(const model::NoteRef& note) const { return impl_->NoteLabel(note); }
 int TextLayout::ParagraphsMeasured() const { return impl_->paragraphs_measured_; }
 int TextLayout::PagesPlaced() const { return impl_->pages_placed_; }
 

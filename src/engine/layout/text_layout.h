@@ -43,6 +43,9 @@ class TextLayout : public DocumentLayout {
     std::int32_t page = 1;
   };
   const std::vector<LineEntry>& Lines() const;
+  // The label a note reference shows: footnotes and endnotes numbered apart in the order of
+  // their references, endnotes in lower-case roman numerals ("3", "iv").
+  std::u16string NoteLabel(const model::NoteRef& note) const;
   // Paragraphs measured again by the last Rebuild or Update (for tests of the incremental path).
   int ParagraphsMeasured() const;
   // Pages placed again by the last Update (all of them after Rebuild).
