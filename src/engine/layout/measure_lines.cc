@@ -473,6 +473,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
       if (pc.kind == PK::Hidden) continue;
       if (pc.kind == PK::Object) {
         object_h = std::max(object_h, pc.ascent);
+        if (pc.width > 0) line.inline_object = true;
         continue;
       }
       if (pc.kind == PK::Mark || pc.kind == PK::Label || pc.kind == PK::Text || pc.kind == PK::Object ||
@@ -514,6 +515,8 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
   // Lines partition the paragraph.
   for (std::size_t l = 1; l < m.lines.size(); ++l) m.lines[l - 1].end = m.lines[l].start;
   if (!m.lines.empty()) m.lines.front().start = info.start;
+  // Pagination needs only the lines; the pieces (most of a paragraph's memory) stay for drawing.
+  if (!options_.glyphs) std::vector<Piece>().swap(m.pieces);
 }
 
 ParaM& TextLayout::Impl::Measure(int para, double width) {

@@ -185,7 +185,7 @@ struct TextLayout::Impl::PageState {
     out.height = h;
     out.column = column;
     out.table_depth = depth;
-    if (line >= 0 && (depth > 0 || L.HasInlineObject(m, m.lines[static_cast<std::size_t>(line)]))) {
+    if (line >= 0 && (depth > 0 || m.lines[static_cast<std::size_t>(line)].inline_object)) {
       const LineM& lm = m.lines[static_cast<std::size_t>(line)];
       rigid.push_back({pg.lines.size(), out.x, depth > 0 ? out.x + out.width : out.x + lm.used});
     }

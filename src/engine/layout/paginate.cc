@@ -7,14 +7,6 @@
 
 namespace engine::layout {
 
-bool TextLayout::Impl::HasInlineObject(const ParaM& m, const LineM& lm) {
-  for (int q = lm.piece_begin; q < lm.piece_end; ++q) {
-    const Piece& pc = m.pieces[static_cast<std::size_t>(q)];
-    if (pc.kind == PK::Object && pc.width > 0) return true;
-  }
-  return false;
-}
-
 void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_line) {
   const int p = body_[k].para;
   ps.cur_item = k;
@@ -109,7 +101,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     for (std::size_t j = l; j < n; ++j) {
       const LineM& ln = m.lines[j];
       if (!ps.areas.empty())
-        y = ps.BelowAreas(y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0,
+        y = ps.BelowAreas(y, ln.height, ln.inline_object, ps.ColX() + ln.x0,
                           ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
       double nh = 0;
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
@@ -146,7 +138,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     for (std::size_t j = l; j < l + fit; ++j) {
       const LineM& ln = m.lines[j];
       if (!ps.areas.empty())
-        ps.y = ps.BelowAreas(ps.y, ln.height, HasInlineObject(m, ln), ps.ColX() + ln.x0,
+        ps.y = ps.BelowAreas(ps.y, ln.height, ln.inline_object, ps.ColX() + ln.x0,
                              ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
       double nh = 0;
       for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());

@@ -67,6 +67,7 @@ struct LineM {
   double x0 = 0, avail = 0;  // line box offset from the column's left edge, and its width
   double used = 0;           // width taken by the text (trailing spaces excluded)
   bool ends_page = false, ends_column = false, hard_end = false;
+  bool inline_object = false;  // an object with a width of its own stands in the line
   std::vector<int> notes;
 };
 
@@ -76,7 +77,7 @@ struct ParaM {
   std::u16string label;
   double width = -1;  // column width measured for
   std::vector<LineM> lines;
-  std::vector<Piece> pieces;
+  std::vector<Piece> pieces;  // kept only where glyph runs are made from them
   std::vector<Floating> positioned;  // objects anchored here and positioned on the page
   bool measured = false;
 };
@@ -196,7 +197,6 @@ class TextLayout::Impl {
   void Glyphs(const ParaM& m, const LineM& lm, int para, LaidOutLine& out);
   // The line holds an object of its own (a picture or drawing in the line), which text cannot
   // flow around.
-  static bool HasInlineObject(const ParaM& m, const LineM& lm);
   struct PageState;
   void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
