@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace engine::layout {
@@ -17,17 +18,37 @@ constexpr double kMinBeside = 1440;
 
 bool Is(const pugi::xml_node& n, const char* name) { return std::strcmp(n.name(), name) == 0; }
 
-// The first element named `name` at or under `root`, in document order.
-pugi::xml_node Find(const pugi::xml_node& root, const char* name) {
+// The first element at or under `root`, in document order, for which `match` holds.
+template <typename Match>
+pugi::xml_node FindFirst(const pugi::xml_node& root, Match match) {
   std::vector<pugi::xml_node> stack{root};
   while (!stack.empty()) {
     pugi::xml_node n = stack.back();
     stack.pop_back();
-    if (Is(n, name)) return n;
+    if (match(n)) return n;
     for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
       if (c.type() == pugi::node_element) stack.push_back(c);
   }
   return {};
+}
+
+// The first element named `name` at or under `root`, in document order.
+pugi::xml_node Find(const pugi::xml_node& root, const char* name) {
+  return FindFirst(root, [&](const pugi::xml_node& n) { return Is(n, name); });
+}
+
+// An object of the size its drawing states.
+Floating OfSize(const model::ObjectData& o) {
+  Floating f;
+  f.width = static_cast<double>(o.width_emu) / kEmuPerTwip;
+  f.height = static_cast<double>(o.height_emu) / kEmuPerTwip;
+  return f;
+}
+
+// wrapText (DrawingML) or side (VML): the sides of the object text may use.
+WrapSide SideFromName(const std::string& side) {
+  return side == "left" ? WrapSide::Left : side == "right" ? WrapSide::Right
+                                         : side == "largest" ? WrapSide::Largest : WrapSide::Both;
 }
 
 double EmuAttr(const pugi::xml_node& n, const char* attr) {
@@ -78,9 +99,7 @@ Placement ReadPlacement(const pugi::xml_node& anchor, const char* name, const ch
 }
 
 Floating FromAnchor(const pugi::xml_node& anchor, const model::ObjectData& o) {
-  Floating f;
-  f.width = static_cast<double>(o.width_emu) / kEmuPerTwip;
-  f.height = static_cast<double>(o.height_emu) / kEmuPerTwip;
+  Floating f = OfSize(o);
   if (pugi::xml_node e = anchor.child("wp:extent")) {
     f.width = EmuAttr(e, "cx");
     f.height = EmuAttr(e, "cy");
@@ -97,9 +116,7 @@ Floating FromAnchor(const pugi::xml_node& anchor, const model::ObjectData& o) {
     else if (Is(c, "wp:wrapTight")) f.wrap = Wrap::Tight;
     else if (Is(c, "wp:wrapThrough")) f.wrap = Wrap::Through;
     else continue;
-    const std::string side = c.attribute("wrapText").value();
-    f.side = side == "left" ? WrapSide::Left : side == "right" ? WrapSide::Right
-                                             : side == "largest" ? WrapSide::Largest : WrapSide::Both;
+    f.side = SideFromName(c.attribute("wrapText").value());
     if (f.wrap == Wrap::TopAndBottom || f.wrap == Wrap::None) {
       // The distances a top-and-bottom wrap keeps may stand on the wrap element itself.
       if (c.attribute("distT")) f.dist_top = EmuAttr(c, "distT");
@@ -112,27 +129,7 @@ Floating FromAnchor(const pugi::xml_node& anchor, const model::ObjectData& o) {
   return f;
 }
 
-// A length in a VML style ("12pt", "1.5in", "2cm", "30mm", "20px"); twips.
-double VmlTwips(const std::string& style, const char* key) {
-  const std::string k = std::string(key) + ":";
-  std::size_t at = 0;
-  while ((at = style.find(k, at)) != std::string::npos) {
-    if (at == 0 || style[at - 1] == ';' || style[at - 1] == ' ') break;
-    at += k.size();
-  }
-  if (at == std::string::npos) return 0;
-  const char* v = style.c_str() + at + k.size();
-  char* end = nullptr;
-  const double x = std::strtod(v, &end);
-  std::string unit(end, std::strcspn(end, ";"));
-  if (unit == "in") return x * 1440;
-  if (unit == "cm") return x * 1440 / 2.54;
-  if (unit == "mm") return x * 144 / 2.54;
-  if (unit == "px") return x * 15;
-  if (unit == "pt") return x * 20;
-  return x * 15;  // pixels, and bare numbers
-}
-
+// The value of `key` in a VML style ("key:value;..."); "" when it is not there.
 std::string VmlValue(const std::string& style, const char* key) {
   const std::string k = std::string(key) + ":";
   std::size_t at = style.find(k);
@@ -142,50 +139,54 @@ std::string VmlValue(const std::string& style, const char* key) {
   return style.substr(at, style.find(';', at) - at);
 }
 
+// A length in a VML style ("12pt", "1.5in", "2cm", "30mm", "20px"); twips.
+double VmlTwips(const std::string& style, const char* key) {
+  const std::string v = VmlValue(style, key);
+  char* end = nullptr;
+  const double x = std::strtod(v.c_str(), &end);
+  const std::string_view unit(end);
+  if (unit == "in") return x * 1440;
+  if (unit == "cm") return x * 1440 / 2.54;
+  if (unit == "mm") return x * 144 / 2.54;
+  if (unit == "px") return x * 15;
+  if (unit == "pt") return x * 20;
+  return x * 15;  // pixels, and bare numbers
+}
+
 std::optional<Floating> FromVml(const pugi::xml_node& root, const model::ObjectData& o) {
   // The first shape positioned absolutely.
-  std::vector<pugi::xml_node> stack{root};
-  while (!stack.empty()) {
-    pugi::xml_node n = stack.back();
-    stack.pop_back();
-    const std::string style = n.attribute("style").value();
-    if (std::strncmp(n.name(), "v:", 2) == 0 && style.find("position:absolute") != std::string::npos) {
-      Floating f;
-      f.width = static_cast<double>(o.width_emu) / kEmuPerTwip;
-      f.height = static_cast<double>(o.height_emu) / kEmuPerTwip;
-      f.behind = std::strtol(VmlValue(style, "z-index").c_str(), nullptr, 10) < 0;
-      f.dist_top = VmlTwips(style, "mso-wrap-distance-top");
-      f.dist_bottom = VmlTwips(style, "mso-wrap-distance-bottom");
-      f.dist_left = VmlTwips(style, "mso-wrap-distance-left");
-      f.dist_right = VmlTwips(style, "mso-wrap-distance-right");
-      auto relative = [](const std::string& v, RelativeTo text) {
-        if (v.empty() || v == "text") return text;
-        if (v == "char") return RelativeTo::Character;
-        return FromName(v);
-      };
-      f.horizontal.from = relative(VmlValue(style, "mso-position-horizontal-relative"), RelativeTo::Column);
-      f.vertical.from = relative(VmlValue(style, "mso-position-vertical-relative"), RelativeTo::Paragraph);
-      f.horizontal.offset = VmlTwips(style, "margin-left") + VmlTwips(style, "left");
-      f.vertical.offset = VmlTwips(style, "margin-top") + VmlTwips(style, "top");
-      if (std::string a = VmlValue(style, "mso-position-horizontal"); !a.empty() && a != "absolute") f.horizontal.align = a;
-      if (std::string a = VmlValue(style, "mso-position-vertical"); !a.empty() && a != "absolute") f.vertical.align = a;
-      if (pugi::xml_node w = Find(n, "w10:wrap")) {
-        const std::string type = w.attribute("type").value();
-        f.wrap = type == "topAndBottom" ? Wrap::TopAndBottom
-                 : type == "square"     ? Wrap::Square
-                 : type == "tight"      ? Wrap::Tight
-                 : type == "through"    ? Wrap::Through
-                                        : Wrap::None;
-        const std::string side = w.attribute("side").value();
-        f.side = side == "left" ? WrapSide::Left : side == "right" ? WrapSide::Right
-                                                 : side == "largest" ? WrapSide::Largest : WrapSide::Both;
-      }
-      return f;
-    }
-    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
-      if (c.type() == pugi::node_element) stack.push_back(c);
+  const pugi::xml_node n = FindFirst(root, [](const pugi::xml_node& e) {
+    return std::strncmp(e.name(), "v:", 2) == 0 && std::strstr(e.attribute("style").value(), "position:absolute");
+  });
+  if (!n) return std::nullopt;
+  const std::string style = n.attribute("style").value();
+  Floating f = OfSize(o);
+  f.behind = std::strtol(VmlValue(style, "z-index").c_str(), nullptr, 10) < 0;
+  f.dist_top = VmlTwips(style, "mso-wrap-distance-top");
+  f.dist_bottom = VmlTwips(style, "mso-wrap-distance-bottom");
+  f.dist_left = VmlTwips(style, "mso-wrap-distance-left");
+  f.dist_right = VmlTwips(style, "mso-wrap-distance-right");
+  auto relative = [](const std::string& v, RelativeTo text) {
+    if (v.empty() || v == "text") return text;
+    if (v == "char") return RelativeTo::Character;
+    return FromName(v);
+  };
+  f.horizontal.from = relative(VmlValue(style, "mso-position-horizontal-relative"), RelativeTo::Column);
+  f.vertical.from = relative(VmlValue(style, "mso-position-vertical-relative"), RelativeTo::Paragraph);
+  f.horizontal.offset = VmlTwips(style, "margin-left") + VmlTwips(style, "left");
+  f.vertical.offset = VmlTwips(style, "margin-top") + VmlTwips(style, "top");
+  if (std::string a = VmlValue(style, "mso-position-horizontal"); !a.empty() && a != "absolute") f.horizontal.align = a;
+  if (std::string a = VmlValue(style, "mso-position-vertical"); !a.empty() && a != "absolute") f.vertical.align = a;
+  if (pugi::xml_node w = Find(n, "w10:wrap")) {
+    const std::string type = w.attribute("type").value();
+    f.wrap = type == "topAndBottom" ? Wrap::TopAndBottom
+             : type == "square"     ? Wrap::Square
+             : type == "tight"      ? Wrap::Tight
+             : type == "through"    ? Wrap::Through
+                                    : Wrap::None;
+    f.side = SideFromName(w.attribute("side").value());
   }
-  return std::nullopt;
+  return f;
 }
 
 }  // namespace
@@ -198,21 +199,12 @@ std::optional<Floating> ParseFloating(const model::ObjectData& o) {
   if (!d.load_buffer(o.xml.data(), o.xml.size())) {
     // Unreadable, but positioned: it stays out of the line and takes no room.
     if (o.xml.find("<wp:inline") != std::string::npos) return std::nullopt;
-    Floating f;
-    f.width = static_cast<double>(o.width_emu) / kEmuPerTwip;
-    f.height = static_cast<double>(o.height_emu) / kEmuPerTwip;
-    return f;
+    return OfSize(o);
   }
   // The DrawingML form comes first (an mc:Choice before its VML fallback).
-  std::vector<pugi::xml_node> stack{d.document_element()};
-  while (!stack.empty()) {
-    pugi::xml_node n = stack.back();
-    stack.pop_back();
-    if (Is(n, "wp:inline")) return std::nullopt;
-    if (Is(n, "wp:anchor")) return FromAnchor(n, o);
-    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
-      if (c.type() == pugi::node_element) stack.push_back(c);
-  }
+  const pugi::xml_node drawing =
+      FindFirst(d.document_element(), [](const pugi::xml_node& n) { return Is(n, "wp:inline") || Is(n, "wp:anchor"); });
+  if (drawing) return Is(drawing, "wp:anchor") ? std::optional<Floating>(FromAnchor(drawing, o)) : std::nullopt;
   return FromVml(d.document_element(), o);
 }
 

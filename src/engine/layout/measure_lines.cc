@@ -27,27 +27,28 @@ bool IsStrong(char16_t c) {
 // complex-script font and size, as the words are.
 void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start,
                                              const model::ParaProps* pp, const model::TableProps* table) {
+  // Without complex-script letters no piece changes its font.
+  if (std::none_of(text.begin(), text.end(), IsComplexScript)) return;
   static const model::CharProps kNoProps;
-  auto weak = [&](const Piece& pc) {
-    if (pc.kind == PK::Space) return true;
-    if (pc.kind != PK::Text) return false;
-    for (Pos q = pc.start; q < pc.end; ++q)
-      if (IsStrong(text[static_cast<std::size_t>(q - para_start)])) return false;
-    return true;
-  };
+  std::vector<char> weak(m.pieces.size(), 0);
+  for (std::size_t i = 0; i < m.pieces.size(); ++i) {
+    const Piece& pc = m.pieces[i];
+    weak[i] = pc.kind == PK::Space ||
+              (pc.kind == PK::Text && std::none_of(text.begin() + (pc.start - para_start), text.begin() + (pc.end - para_start), IsStrong));
+  }
   // The script of each weak piece: that of the last letters before it.
   std::vector<int> script(m.pieces.size(), -1);  // -1: not a weak piece; 0: other; 1: complex
   int last = -1;
   for (std::size_t i = 0; i < m.pieces.size(); ++i) {
     const Piece& pc = m.pieces[i];
-    if (pc.kind == PK::Text && !weak(pc)) last = IsComplexScript(text[static_cast<std::size_t>(pc.start - para_start)]) ? 1 : 0;
-    else if (weak(pc)) script[i] = last;
+    if (pc.kind == PK::Text && !weak[i]) last = IsComplexScript(text[static_cast<std::size_t>(pc.start - para_start)]) ? 1 : 0;
+    else if (weak[i]) script[i] = last;
   }
   int next = -1;
   for (std::size_t i = m.pieces.size(); i-- > 0;) {
     const Piece& pc = m.pieces[i];
-    if (pc.kind == PK::Text && !weak(pc)) next = IsComplexScript(text[static_cast<std::size_t>(pc.start - para_start)]) ? 1 : 0;
-    else if (script[i] == -1 && weak(pc)) script[i] = next;
+    if (pc.kind == PK::Text && !weak[i]) next = IsComplexScript(text[static_cast<std::size_t>(pc.start - para_start)]) ? 1 : 0;
+    else if (script[i] == -1 && weak[i]) script[i] = next;
   }
   for (std::size_t i = 0; i < m.pieces.size(); ++i) {
     Piece& pc = m.pieces[i];

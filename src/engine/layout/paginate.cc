@@ -79,8 +79,19 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     if (ps.y + total > ps.Bottom() + 0.01 && lines_h <= body_h) ps.NextColumn(true);
   }
 
-  const double body_w = ps.ColW();
-  (void)body_w;
+  // Where line `ln` starts when the flow is at `y`: below the page's areas it may not stand beside.
+  auto line_top = [&](double y, const LineM& ln) {
+    if (ps.areas.empty()) return y;
+    return ps.BelowAreas(y, ln.height, ln.inline_object, ps.ColX() + ln.x0,
+                         ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
+  };
+  // The room the footnotes of line `ln` take, with the separator when they are the page's first.
+  auto notes_height = [&](const LineM& ln, double notes_so_far) {
+    double nh = 0;
+    for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
+    if (nh > 0 && notes_so_far == 0) nh += kNoteSeparator;
+    return nh;
+  };
   std::size_t l = std::min(from_line, n);
   bool first_piece = from_line == 0;
   std::size_t objects_placed_on = 0;  // page (1-based) where the paragraph's objects took their places
@@ -100,12 +111,8 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     bool hard = false;
     for (std::size_t j = l; j < n; ++j) {
       const LineM& ln = m.lines[j];
-      if (!ps.areas.empty())
-        y = ps.BelowAreas(y, ln.height, ln.inline_object, ps.ColX() + ln.x0,
-                          ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
-      double nh = 0;
-      for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
-      if (nh > 0 && notes == 0) nh += kNoteSeparator;
+      y = line_top(y, ln);
+      const double nh = notes_height(ln, notes);
       if (y + ln.height > ps.page_bottom - notes - nh + 0.01) break;
       y += ln.height;
       notes += nh;
@@ -137,12 +144,8 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     first_piece = false;
     for (std::size_t j = l; j < l + fit; ++j) {
       const LineM& ln = m.lines[j];
-      if (!ps.areas.empty())
-        ps.y = ps.BelowAreas(ps.y, ln.height, ln.inline_object, ps.ColX() + ln.x0,
-                             ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
-      double nh = 0;
-      for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
-      if (nh > 0 && ps.notes == 0) nh += kNoteSeparator;
+      ps.y = line_top(ps.y, ln);
+      const double nh = notes_height(ln, ps.notes);
       ps.Emit(p, static_cast<int>(j), ps.ColX(), ps.y, ln.height, 0);
       if (ps.stop) return;
       ps.TakePendingAreas();

@@ -29,7 +29,7 @@ double RowRule(const Row& row, bool above, bool outer, const std::string& table_
   // Cells state their own borders over the table's: the rule is as wide as the widest a cell
   // draws, the table's counting for the cells that state none.
   const char* side = above ? "top" : "bottom";
-  const double table = TableBorder(table_borders, outer ? (above ? "top" : "bottom") : "insideH");
+  const double table = TableBorder(table_borders, outer ? side : "insideH");
   double rule = 0;
   bool all_stated = !row.cells.empty();
   for (const Cell& c : row.cells) {

@@ -99,6 +99,16 @@ NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs) {
   return n;
 }
 
+// A leaf whose mark offsets are known already (those of the leaves it is made from).
+NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs, std::vector<std::uint16_t> mark_at) {
+  auto n = std::make_shared<Node>();
+  n->text = std::move(text);
+  n->runs = std::move(runs);
+  n->mark_at = std::move(mark_at);
+  RecomputeRuns(*n);
+  return n;
+}
+
 NodePtr MakeInner(NodePtr l, NodePtr r) {
   auto n = std::make_shared<Node>();
   n->length = l->length + r->length;
@@ -204,14 +214,11 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
 }
 
 NodePtr MergeLeaves(const Node& a, const Node& b) {
-  auto n = std::make_shared<Node>();
-  n->text = a.text + b.text;
-  n->runs = a.runs;
-  for (const Run& r : b.runs) PushRun(n->runs, r.end + a.length, r.attrs);
-  n->mark_at = a.mark_at;
-  for (std::uint16_t at : b.mark_at) n->mark_at.push_back(static_cast<std::uint16_t>(at + a.length));
-  RecomputeRuns(*n);
-  return n;
+  std::vector<Run> runs = a.runs;
+  for (const Run& r : b.runs) PushRun(runs, r.end + a.length, r.attrs);
+  std::vector<std::uint16_t> mark_at = a.mark_at;
+  for (std::uint16_t at : b.mark_at) mark_at.push_back(static_cast<std::uint16_t>(at + a.length));
+  return MakeLeaf(a.text + b.text, std::move(runs), std::move(mark_at));
 }
 
 // Builds a node from two subtrees whose heights differ by at most 2.
@@ -247,15 +254,13 @@ NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
     run_start = r.end;
   }
   // The part's marks are the leaf's between the two offsets: no need to scan its text again.
-  auto n = std::make_shared<Node>();
-  n->text = leaf.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-  n->runs = std::move(runs);
   auto first = std::lower_bound(leaf.mark_at.begin(), leaf.mark_at.end(), from);
   auto last = std::lower_bound(first, leaf.mark_at.end(), to);
-  n->mark_at.reserve(static_cast<std::size_t>(last - first));
-  for (auto it = first; it != last; ++it) n->mark_at.push_back(static_cast<std::uint16_t>(*it - from));
-  RecomputeRuns(*n);
-  return n;
+  std::vector<std::uint16_t> mark_at;
+  mark_at.reserve(static_cast<std::size_t>(last - first));
+  for (auto it = first; it != last; ++it) mark_at.push_back(static_cast<std::uint16_t>(*it - from));
+  return MakeLeaf(leaf.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+                  std::move(runs), std::move(mark_at));
 }
 
 // Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length).
@@ -469,12 +474,7 @@ NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>
     }
     PushRun(runs, r.end, it->second);
   }
-  auto leaf = std::make_shared<Node>();
-  leaf->text = n->text;
-  leaf->mark_at = n->mark_at;
-  leaf->runs = std::move(runs);
-  RecomputeRuns(*leaf);
-  return leaf;
+  return MakeLeaf(n->text, std::move(runs), n->mark_at);
 }
 
 // Gives [start, end) new attributes in place, when the range lies in one leaf and this tree

@@ -1,5 +1,6 @@
 #pragma once
-// The key that obfuscates an embedded font part: a GUID whose 16 bytes, taken from the last
+// Embedded font parts: the font table elements that name them, and
+// the key that obfuscates an embedded font part: a GUID whose 16 bytes, taken from the last
 // hex pair of its text to the first, are XORed onto the first 32 bytes of the font file
 // (bytes 0-15 and again 16-31). Applying the key twice gives the bytes back.
 
@@ -9,6 +10,19 @@
 #include <string_view>
 
 namespace engine::ooxml {
+
+// The font table's elements that name a family's embedded faces, each with its style; a face of
+// style (bold, italic) stands at index bold + 2 * italic.
+struct EmbedElement {
+  const char* name;
+  bool bold, italic;
+};
+inline constexpr EmbedElement kEmbedElements[] = {
+    {"w:embedRegular", false, false},
+    {"w:embedBold", true, false},
+    {"w:embedItalic", false, true},
+    {"w:embedBoldItalic", true, true},
+};
 
 using FontKey = std::array<unsigned char, 16>;
 

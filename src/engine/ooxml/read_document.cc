@@ -177,15 +177,8 @@ class StoryReader::Impl {
   }
 
   Story ReadHeaderFooter(const pugi::xml_node& root) {
-    story_ = Story();
     note_id_ = -1;
-    final_section_ = nullptr;
-    final_done_ = false;
-    final_paragraph_ = LastParagraph(root);
-    Blocks(root);
-    if (!final_done_) EmitMark(MarkKind::Paragraph, empty_para_, empty_char_, nullptr, nullptr, nullptr, nullptr);
-    Flush();
-    return std::move(story_);
+    return ReadStoryOf(root);
   }
 
   std::map<int, Story> ReadNotes(const pugi::xml_node& root, bool endnotes) {
@@ -196,21 +189,26 @@ class StoryReader::Impl {
       if (!type.empty() && type != "normal") continue;
       auto id = Int(n.attribute("w:id").value());
       if (!id) continue;
-      story_ = Story();
       note_id_ = *id;
       note_endnote_ = endnotes;
-      final_section_ = nullptr;
-      final_done_ = false;
-      final_paragraph_ = LastParagraph(n);
-      Blocks(n);
-      if (!final_done_) EmitMark(MarkKind::Paragraph, empty_para_, empty_char_, nullptr, nullptr, nullptr, nullptr);
-      Flush();
-      out.emplace(*id, std::move(story_));
+      out.emplace(*id, ReadStoryOf(n));
     }
     return out;
   }
 
  private:
+  // A story of its own (a note, a header): the blocks of `root`, ending with a paragraph mark.
+  Story ReadStoryOf(const pugi::xml_node& root) {
+    story_ = Story();
+    final_section_ = nullptr;
+    final_done_ = false;
+    final_paragraph_ = LastParagraph(root);
+    Blocks(root);
+    if (!final_done_) EmitMark(MarkKind::Paragraph, empty_para_, empty_char_, nullptr, nullptr, nullptr, nullptr);
+    Flush();
+    return std::move(story_);
+  }
+
   // ---- output -------------------------------------------------------------------------
 
   void Flush() {

@@ -10,18 +10,6 @@ namespace engine::ooxml {
 
 namespace {
 
-struct EmbedElement {
-  const char* name;
-  bool bold, italic;
-};
-
-constexpr EmbedElement kEmbeds[] = {
-    {"w:embedRegular", false, false},
-    {"w:embedBold", true, false},
-    {"w:embedItalic", false, true},
-    {"w:embedBoldItalic", true, true},
-};
-
 // The smallest font file: an sfnt header and one table record is already 28 bytes, and the key
 // covers the first 32.
 constexpr std::size_t kMinFontBytes = 32;
@@ -34,7 +22,7 @@ std::vector<model::EmbeddedFont> ReadEmbeddedFonts(Package& pkg, const XmlPart& 
   bool rels_read = false;
   for (pugi::xml_node font : font_table.doc.document_element().children("w:font")) {
     const std::string family = font.attribute("w:name").value();
-    for (const EmbedElement& e : kEmbeds) {
+    for (const EmbedElement& e : kEmbedElements) {
       pugi::xml_node embed = font.child(e.name);
       if (!embed) continue;
       auto skip = [&](const std::string& part, const std::string& why) {

@@ -425,7 +425,6 @@ std::string KeptPartXml(const std::string& raw_xml, const std::set<std::string>&
 }
 
 std::string FontTableXml(const Definitions& defs, OutParts& parts, PartRels& font_rels) {
-  static const char* const kEmbeds[] = {"w:embedRegular", "w:embedBold", "w:embedItalic", "w:embedBoldItalic"};
   pugi::xml_document doc;
   const std::string& raw = defs.font_table_xml;
   if (raw.empty() || !doc.load_buffer(raw.data(), raw.size(), pugi::parse_default | pugi::parse_ws_pcdata)) {
@@ -434,7 +433,9 @@ std::string FontTableXml(const Definitions& defs, OutParts& parts, PartRels& fon
     doc.append_child("w:fonts");
   }
   pugi::xml_node root = doc.document_element();
-  RemoveElements(root, {std::begin(kEmbeds), std::end(kEmbeds)});
+  std::set<std::string> embeds;
+  for (const EmbedElement& e : kEmbedElements) embeds.insert(e.name);
+  RemoveElements(root, embeds);
   // Per family, its faces in the order the table wants them.
   std::vector<std::pair<std::string, std::array<const EmbeddedFont*, 4>>> families;
   for (const EmbeddedFont& f : defs.embedded_fonts) {
@@ -457,7 +458,7 @@ std::string FontTableXml(const Definitions& defs, OutParts& parts, PartRels& fon
       ApplyFontKey(bytes, key);
       std::string name = parts.Place("word/fonts/font" + std::to_string(++n) + ".odttf",
                                      "application/vnd.openxmlformats-officedocument.obfuscatedFont", std::move(bytes));
-      pugi::xml_node embed = font.append_child(kEmbeds[style]);
+      pugi::xml_node embed = font.append_child(kEmbedElements[style].name);
       embed.append_attribute("w:fontKey") = FontKeyText(key).c_str();
       embed.append_attribute("r:id") = font_rels.Add("font", RelativeTarget("word/fontTable.xml", name)).c_str();
     }

@@ -5,26 +5,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/model/text.h"
+
 namespace engine::ooxml {
 namespace {
-
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
@@ -60,16 +44,15 @@ void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
         break;
       default: break;
     }
-    if (c < 0x80) {
-      if (!XmlChar(c)) c = kReplacement;
-      AppendCodePoint(out, c);
+    if (c < 0x80 && XmlChar(c)) {
+      out += static_cast<char>(c);
       continue;
     }
     if (c >= 0xD800 && c <= 0xDBFF) {
       if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
         std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
         ++i;
-        AppendCodePoint(out, cp);
+        model::AppendUtf8(out, cp);
         continue;
       }
       c = kReplacement;
@@ -78,7 +61,7 @@ void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
     } else if (!XmlChar(c)) {
       c = kReplacement;
     }
-    AppendCodePoint(out, c);
+    model::AppendUtf8(out, c);
   }
 }
 
@@ -100,27 +83,11 @@ void AppendEscaped(std::string& out, std::string_view s, bool attr) {
       case '\t': out += attr ? "&#9;" : "\t"; break;
       default:
         if (c < 0x20)
-          AppendCodePoint(out, kReplacement);
+          model::AppendUtf8(out, kReplacement);
         else
           out += ch;
     }
   }
-}
-
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    AppendCodePoint(out, c);
-  }
-  return out;
 }
 
 XmlWriter& XmlWriter::Attr(std::string_view name, std::int64_t value) {

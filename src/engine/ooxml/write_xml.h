@@ -20,7 +20,6 @@ namespace engine::ooxml {
 // surrogates, U+FFFE and U+FFFF) become U+FFFD.
 void AppendEscaped(std::string& out, std::u16string_view text, bool attr = false);
 void AppendEscaped(std::string& out, std::string_view utf8, bool attr = false);
-std::string ToUtf8(std::u16string_view text);
 
 class XmlWriter {
  public:
