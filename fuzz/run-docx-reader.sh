@@ -11,9 +11,9 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" --target docx_reader_fuzz -j4
 seeds="$(mktemp -d)"
 trap 'rm -rf "$seeds"' EXIT
-find "$here/../shared/corpus" -name '*.docx' -size -200k -exec cp {} "$seeds/" \;
+find "$here/tests/corpus" -name '*.docx' -size -200k -exec cp {} "$seeds/" \;
 n=0
-for f in "$here"/../shared/corpus/*/*.docx; do
+for f in "$here"/tests/corpus/*/*.docx; do
   n=$((n + 1))
   unzip -p "$f" word/document.xml > "$seeds/document-$n.xml" 2>/dev/null || true
 done

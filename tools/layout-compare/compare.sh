@@ -6,7 +6,7 @@
 #   tools/layout-compare/compare.sh BUILD_DIR [CORPUS_DIR] [--summary-only]
 set -eu
 build=${1:?usage: compare.sh BUILD_DIR [CORPUS_DIR] [--summary-only]}
-corpus=${2:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus}
+corpus=${2:-$(cd "$(dirname "$0")/../.." && pwd)/tests/corpus}
 summary=""
 [ "${3:-}" = "--summary-only" ] && summary=--summary-only
 work=${TMPDIR:-/tmp}/mirabend-layout-compare
