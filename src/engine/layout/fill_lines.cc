@@ -204,7 +204,7 @@ LineFiller::Step LineFiller::Content(std::size_t& i) {
 bool LineFiller::CutLongWord(std::size_t& i) {
   Piece& pc = pieces_[i];
   const RunStyle& st = *pc.style;
-  const Shaped& sh = st.face->Shape(
+  const Shaped& sh = st.Shape(
       text_.substr(static_cast<std::size_t>(pc.start - para_start_), static_cast<std::size_t>(pc.end - pc.start)));
   const double scale = st.face->Scale(st.size);
   double acc = CurrentX();

@@ -49,8 +49,9 @@ class Face {
   bool synthetic_italic() const { return synthetic_italic_; }
   bool HasGlyph(char32_t c) const;
 
-  // The text shaped in its own direction (cached); glyphs in visual order.
-  const Shaped& Shape(std::u16string_view text);
+  // The text shaped in its own direction (cached); glyphs in visual order. Without ligatures;
+  // pair-kerned (the font's kern feature) only when `kern` asks for it.
+  const Shaped& Shape(std::u16string_view text, bool kern = false);
   // Scale factor from font units to twips at `size_half_points`.
   double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }
 
@@ -70,7 +71,7 @@ class Face {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
   };
-  std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_;
+  std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_[2];  // [kern]
 };
 
 class FontCache {

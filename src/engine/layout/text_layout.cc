@@ -82,6 +82,9 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
     if (c.position > 0) r.ascent += c.position * 10.0;
     if (c.position < 0) r.descent -= c.position * 10.0;
     r.hidden = c.vanish;
+    // Word kerns from the size w:kern gives (as the text's own size, before super- and
+    // subscripts shrink it) and not at all without it.
+    r.kern = c.kern > 0 && (size > 0 ? size : 20) >= c.kern;
   };
   std::string family = !c.font_ascii.empty() ? c.font_ascii : c.font_h_ansi;
   fill(*rs, family, c.bold, c.italic, c.size);
