@@ -27,6 +27,7 @@ double SpacedHeight(const EffectivePara& ep, double natural, double object_h, do
 void TextLayout::Impl::SetLineExtent(LineM& line, const std::vector<Piece>& pieces, const ParaInfo& info,
                                      const model::ParaProps* pp) {
   double object_h = 0;  // tallest object on the line: line spacing does not scale it
+  double mark_ascent = 0, mark_descent = 0;
   for (int q = line.piece_begin; q < line.piece_end; ++q) {
     const Piece& pc = pieces[static_cast<std::size_t>(q)];
     if (pc.kind == PK::Note && pc.note >= 0) line.notes.push_back(pc.note);
@@ -36,8 +37,19 @@ void TextLayout::Impl::SetLineExtent(LineM& line, const std::vector<Piece>& piec
       if (pc.width > 0) line.inline_object = true;
       continue;
     }
+    if (pc.kind == PK::Mark) {
+      mark_ascent = std::max(mark_ascent, pc.ascent);
+      mark_descent = std::max(mark_descent, pc.descent);
+      continue;
+    }
     line.ascent = std::max(line.ascent, pc.ascent);
     line.descent = std::max(line.descent, pc.descent);
+  }
+  // The paragraph mark's formatting sets the height of a line it stands on alone (an empty
+  // paragraph, the line after a line break); beside text it adds none.
+  if (line.ascent + line.descent <= 0 && object_h <= 0) {
+    line.ascent = mark_ascent;
+    line.descent = mark_descent;
   }
   if (line.ascent + line.descent <= 0) {
     // A line of hidden text only: the height of the paragraph mark's font.

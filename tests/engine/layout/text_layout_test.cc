@@ -333,6 +333,29 @@ TEST(TextLayoutPagesTest, DrawnNotesAreNumberedByTheirReferencesAndStandAtThePag
   EXPECT_EQ(plain.Lines().size(), layout.Lines().size());
 }
 
+// Text set smaller than its paragraph's mark (9 pt runs, the mark 11 pt from the defaults, as
+// libraries that format runs but not marks write them): the lines are as tall as their text,
+// and only a line the mark stands on alone (an empty paragraph, the line after a line break)
+// takes the mark's height. 48 such lines and an empty paragraph fill one page, as LibreOffice
+// and Word set them; with the mark's height in every line the empty one went to a page of its own.
+TEST(TextLayoutPagesTest, AParagraphMarkBesideTextAddsNoHeight) {
+  REQUIRE_PINNED_FONTS();
+  std::string notation;
+  for (int i = 0; i < 47; ++i) notation += "[^sz=18:A line of the text that fills the page.]¶";
+  notation += "[^sz=18:The last line↵]¶¶";
+  model::Document doc = Doc(notation);
+  TextLayout layout;
+  layout.Rebuild(doc);
+  const double small = 2500.0 / 2048 * 180;  // Carlito's single line at 9 pt
+  const auto& lines = layout.Pages().front().lines;
+  ASSERT_EQ(lines.size(), 50u);
+  EXPECT_NEAR(lines.front().height, small, 0.01);
+  EXPECT_NEAR(lines[47].height, small, 0.01);   // "The last line", its break
+  EXPECT_NEAR(lines[48].height, 268.55, 0.01);  // the mark after the break alone
+  EXPECT_NEAR(lines[49].height, 268.55, 0.01);  // the empty paragraph
+  EXPECT_EQ(layout.PageCount(), 1);
+}
+
 TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {
   REQUIRE_PINNED_FONTS();
   // 45 lines, then four: three would fit, leaving the last alone on page 2; two move instead.
