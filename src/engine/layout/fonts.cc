@@ -1,5 +1,7 @@
 #include "engine/layout/fonts.h"
 
+#include <algorithm>
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -192,7 +194,14 @@ Face& FontCache::Open(void* ft_face, void* hb_blob, const std::string& key, bool
   face->ft_face_ = ft;
   face->upem_ = ft->units_per_EM ? ft->units_per_EM : 1000;
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
+  constexpr FT_UShort kUseTypoMetrics = 1 << 7;
+  if (os2 && os2->version != 0xFFFF && os2->version >= 4 && (os2->fsSelection & kUseTypoMetrics) &&
+      os2->sTypoAscender - os2->sTypoDescender > 0) {
+    // A font that asks to be set by its typographic metrics (Caladea, Cambria's substitute,
+    // whose Windows box is much taller than Cambria's line): their line gap goes above the text.
+    face->ascent_ = os2->sTypoAscender + std::max<int>(0, os2->sTypoLineGap);
+    face->descent_ = -os2->sTypoDescender;
+  } else if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
     face->ascent_ = os2->usWinAscent;
     face->descent_ = os2->usWinDescent;
     // The external leading Windows reports (what the hhea line exceeds the win box by) is part

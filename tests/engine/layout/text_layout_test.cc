@@ -356,6 +356,26 @@ TEST(TextLayoutPagesTest, AParagraphMarkBesideTextAddsNoHeight) {
   EXPECT_EQ(layout.PageCount(), 1);
 }
 
+// Word 2010's template as python-docx writes it: Cambria 11 pt (Caladea here), 1.15 lines and
+// 10 pt after each paragraph, Letter with 1 inch margins: LibreOffice sets 26 one-line
+// paragraphs on a page (Caladea's typographic line, 1.15 em); its Windows box would leave 24.
+TEST(TextLayoutPagesTest, CambriaParagraphsFillAPageAsLibreOfficeSetsThem) {
+  REQUIRE_FONT_FILE("/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf");
+  std::string notation;
+  for (int i = 0; i < 30; ++i) notation += "Line of the text that fills the page.¶";
+  model::Document doc = model::ParseFixture(notation);
+  auto& styles = doc.MutableDefs().styles;
+  styles.default_rpr.fonts.ascii = styles.default_rpr.fonts.h_ansi = "Cambria";
+  styles.default_rpr.size = 22;
+  styles.default_ppr.spacing.after = 200;
+  styles.default_ppr.spacing.line = 276;
+  styles.default_ppr.spacing.line_rule = model::LineRule::Auto;
+  TextLayout layout;
+  layout.Rebuild(doc);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 25)), 1);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 26)), 2);
+}
+
 TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {
   REQUIRE_PINNED_FONTS();
   // 45 lines, then four: three would fit, leaving the last alone on page 2; two move instead.
