@@ -30,11 +30,11 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     }
     std::size_t fit = LinesThatFit(ps, paras_[static_cast<std::size_t>(p)].ep, m, l, gap);
     if (fit == 0) {
-      if (!ps.page_empty) {
+      if (!ps.page_empty && !Implied(p)) {
         ps.NextColumn(true);
         continue;
       }
-      fit = 1;  // nothing helps: the line goes here anyway
+      fit = 1;  // nothing helps, or a mark the file does not have starts no page: the line goes here
     }
     if (first_piece) ps.y += gap;
     first_piece = false;

@@ -209,6 +209,12 @@ class TextLayout::Impl {
   // The height of the keep-with-next chain from body item `k`: its paragraphs, the first lines
   // of the one that ends it (or a table's first row).
   double KeepChainHeight(std::size_t k, double width);
+  // Paragraph `p` is the story's final mark where the file has none (after a closing table):
+  // LibreOffice sets it on the last page even where it does not fit there.
+  bool Implied(int p) const {
+    const ParaInfo& info = paras_[static_cast<std::size_t>(p)];
+    return info.mark && info.mark->mark && info.mark->mark->implied;
+  }
   // The space above paragraph `p` where the flow stands: spacing and borders.
   double GapAbove(const PageState& ps, int p) const;
   // The room the footnotes of line `ln` take, with the separator when they are the page's first.

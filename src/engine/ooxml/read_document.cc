@@ -170,7 +170,8 @@ class StoryReader::Impl {
       // The body ended with a table or held nothing: the story still ends with a paragraph.
       auto para = std::make_shared<ParaProps>();
       para->section = final_section_ ? final_section_ : std::make_shared<const SectionProps>();
-      EmitMark(MarkKind::Paragraph, std::move(para), empty_char_, nullptr, nullptr, nullptr, final_section_change_);
+      EmitMark(MarkKind::Paragraph, std::move(para), empty_char_, nullptr, nullptr, nullptr, final_section_change_,
+               nullptr, true);
     }
     Flush();
     return std::move(story_);
@@ -260,9 +261,10 @@ class StoryReader::Impl {
   void EmitMark(MarkKind kind, std::shared_ptr<const ParaProps> para, std::shared_ptr<const CharProps> rpr,
                 std::shared_ptr<const RevisionMark> ins, std::shared_ptr<const RevisionMark> del,
                 std::shared_ptr<const CellProps> cell, std::shared_ptr<const PropertyChange> change,
-                std::shared_ptr<const RowProps> row = nullptr) {
+                std::shared_ptr<const RowProps> row = nullptr, bool implied = false) {
     auto mark = std::make_shared<MarkProps>();
     mark->kind = kind;
+    mark->implied = implied;
     mark->table_depth = depth_;
     mark->para = para ? std::move(para) : empty_para_;
     mark->cell = std::move(cell);
