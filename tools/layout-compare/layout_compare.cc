@@ -738,7 +738,7 @@ int main(int argc, char** argv) {
   Total target;
   for (const auto& [name, t] : totals) {
     print_total(name, t);
-    if (name != "corpus, one page") {
+    if (name == "corpus, multi-page" || name == "generated") {
       target.docs += t.docs;
       target.pages_equal += t.pages_equal;
       target.pages_equal_raw += t.pages_equal_raw;
