@@ -18,14 +18,14 @@ class LineFiller {
  public:
   LineFiller(std::vector<Piece>& pieces, const EffectivePara& ep, const model::NumberingLevel* level,
              std::u16string_view text, const ParaInfo& info, double right_edge, double tab_default)
-      : pieces_(pieces), n_(pieces.size()), ep_(ep), level_(level), text_(text), para_start_(info.start),
+      : pieces_(pieces), ep_(ep), level_(level), text_(text), para_start_(info.start),
         para_end_(info.end), right_edge_(right_edge), tab_default_(tab_default) {}
 
   // Fills `line` from piece `i` on and leaves `i` at the piece the next line starts with. True
   // when the line ends at a mark or break, or takes the last piece.
   bool Fill(LineM& line, std::size_t& i, bool first_line);
-  // The pieces there were before lines were filled (a long word cut in two adds one).
-  std::size_t count() const { return n_; }
+  // The pieces so far (a long word cut in two adds one).
+  std::size_t count() const { return pieces_.size(); }
   double start_x() const { return start_x_; }
   double used() const { return used_; }
 
@@ -40,7 +40,6 @@ class LineFiller {
   bool CutLongWord(std::size_t& i);
 
   std::vector<Piece>& pieces_;
-  const std::size_t n_;
   const EffectivePara& ep_;
   const model::NumberingLevel* level_;
   const std::u16string_view text_;
@@ -64,7 +63,7 @@ bool LineFiller::Fill(LineM& line, std::size_t& i, bool first_line) {
   first_line_ = first_line;
   begin_ = i;
   line.piece_begin = static_cast<int>(i);
-  line.start = i < n_ ? pieces_[i].start : para_end_;
+  line.start = i < count() ? pieces_[i].start : para_end_;
   start_x_ = std::max(0.0, ep_.ind_left + (first_line ? ep_.ind_first_line : 0.0));
   x_ = start_x_;
   pending_ = false;
@@ -75,7 +74,7 @@ bool LineFiller::Fill(LineM& line, std::size_t& i, bool first_line) {
   any_content_ = false;
   used_ = 0;
   bool ended = false;
-  while (i < n_) {
+  while (i < count()) {
     Piece& pc = pieces_[i];
     if (pc.kind == PK::Mark || IsBreak(pc.kind)) {
       EndAtBreak(line, i);
@@ -96,9 +95,9 @@ bool LineFiller::Fill(LineM& line, std::size_t& i, bool first_line) {
     if ((pc.kind == PK::Tab ? Tab(i) : Content(i)) == Step::EndLine) break;
   }
   ResolvePending(i);
-  if (!ended && i >= n_) ended = true;
+  if (!ended && i >= count()) ended = true;
   line.piece_end = static_cast<int>(i);
-  line.end = i < n_ ? pieces_[i].start : para_end_;
+  line.end = i < count() ? pieces_[i].start : para_end_;
   return ended;
 }
 
@@ -142,7 +141,7 @@ void LineFiller::EndAtBreak(LineM& line, std::size_t& i) {
   line.ends_page = pc.kind == PK::PageBreak;
   line.ends_column = pc.kind == PK::ColumnBreak;
   // A paragraph mark right after a page or column break stays on the break's line.
-  if (pc.kind != PK::LineBreak && i < n_ && pieces_[i].kind == PK::Mark) {
+  if (pc.kind != PK::LineBreak && i < count() && pieces_[i].kind == PK::Mark) {
     pieces_[i].x = CurrentX();
     ++i;
   }

@@ -91,6 +91,27 @@ TEST(TextLayoutLinesTest, BreakWhereLibreOfficeBreaksTheSameParagraphs) {
   EXPECT_EQ(layout.PageCount(), 1);
 }
 
+// A word longer than the line is cut where it overflows, once per line; the words after it
+// still take their places and are drawn, however many cuts come before them.
+TEST(TextLayoutLinesTest, WordsAfterAWordLongerThanTheLineAreSetAndDrawn) {
+  REQUIRE_PINNED_FONTS();
+  for (int cuts : {1, 2, 3}) {
+    const std::string word(static_cast<std::size_t>(cuts) * 150, 'x');
+    model::Document doc = Doc(word + " tail words here¶next¶");
+    TextLayout layout({.glyphs = true});
+    layout.Rebuild(doc);
+    std::size_t glyphs = 0;
+    Pos covered = 0;
+    for (const auto& line : layout.Pages().front().lines) {
+      if (line.source.start >= doc.main.NthParagraphEnd(0)) break;
+      covered = line.source.end;
+      for (const auto& run : line.runs) glyphs += run.glyphs.size();
+    }
+    EXPECT_EQ(glyphs, word.size() + std::string(" tail words here").size()) << cuts << " cuts";
+    EXPECT_EQ(covered, doc.main.NthParagraphEnd(0) + 1) << cuts << " cuts";
+  }
+}
+
 TEST(TextLayoutLinesTest, SoftBreaksEmptyParagraphsAndTabs) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc("one↵two¶¶a→b→c¶" + Repeat("word ", 40) + "end¶");
