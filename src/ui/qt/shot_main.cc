@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "host/embedded/embedded_host.h"
 #include "host/host.h"
 #include "ui/qt/look.h"
 #include "ui/qt/qt_toolkit.h"
@@ -29,23 +30,6 @@
 #include "ui/qt/text_view.h"
 
 namespace {
-
-// The word processor as the dialog's buttons see it: nothing to hide or refresh here.
-class StillApp : public host::ApplicationImpl {
- public:
-  host::Document ActiveDocument() override { return {}; }
-  host::Window ActiveWindow() override { return {}; }
-  host::Selection Selection() override { return {}; }
-  host::Documents Documents() override { return {}; }
-  host::Options Options() override { return {}; }
-  host::Template NormalTemplate() override { return {}; }
-  bool Visible() override { return visible; }
-  void SetVisible(bool value) override { visible = value; }
-  bool ScreenUpdating() override { return true; }
-  void SetScreenUpdating(bool) override {}
-  void ScreenRefresh() override {}
-  bool visible = true;
-};
 
 void Settle(QWidget& w) {
   QElapsedTimer t;
@@ -132,7 +116,9 @@ int main(int argc, char** argv) {
               qPrintable(ui::qt::ResolveFamily("Times New Roman")));
 
   {
-    ui::FrmRevChoice form{host::Application(std::make_shared<StillApp>())};
+    // The word processor the dialog's buttons hide and refresh: the embedded one, with no document.
+    host::embedded::EmbeddedHost wp;
+    ui::FrmRevChoice form{wp.Application()};
     form.Show();
     ui::qt::RevChoiceView view(form);
     view.show();
