@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ const CLI::Validator kSpan(
     [](std::string& text) {
       return ParseSpan(text) ? std::string() : text + ": expected START:END, two positions with START <= END";
     },
-    "START:END", "SPAN");
+    "", "SPAN");
 
 const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element::Paragraphs},
                                                       {"sentences", ui::Element::Sentences},
@@ -73,10 +74,12 @@ int main(int argc, char** argv) {
       ->needs(list_option);
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
   CLI::Option* at_option = cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")
-                               ->check(CLI::NonNegativeNumber);
+                               ->type_name("POS")
+                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
   cli.add_option_function<std::string>(
          "--select", [&](const std::string& text) { run.select = ParseSpan(text); },
          "Select START:END (character positions, END exclusive) before the run")
+      ->type_name("START:END")
       ->check(kSpan)
       ->excludes(at_option);
   cli.add_flag("--batch", run.batch, "Open no window: the options below answer the dialog, messages go to standard output");
