@@ -46,19 +46,19 @@ struct RunState {
   std::int32_t spacePos = -1;  // where the leading space went
 
   // The revision walk.
-  host::Revision rev;
-  std::int32_t revStart = 0;
+  host::Revision rev;             // the revision handled in this iteration
+  std::int32_t revStart = 0;      // its range's start and end, read as the iteration begins
   std::int32_t revEnd = 0;
-  std::int32_t adjEnd = 0;
-  std::int32_t elemStart = 0;
+  std::int32_t adjEnd = 0;        // the selection's end after the paragraph-mark adjustment
+  std::int32_t elemStart = 0;     // the bounds handed to ExtendToElement
   std::int32_t elemEnd = 0;
-  std::int32_t nFound = 0;
-  std::int32_t nPending = 0;
-  std::int32_t nParas = 0;
-  std::int32_t nParasPrev = 0;
-  std::int32_t nInElement = 0;
-  std::int32_t pageNow = 0;
-  std::int32_t lastPage = 0;
+  std::int32_t nFound = 0;        // revisions handled in element mode: the final message shows it
+  std::int32_t nPending = 0;      // insertions and deletions towards the element not yet appended
+  std::int32_t nParas = 0;        // paragraphs from the start to the selection's end, at this revision
+  std::int32_t nParasPrev = 0;    // the same after the previous revision
+  std::int32_t nInElement = 0;    // insertions and deletions wholly inside the widened selection
+  std::int32_t pageNow = 0;       // page mode: the page the revision starts on
+  std::int32_t lastPage = 0;      // page mode: the page handled last
   // Several per element: the element noted but not yet appended, [pendStart, pendEnd).
   bool pending = false;
   std::int32_t pendStart = 0;
