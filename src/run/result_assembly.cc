@@ -24,7 +24,7 @@ void ResultAssembly(RunState& s) {
       print_failure = failed->Description();
     }
   }
-  s.outcome.ending = Ending::ResultMade;
+  s.outcome.ending = Ending::ResultMade;  // known before the application is shown again
   Do([&] { s.refwa.SetVisible(true); });
   // A print that did not happen is said so, never passed over.
   if (s.outcome.print_failed) s.ShowMessage(kPrintFailedNotice + print_failure);

@@ -104,7 +104,7 @@ bool WorkingCopyAndSearchScope(RunState& s) {
   Do([&] { result::ApplyRevisionViewSettings(s.refwa); });
   Do([&] { accumulator::CreateWorkingCopy(s.Refs()); });
   if (StillOnSource(s)) {
-    s.outcome.ending = Ending::NoWorkingCopy;
+    s.outcome.ending = Ending::NoWorkingCopy;  // known before the application is shown again
     Do([&] { s.refwa.SetVisible(true); });
     s.ShowMessage(kNoWorkingCopyMessage);
     return false;
