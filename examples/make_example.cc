@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/model/document.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_writer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/layout/document_layout.h"
 #include "engine/layout/pinned_fonts.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
 #include "selection/selection.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/layout/pinned_fonts.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 
 namespace engine::layout {
 namespace {
