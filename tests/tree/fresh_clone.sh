@@ -29,8 +29,9 @@ fail() {
   failed=1
 }
 
-# Paths that only exist beside the developers' checkouts. The corpus's own files are data.
-if outside=$(git grep -nE '\.\./shared|/work/' -- . ':!tests/corpus'); then
+# Paths that only exist beside the developers' checkouts (the corpus's files are data, and this
+# script names them to look for them).
+if outside=$(git grep -nE '\.\./shared|/work/' -- . ':!tests/corpus' ':!tests/tree/fresh_clone.sh'); then
   fail "tracked files name places outside the clone:"
   echo "$outside" >&2
 fi
