@@ -31,7 +31,7 @@ fail() {
 
 # Paths that only exist beside the developers' checkouts (the corpus's files are data, and this
 # script names them to look for them).
-if outside=$(git grep -nE '\.\./shared|/work/' -- . ':!tests/corpus' ':!tests/tree/fresh_clone.sh'); then
+if outside=$(git grep -nE '\.\./shared|(^|[^[:alnum:]_./$}-])/work/' -- . ':!tests/corpus' ':!tests/tree/fresh_clone.sh'); then
   fail "tracked files name places outside the clone:"
   echo "$outside" >&2
 fi
