@@ -44,6 +44,8 @@ EXCEPTIONS = {
     ("result/CMakeLists.txt", "mirabend_run_queries"): _PAGE_QUERY,
 }
 
+SOURCE = (".cc", ".cpp", ".cxx")
+CODE = (".h", ".hh", ".hpp", ".hxx") + SOURCE
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 TARGET = re.compile(r"\badd_(?:library|executable)\(\s*([A-Za-z0-9_-]+)")
 LINK = re.compile(r"\btarget_link_libraries\(\s*([A-Za-z0-9_-]+)([^)]*)\)", re.DOTALL)
@@ -84,7 +86,7 @@ def folder_of(path):
 def check_includes(src, files):
     problems = []
     for path in files:
-        if not path.endswith((".h", ".cc")):
+        if not path.endswith(CODE):
             continue
         here = folder_of(path)
         if here not in LAYERS:
@@ -95,12 +97,11 @@ def check_includes(src, files):
         for m in INCLUDE.finditer(text):
             name = m.group(1)
             line = text.count("\n", 0, m.start()) + 1
-            if "/" not in name:
+            if "/" not in name and os.path.isfile(os.path.join(src, here, name)):
                 problems.append(f'src/{path}:{line}: #include "{name}": name its folder ("{here}/{name}")')
                 continue
             if not os.path.isfile(os.path.join(src, name)):
-                problems.append(f'src/{path}:{line}: #include "{name}": no such file under src/')
-                continue
+                continue  # not ours (a package's, or made by the build)
             there = folder_of(name)
             if there == here or there in reachable(here) or (path, name) in EXCEPTIONS:
                 continue
@@ -119,7 +120,7 @@ def check_links(src, files):
             texts[path] = re.sub(r"#[^\n]*", "", f.read())
         for target in TARGET.findall(texts[path]):
             folder_of_target[target] = folder_of(path)
-    code_folders = {folder_of(p) for p in files if p.endswith(".cc")}
+    code_folders = {folder_of(p) for p in files if p.endswith(SOURCE)}
     for folder in sorted(code_folders):
         if folder not in folder_of_target.values():
             problems.append(f"src/{folder}: holds code but no CMakeLists.txt makes a target of it")
@@ -159,7 +160,7 @@ def main(argv):
     if problems:
         print(f"{len(problems)} break(s) of the layering")
         return 1
-    print(f"layering kept: {sum(1 for p in files if p.endswith(('.h', '.cc')))} files, "
+    print(f"layering kept: {sum(1 for p in files if p.endswith(CODE))} files, "
           f"{len(LAYERS)} folders")
     return 0
 
