@@ -5,7 +5,9 @@
 #include "support/command.h"
 
 namespace test_support {
+namespace {
 
+// `line` cut at its tabs (one field when it has none).
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> f;
   for (std::size_t at = 0;;) {
@@ -15,6 +17,8 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     at = tab + 1;
   }
 }
+
+}  // namespace
 
 PandocReading ReadWithPandoc(const std::string& args) {
   const std::string filter = std::string(MIRABEND_SOURCE_DIR) + "/tests/support/pandoc_revisions.lua";

@@ -23,7 +23,4 @@ struct PandocReading {
 // Quote), for example "-f docx --track-changes=all 'a.docx'".
 PandocReading ReadWithPandoc(const std::string& args);
 
-// `line` cut at its tabs (one field when it has none).
-std::vector<std::string> SplitTabs(const std::string& line);
-
 }  // namespace test_support
