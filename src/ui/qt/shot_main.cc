@@ -22,7 +22,6 @@
 #include <functional>
 #include <memory>
 
-#include "host/embedded/embedded_host.h"
 #include "host/host.h"
 #include "ui/qt/look.h"
 #include "ui/qt/qt_toolkit.h"
@@ -116,9 +115,9 @@ int main(int argc, char** argv) {
               qPrintable(ui::qt::ResolveFamily("Times New Roman")));
 
   {
-    // The word processor the dialog's buttons hide and refresh: the embedded one, with no document.
-    host::embedded::EmbeddedHost wp;
-    ui::FrmRevChoice form{wp.Application()};
+    // No word processor behind the dialog: the tool only draws it. Create or Cancel pressed on
+    // the screen would fail their call to it, and the view keeps that failure.
+    ui::FrmRevChoice form{host::Application()};
     form.Show();
     ui::qt::RevChoiceView view(form);
     view.show();
