@@ -16,6 +16,20 @@ using engine::model::ParaProps;
 
 namespace {
 
+// The value the parts of a stretch agree on, or kUndefined when they differ (or there are none).
+class Agreement {
+ public:
+  void Add(std::int32_t v) {
+    value_ = first_ || v == value_ ? v : kUndefined;
+    first_ = false;
+  }
+  std::int32_t Value() const { return value_; }
+
+ private:
+  std::int32_t value_ = kUndefined;
+  bool first_ = true;
+};
+
 // Reads one character property, as the styles and the direct formatting make it, over
 // [start, end) (an insertion point: the character after it): its value when all agree, else
 // kUndefined.
@@ -25,8 +39,7 @@ std::int32_t ReadChar(const Anchor& t, F value_of) {
   const Story& story = t.doc->model.main;
   const Pos end = s.end > s.start ? s.end : std::min(s.start + 1, t.doc->Length());
   const engine::model::Resolver resolver(t.doc->model.defs);
-  std::int32_t result = kUndefined;
-  bool first = true;
+  Agreement agreed;
   Span para{0, 0};
   const ParaProps* para_props = nullptr;
   story.ForEachRun(s.start, end, [&](Pos at, std::u16string_view, const Attributes& a) {
@@ -35,12 +48,9 @@ std::int32_t ReadChar(const Anchor& t, F value_of) {
       const auto& mark = story.AttrsAt(para.end - 1)->mark;
       para_props = mark && mark->para ? mark->para.get() : nullptr;
     }
-    const std::int32_t v = value_of(resolver.Char(*a.props, para_props));
-    if (first) result = v;
-    else if (v != result) result = kUndefined;
-    first = false;
+    agreed.Add(value_of(resolver.Char(*a.props, para_props)));
   });
-  return result;
+  return agreed.Value();
 }
 
 template <class F>
@@ -73,16 +83,12 @@ void ForEachParagraphMark(const Doc& doc, Span s, F fn) {
 template <class F>
 std::int32_t ReadPara(const Anchor& t, F value_of) {
   const engine::model::Resolver resolver(t.doc->model.defs);
-  std::int32_t result = kUndefined;
-  bool first = true;
+  Agreement agreed;
   ForEachParagraphMark(*t.doc, t.Get(), [&](Pos m) {
     const auto& mark = t.doc->model.main.AttrsAt(m)->mark;
-    const std::int32_t v = value_of(resolver.Para(mark && mark->para ? *mark->para : ParaProps{}));
-    if (first) result = v;
-    else if (v != result) result = kUndefined;
-    first = false;
+    agreed.Add(value_of(resolver.Para(mark && mark->para ? *mark->para : ParaProps{})));
   });
-  return result;
+  return agreed.Value();
 }
 
 template <class F>

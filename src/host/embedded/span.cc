@@ -4,42 +4,9 @@
 
 #include <algorithm>
 
-#include "host/embedded/edits.h"
-#include "host/embedded/objects.h"
 #include "host/embedded/units.h"
 
 namespace host::embedded {
-
-template <class Interface>
-Doc& SpanObj<Interface>::Open() const {
-  CheckOpen(*a_.doc);
-  return *a_.doc;
-}
-
-template <class Interface>
-std::int32_t SpanObj<Interface>::Start() {
-  return Open(), B().start;
-}
-
-template <class Interface>
-void SpanObj<Interface>::SetStart(std::int32_t v) {
-  SetStartOf(Open(), B(), v);
-}
-
-template <class Interface>
-std::int32_t SpanObj<Interface>::End() {
-  return Open(), B().end;
-}
-
-template <class Interface>
-void SpanObj<Interface>::SetEnd(std::int32_t v) {
-  SetEndOf(Open(), B(), v);
-}
-
-template <class Interface>
-std::string SpanObj<Interface>::Text() {
-  return TextOf(Open(), B().start, B().end);
-}
 
 template <class Interface>
 std::int32_t SpanObj<Interface>::Information(std::int32_t type) {
@@ -76,12 +43,6 @@ void SpanObj<Interface>::InsertBefore(const std::string& text) {
   B().start = s.start;
   if (collapsed) B().end = s.end;
   else B().end = std::max(B().end, end);
-}
-
-template <class Interface>
-host::Font SpanObj<Interface>::Font() {
-  Open();
-  return MakeFont(a_);
 }
 
 template class SpanObj<host::RangeImpl>;
