@@ -207,12 +207,18 @@ void DeleteRange(Doc& doc, Pos start, Pos end) {
     parts.push_back({start, end});
   } else {
     Pos from = start;
+    // The row last found at each depth: a row is looked up once, not once for each of its
+    // cells, so that a wide row costs time in proportion to its cells.
+    std::vector<Span> rows;
     for (Pos k = story.ParagraphEndsBefore(start);; ++k) {
       const Pos m = story.NthParagraphEnd(k);
       if (m >= end) break;
       const auto& mark = story.AttrsAt(m)->mark;
       if (mark == nullptr || mark->table_depth == 0 || story.CharAt(m) != kCellOrRowMark) continue;
-      const Span row = RowAt(doc, m);
+      const auto depth = static_cast<std::size_t>(mark->table_depth);
+      if (rows.size() < depth) rows.resize(depth, Span{0, 0});
+      Span& row = rows[depth - 1];
+      if (m < row.start || m >= row.end) row = RowAt(doc, m);
       if (row.start >= start && row.end <= end) continue;
       if (m > from) parts.push_back({from, m});
       from = m + 1;

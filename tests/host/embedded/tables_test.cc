@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "world.h"
 
 namespace {
@@ -78,6 +80,31 @@ TEST(EmbeddedHost, DeletingPartOfATableKeepsTheRowsItDoesNotHoldWhole) {
     w.Doc().Range({.Start = c.range.first, .End = c.range.second}).Delete();
     EXPECT_EQ(w.ActiveDump(), c.dump) << c.range.first << ".." << c.range.second;
   }
+}
+
+// Three rows of kCells one-letter cells at the story's start, a nested table in a cell of the
+// first and of the second; the deletion runs from the middle of the first row to the middle of
+// the third. The result is compared with the document written out as it should be.
+TEST(EmbeddedHost, DeletingAcrossWideRowsKeepsTheCellsOfTheRowsItCuts) {
+  constexpr int kCells = 300;
+  auto row = [](int keep_from, int keep_to, int nested_at) {
+    std::string r;
+    for (int i = 0; i < kCells; ++i) {
+      const bool kept = i >= keep_from && i < keep_to;
+      if (i == nested_at && kept) r += "[Ta¤b¤¦]";
+      r += kept ? "x¤" : "¤";
+    }
+    return r + "¦";
+  };
+  const std::string source = "[T" + row(0, kCells, kCells - 2) + row(0, kCells, 3) + row(0, kCells, -1) + "]y¶";
+  // Each plain cell is two positions, a nested table five more, a row mark one.
+  const int row_length = 2 * kCells + 1 + 5;
+  const int start = 2 * (kCells / 2);
+  const int end = 2 * row_length + 2 * (kCells / 2) + 1;
+  World w(source.c_str());
+  w.Doc().Range({.Start = start, .End = end}).Delete();
+  const std::string expect = "[T" + row(0, kCells / 2, -1) + row(kCells / 2 + 1, kCells, -1) + "]y¶";
+  EXPECT_EQ(w.ActiveDump(), Dump(ParseFixture(expect.c_str())));
 }
 
 TEST(EmbeddedHost, ACopyCuttingThroughATableKeepsOnlyTheRowsItEnds) {
