@@ -1,4 +1,4 @@
-// What a range and the selection do alike: their bounds, their text, where they lie, inserting.
+// What a range and the selection do alike beyond reading their bounds: where they lie, and inserting.
 
 #include "host/embedded/span.h"
 
