@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
 
 namespace {

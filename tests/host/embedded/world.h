@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
 
 namespace embedded_host_test {
