@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -42,14 +43,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True for the run's final message ("Done !!!", or the number and " Revisions found").
+bool IsFinalMessage(const std::string& text) {
+  const std::string suffix = run::kRevisionsFoundSuffix;
+  return text == run::kDoneMessage ||
+         (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 // The user's toolkit, with the messages of a batch run written out at once (a paragraph end as
-// a line end), and the question with its answer.
+// a line end), and the question with its answer. The final message gets a line of its own under
+// it that says what became of the result (`result_line`, asked when it is shown).
 class EchoingToolkit : public ui::Toolkit {
  public:
   EchoingToolkit(ui::Toolkit& inner, std::ostream* echo) : inner_(inner), echo_(echo) {}
 
+  std::function<std::string()> result_line;
+
   void ShowModal(ui::FrmRevChoice& form) override { inner_.ShowModal(form); }
   void ShowModal(ui::FrmText& form) override {
+    if (result_line && IsFinalMessage(form.txtText.Text())) {
+      const std::string line = result_line();
+      if (!line.empty()) form.txtText.SetText(form.txtText.Text() + "\r" + line);
+    }
     if (echo_ != nullptr) *echo_ << Lines(form.txtText.Text()) << std::endl;
     inner_.ShowModal(form);
   }
@@ -187,10 +202,8 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
 // application visible again: only when the run's outcome says a result was made.
 class ResultSaver {
  public:
-  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, bool windows, std::ostream& out,
-              std::ostream& err)
-      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), windows_(windows), out_(out),
-        err_(err) {}
+  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, std::ostream& err)
+      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), err_(err) {}
 
   void Save(host::embedded::EmbeddedHost& wp) {
     if (saved_ || !outcome_.ResultMade()) return;
@@ -216,8 +229,15 @@ class ResultSaver {
       err_ << "mirabend: the result could not be written: " << *write_error_ << '\n';
     } else {
       written_ = path;
-      if (!windows_) out_ << "Result: " << path << std::endl;
     }
+  }
+
+  // What the final message says under its own line: where the result went, or why it is not
+  // there; "" before the result was saved.
+  std::string ResultLine() const {
+    if (write_error_) return "The result could not be written: " + *write_error_;
+    if (!written_.empty()) return "Result: " + written_;
+    return "";
   }
 
   bool failed() const { return write_error_.has_value(); }
@@ -227,8 +247,6 @@ class ResultSaver {
   const std::string source_;
   const ResultTarget target_;
   const run::Outcome& outcome_;
-  const bool windows_;
-  std::ostream& out_;
   std::ostream& err_;
   bool saved_ = false;
   std::optional<std::string> write_error_;
@@ -311,7 +329,8 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
 
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
-  ResultSaver saver(source, *target, outcome, windows, out, err);
+  ResultSaver saver(source, *target, outcome, err);
+  toolkit.result_line = [&] { return saver.ResultLine(); };
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();
   options.shown = [&] { saver.Save(*shown_host); };
@@ -331,6 +350,11 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   if (saver.failed()) return kExitBadInput;
   if (saver.written().empty()) return kExitNoResult;
   if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);
+  // Printing was asked for and did not happen: the result is there, but the run failed.
+  if (outcome.print_failed) {
+    err << "mirabend: the result could not be printed: " << outcome.print_failure << '\n';
+    return kExitBadInput;
+  }
   return kExitResult;
 }
 

@@ -243,11 +243,13 @@ TEST_F(PrintFromTheCommandLine, NoPrintNoJob) {
   EXPECT_TRUE(NewPdfs().empty());
 }
 
-TEST_F(PrintFromTheCommandLine, WithoutAPrinterTheRunEndsNormallyAndSaysSo) {
+TEST_F(PrintFromTheCommandLine, WithoutAPrinterTheResultIsWrittenAndTheRunFails) {
   std::string dir = TestDir("cli-no-printer");
   RunOutput r = RunExample(dir + "/no-such.sock", dir + "/result.pdf", true);
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("could not be printed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("The document could not be printed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mirabend: the result could not be printed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Revisions found\nResult: " + dir + "/result.pdf\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Revisions found"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(dir + "/result.pdf"));
 }
