@@ -1,19 +1,13 @@
-// Putting a package together from a model document, and writing it to disk safely.
+// Putting a package together from a model document, and writing it to disk.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <set>
 #include <sstream>
 
 #include <pugixml.hpp>
 
+#include "engine/common/atomic_file.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/ooxml/write_package.h"
 #include "engine/ooxml/write_parts.h"
@@ -107,14 +101,6 @@ std::string KeptStoryPart(const PartData& part, WriteState& state) {
   std::ostringstream out;
   doc.save(out, "", pugi::format_raw);
   return out.str();
-}
-
-// Makes the new name in `dir` durable (the file's own data was synced before the rename).
-void SyncFolder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -253,87 +239,16 @@ std::string WriteDocxBytes(const Document& doc, const WriteOptions& options) {
   return ZipParts(out, options.compression_level);
 }
 
-std::optional<WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {
-  auto error = [&](const std::string& message) { return WriteError{path, message}; };
-  if (path.empty()) return WriteError{path, "no file name given"};
-  if (!options.replace_existing) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) return error("file exists; not replaced");
-  }
+std::optional<engine::WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {
+  // A name that cannot be used costs nothing.
+  if (auto e = engine::CheckTarget(path, options.replace_existing)) return e;
   std::string bytes;
   try {
     bytes = WriteDocxBytes(doc, options);
   } catch (const std::exception& e) {
-    return error(std::string("cannot build the package: ") + e.what());
+    return engine::WriteError{path, engine::WriteStage::Build, std::string("cannot build the package: ") + e.what()};
   }
-
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  // A short name of its own, so that a target name near the length limit still works.
-  std::string tmpl = dir + "/.mirabend-XXXXXX";
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back('\0');
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return error(std::string("cannot create a file in ") + dir + ": " + std::strerror(errno));
-  std::string tmp_path(tmp.data());
-  auto fail = [&](const std::string& what, int err) {
-    ::close(fd);
-    ::unlink(tmp_path.c_str());
-    return error(what + ": " + std::strerror(err));
-  };
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write", errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("cannot write", errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp_path.c_str());
-    return error(std::string("cannot write: ") + std::strerror(err));
-  }
-  if (options.replace_existing) {
-    if (::rename(tmp_path.c_str(), path.c_str()) != 0) {
-      int err = errno;
-      ::unlink(tmp_path.c_str());
-      return error(std::string("cannot write: ") + std::strerror(err));
-    }
-    SyncFolder(dir);
-    return std::nullopt;
-  }
-  // Without replacing: link() fails when the name exists, so a file that appeared meanwhile is kept.
-  if (::link(tmp_path.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    if (err == EEXIST) {
-      ::unlink(tmp_path.c_str());
-      return error("file exists; not replaced");
-    }
-    if (err == EPERM || err == EOPNOTSUPP || err == EXDEV) {
-      // A file system without hard links: rename, after checking once more.
-      struct stat st;
-      if (::lstat(path.c_str(), &st) == 0) {
-        ::unlink(tmp_path.c_str());
-        return error("file exists; not replaced");
-      }
-      if (::rename(tmp_path.c_str(), path.c_str()) == 0) {
-        SyncFolder(dir);
-        return std::nullopt;
-      }
-      err = errno;
-    }
-    ::unlink(tmp_path.c_str());
-    return error(std::string("cannot write: ") + std::strerror(err));
-  }
-  ::unlink(tmp_path.c_str());
-  SyncFolder(dir);
-  return std::nullopt;
+  return engine::WriteFileAtomically(path, bytes, options.replace_existing);
 }
 
 }  // namespace engine::ooxml
