@@ -19,6 +19,8 @@ using namespace engine::model;
 
 namespace {
 
+const std::string kMainPart = "word/document.xml";
+
 constexpr std::string_view kWml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
 std::string Ct(std::string_view what) { return std::string(kWml) + std::string(what) + "+xml"; }
@@ -103,30 +105,26 @@ std::string KeptStoryPart(const PartData& part, WriteState& state) {
   return out.str();
 }
 
-}  // namespace
-
-DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
-  const Definitions& defs = *doc.defs;
-  WriteState state;
-  PartRels doc_rels;
-  const std::string main_part = "word/document.xml";
-
-  // Kept parts first: their own relationship parts name them by their original names.
-  std::map<std::string, std::string> kept_names;  // original name (no slash) -> name used
-  for (const auto& [name, part] : defs.kept_parts) {
-    std::string n = name;
-    if (!n.empty() && n.front() == '/') n.erase(0, 1);
-    kept_names[n] = state.parts.Place(n, part.content_type, KeptStoryPart(part, state));
+// The parts kept from the source as they came (headers, footers, their media), placed first:
+// their own relationship parts name them by their original names.
+class KeptParts {
+ public:
+  KeptParts(const Definitions& defs, WriteState& state) : state_(state) {
+    for (const auto& [name, part] : defs.kept_parts) {
+      std::string n = WithoutSlash(name);
+      names_[n] = state.parts.Place(n, part.content_type, KeptStoryPart(part, state));
+    }
   }
-  std::map<std::string, std::string> header_ids;
-  PartRelId header_rel = [&](const std::string& part) -> std::string {
-    std::string n = part;
-    if (!n.empty() && n.front() == '/') n.erase(0, 1);
-    auto it = header_ids.find(n);
-    if (it != header_ids.end()) return it->second;
-    auto k = kept_names.find(n);
-    if (k == kept_names.end()) return {};
-    const OutPart* p = state.parts.Find(k->second);
+
+  // The main part's relationship to the kept header or footer `part`, made on first use; "" for
+  // a part that is not one.
+  std::string RelId(const std::string& part, PartRels& doc_rels) {
+    std::string n = WithoutSlash(part);
+    auto it = ids_.find(n);
+    if (it != ids_.end()) return it->second;
+    auto k = names_.find(n);
+    if (k == names_.end()) return {};
+    const OutPart* p = state_.parts.Find(k->second);
     if (!p) return {};
     std::string kind;
     if (p->content_type.find("header+xml") != std::string::npos)
@@ -135,47 +133,56 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
       kind = "footer";
     else
       return {};
-    std::string id = doc_rels.Add(kind, RelativeTarget(main_part, k->second));
-    header_ids.emplace(n, id);
+    std::string id = doc_rels.Add(kind, RelativeTarget(kMainPart, k->second));
+    ids_.emplace(n, id);
     return id;
-  };
+  }
 
-  // The main story.
+ private:
+  static std::string WithoutSlash(std::string n) {
+    if (!n.empty() && n.front() == '/') n.erase(0, 1);
+    return n;
+  }
+
+  WriteState& state_;
+  std::map<std::string, std::string> names_;  // original name (no slash) -> name used
+  std::map<std::string, std::string> ids_;    // original name -> relationship id
+};
+
+// The body of the main story, its final section included.
+std::string MainBody(const Document& doc, WriteState& state, PartRels& doc_rels, KeptParts& kept) {
   std::string body;
-  {
-    XmlWriter w(body);
-    StoryWriter writer(state, doc_rels, main_part, StoryKind::Main, header_rel);
-    std::shared_ptr<const SectionProps> section;
-    std::shared_ptr<const PropertyChange> section_change;
-    writer.WriteBlocks(w, doc.main, &section, &section_change);
-    // Every document states its page setup, so that each consumer lays it out on the same paper.
-    static const SectionProps kDefaultSection;
-    writer.WriteBodySection(w, section ? *section : kDefaultSection, section_change.get());
-  }
+  XmlWriter w(body);
+  PartRelId header_rel = [&](const std::string& part) { return kept.RelId(part, doc_rels); };
+  StoryWriter writer(state, doc_rels, kMainPart, StoryKind::Main, header_rel);
+  std::shared_ptr<const SectionProps> section;
+  std::shared_ptr<const PropertyChange> section_change;
+  writer.WriteBlocks(w, doc.main, &section, &section_change);
+  // Every document states its page setup, so that each consumer lays it out on the same paper.
+  static const SectionProps kDefaultSection;
+  writer.WriteBodySection(w, section ? *section : kDefaultSection, section_change.get());
+  return body;
+}
 
-  // Notes.
-  std::vector<int> foot_sep, end_sep;
-  std::string footnotes, endnotes;
-  if (!doc.footnotes.empty()) {
-    PartRels rels;
-    foot_sep = SeparatorIds(doc.footnotes);
-    footnotes = NotesXml("w:footnotes", "w:footnote", doc.footnotes, foot_sep, state, rels, "word/footnotes.xml",
-                         StoryKind::Footnote);
-    state.parts.Place("word/footnotes.xml", Ct("footnotes"), std::move(footnotes));
-    if (!rels.Empty()) state.parts.Place("word/_rels/footnotes.xml.rels", "", rels.Xml());
-    doc_rels.Add("footnotes", "footnotes.xml");
-  }
-  if (!doc.endnotes.empty()) {
-    PartRels rels;
-    end_sep = SeparatorIds(doc.endnotes);
-    endnotes = NotesXml("w:endnotes", "w:endnote", doc.endnotes, end_sep, state, rels, "word/endnotes.xml",
-                        StoryKind::Endnote);
-    state.parts.Place("word/endnotes.xml", Ct("endnotes"), std::move(endnotes));
-    if (!rels.Empty()) state.parts.Place("word/_rels/endnotes.xml.rels", "", rels.Xml());
-    doc_rels.Add("endnotes", "endnotes.xml");
-  }
+// The footnotes or endnotes part (`what` "footnotes" or "endnotes") with its relationships;
+// the ids of its separator notes. Nothing for no notes.
+std::vector<int> PlaceNotes(const std::map<int, Story>& notes, const std::string& what, StoryKind kind,
+                            WriteState& state, PartRels& doc_rels) {
+  if (notes.empty()) return {};
+  PartRels rels;
+  std::vector<int> separators = SeparatorIds(notes);
+  const std::string item = what.substr(0, what.size() - 1);  // "footnote", "endnote"
+  const std::string part = "word/" + what + ".xml";
+  std::string xml = NotesXml("w:" + what, "w:" + item, notes, separators, state, rels, part, kind);
+  state.parts.Place(part, Ct(what), std::move(xml));
+  if (!rels.Empty()) state.parts.Place("word/_rels/" + what + ".xml.rels", "", rels.Xml());
+  doc_rels.Add(what, what + ".xml");
+  return separators;
+}
 
-  // Definitions the text needs.
+// Styles, numbering, settings, theme and font table: what the text written so far needs.
+void PlaceDefinitions(const Definitions& defs, const std::vector<int>& foot_sep, const std::vector<int>& end_sep,
+                      WriteState& state, PartRels& doc_rels) {
   std::set<std::string> styles = state.styles;
   std::set<int> nums = state.nums;
   CloseOverDefinitions(defs, styles, nums);
@@ -200,7 +207,11 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
     doc_rels.Add("fontTable", "fontTable.xml");
     if (!font_rels.Empty()) state.parts.Place("word/_rels/fontTable.xml.rels", "", font_rels.Xml());
   }
+}
 
+// The main part around `body` (which it takes), its relationships, the document properties and
+// the package's relationships.
+void PlaceMainAndPackage(std::string& body, const PartRels& doc_rels, const WriteOptions& options, WriteState& state) {
   std::string document;
   {
     XmlWriter w(document);
@@ -211,9 +222,8 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
   }
   body.clear();
   body.shrink_to_fit();
-  state.parts.Place(main_part, Ct("document.main"), std::move(document));
+  state.parts.Place(kMainPart, Ct("document.main"), std::move(document));
   state.parts.Place("word/_rels/document.xml.rels", "", doc_rels.Xml());
-
   state.parts.Place("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
                     CoreXml(options.now.value_or(NowUtc())));
   state.parts.Place("docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
@@ -224,6 +234,20 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
                    "docProps/core.xml");
   package_rels.Add("extended-properties", "docProps/app.xml");
   state.parts.Place("_rels/.rels", "", package_rels.Xml());
+}
+
+}  // namespace
+
+DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
+  const Definitions& defs = *doc.defs;
+  WriteState state;
+  PartRels doc_rels;
+  KeptParts kept(defs, state);
+  std::string body = MainBody(doc, state, doc_rels, kept);
+  std::vector<int> foot_sep = PlaceNotes(doc.footnotes, "footnotes", StoryKind::Footnote, state, doc_rels);
+  std::vector<int> end_sep = PlaceNotes(doc.endnotes, "endnotes", StoryKind::Endnote, state, doc_rels);
+  PlaceDefinitions(defs, foot_sep, end_sep, state, doc_rels);
+  PlaceMainAndPackage(body, doc_rels, options, state);
 
   DocxParts out;
   out.parts.emplace_back("[Content_Types].xml", state.parts.ContentTypesXml());

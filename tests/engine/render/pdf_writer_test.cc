@@ -188,6 +188,18 @@ TEST(PdfWrite, AnUnwritablePathIsAnErrorNamingIt) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(PdfWrite, AnExistingFileIsKeptWhenAskedAndReplacedOtherwise) {
+  model::Document doc = model::ParseFixture("x¶");
+  std::string path = TestDir("keep") + "/out.pdf";
+  std::ofstream(path) << "not a pdf";
+  auto kept = render::WritePdf(doc, {}, {}, path, {.replace_existing = false});
+  ASSERT_TRUE(kept) << "wrote over an existing file";
+  EXPECT_EQ(kept->ToString(), path + ": file exists; not replaced");
+  EXPECT_EQ(std::filesystem::file_size(path), 9u);
+  ASSERT_EQ(render::WritePdf(doc, {}, {}, path), std::nullopt);
+  EXPECT_EQ(PdfPageSizes(path).size(), 1u);
+}
+
 // -- revision marks ----------------------------------------------------------------------------
 
 const char* kMarked = "Plain text, [+Ann@2024-01-02:inserted words], more plain, [-Ben@2024-01-03:deleted words] end.¶"
