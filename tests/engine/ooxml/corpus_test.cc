@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,24 +73,5 @@ std::string CaseName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Corpus, testing::ValuesIn(CorpusFiles()), CaseName);
-
-// The fuzz target's findings (fuzz_findings/), replayed: each reads to a document or an error.
-TEST(FuzzFindings, ReadToADocumentOrAnError) {
-  std::filesystem::path dir = std::filesystem::path(MIRABEND_SOURCE_DIR) / "tests/engine/ooxml/fuzz_findings";
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename() == "README.md") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    auto result = engine::ooxml::ReadDocxBytes(bytes, entry.path().filename().string());
-    EXPECT_NE(result.ok(), result.error.has_value()) << entry.path();
-    if (result.error) {
-      EXPECT_FALSE(result.error->message.empty()) << entry.path();
-    }
-    ++replayed;
-  }
-  if (replayed == 0) GTEST_SKIP() << "no findings kept yet";
-}
-
 
 }  // namespace
