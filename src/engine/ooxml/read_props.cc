@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/ooxml/read_drawing.h"
+
 namespace engine::ooxml {
 
 using namespace engine::model;
@@ -62,6 +64,48 @@ Shading ParseShading(const pugi::xml_node& n) {
   s.fill = ParseColor(n.attribute("w:fill").value());
   s.fill.theme_color = n.attribute("w:themeFill").value();
   return s;
+}
+
+// w:tblBorders or w:tcBorders: each side element, w:start and w:end standing for left and right.
+TableBorders ParseTableBorders(const pugi::xml_node& n) {
+  TableBorders t;
+  for (pugi::xml_node side : n.children()) {
+    const std::string_view name = side.name();
+    std::optional<BorderLine>* line = name == "w:top"                         ? &t.top
+                                      : name == "w:left" || name == "w:start" ? &t.left
+                                      : name == "w:bottom"                    ? &t.bottom
+                                      : name == "w:right" || name == "w:end"  ? &t.right
+                                      : name == "w:insideH"                   ? &t.inside_h
+                                      : name == "w:insideV"                   ? &t.inside_v
+                                                                              : nullptr;
+    if (line) *line = ParseBorder(side);
+  }
+  return t;
+}
+
+// w:tblpPr: a table floating beside the text. Anchors: "text" is the column (across) and the
+// paragraph (down); a missing vertical anchor is the margin, a missing horizontal one the column.
+Anchor ParseTablePosition(const pugi::xml_node& n) {
+  auto twips = [&](const char* name) { return std::strtod(n.attribute(name).value(), nullptr); };
+  auto anchor = [](const std::string& v, RelativeTo text, RelativeTo missing) {
+    if (v.empty()) return missing;
+    return v == "text" ? text : ParseRelativeTo(v);
+  };
+  Anchor f;
+  f.wrap = Wrap::Square;
+  f.dist_left = twips("w:leftFromText");
+  f.dist_right = twips("w:rightFromText");
+  f.dist_top = twips("w:topFromText");
+  f.dist_bottom = twips("w:bottomFromText");
+  f.horizontal.from = anchor(n.attribute("w:horzAnchor").value(), RelativeTo::Column, RelativeTo::Column);
+  f.vertical.from = anchor(n.attribute("w:vertAnchor").value(), RelativeTo::Paragraph, RelativeTo::Margin);
+  // An alignment (w:tblpXSpec, w:tblpYSpec) wins over the offset.
+  f.horizontal.offset = twips("w:tblpX");
+  f.vertical.offset = twips("w:tblpY");
+  f.horizontal.align = n.attribute("w:tblpXSpec").value();
+  const std::string y_spec = n.attribute("w:tblpYSpec").value();
+  if (y_spec != "inline") f.vertical.align = y_spec;
+  return f;
 }
 
 std::string WidthType(const pugi::xml_node& n) {
@@ -328,7 +372,12 @@ TableProps ParseTableProps(const pugi::xml_node& tblpr) {
   }
   if (pugi::xml_node jc = tblpr.child("w:jc")) t.jc = ParseJc(Val(jc));
   if (pugi::xml_node ind = tblpr.child("w:tblInd")) t.indent = Measure(ind.attribute("w:w").value());
-  if (pugi::xml_node b = tblpr.child("w:tblBorders")) t.borders_xml = ToXml(b);
+  if (pugi::xml_node b = tblpr.child("w:tblBorders")) {
+    t.borders = ParseTableBorders(b);
+    t.borders_xml = ToXml(b);
+  }
+  if (pugi::xml_node p = tblpr.find_node([](const pugi::xml_node& n) { return std::strcmp(n.name(), "w:tblpPr") == 0; }))
+    t.position = ParseTablePosition(p);
   if (tblpr) t.raw_xml = ToXml(tblpr);
   return t;
 }
@@ -361,7 +410,10 @@ CellProps ParseCellProps(const pugi::xml_node& tcpr) {
     c.v_merge = std::string_view(Val(vm)) == "restart" ? VMerge::Restart : VMerge::Continue;
   if (pugi::xml_node shd = tcpr.child("w:shd")) c.shading = ParseShading(shd);
   c.v_align = Val(tcpr.child("w:vAlign"));
-  if (pugi::xml_node b = tcpr.child("w:tcBorders")) c.borders_xml = ToXml(b);
+  if (pugi::xml_node b = tcpr.child("w:tcBorders")) {
+    c.borders = ParseTableBorders(b);
+    c.borders_xml = ToXml(b);
+  }
   c.raw_xml = ToXml(tcpr);
   return c;
 }

@@ -184,6 +184,26 @@ void SectionChildren(OrderedChildren& kids, const SectionProps& s, RawChildren& 
   if (!s.raw_xml.empty()) kids.AddKept(raw.Of(s.raw_xml), kModelled);
 }
 
+// w:tblBorders or w:tcBorders: as read when it was, else from the borders stated.
+void AddTableBorders(OrderedChildren& kids, const char* name, const TableBorders& b, const std::string& as_read,
+                     RawChildren& raw) {
+  if (!as_read.empty()) {
+    kids.Add(name, raw.Note(as_read));
+    return;
+  }
+  if (b.Empty()) return;
+  kids.Add(name, Generated([&](XmlWriter& w) {
+             w.Open(name);
+             Border(w, "w:top", b.top);
+             Border(w, "w:left", b.left);
+             Border(w, "w:bottom", b.bottom);
+             Border(w, "w:right", b.right);
+             Border(w, "w:insideH", b.inside_h);
+             Border(w, "w:insideV", b.inside_v);
+             w.Close(name);
+           }));
+}
+
 void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw) {
   if (t.style) kids.Add("w:tblStyle", Generated([&](XmlWriter& w) { w.Val("w:tblStyle", *t.style); }));
   if (t.width || t.width_type != "auto")
@@ -195,7 +215,7 @@ void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw)
     kids.Add("w:tblInd", Generated([&](XmlWriter& w) {
                w.Open("w:tblInd").Attr("w:w", *t.indent).Attr("w:type", "dxa").Close("w:tblInd");
              }));
-  if (!t.borders_xml.empty()) kids.Add("w:tblBorders", raw.Note(t.borders_xml));
+  AddTableBorders(kids, "w:tblBorders", t.borders, t.borders_xml, raw);
   static const std::set<std::string_view> kModelled = {"w:tblStyle", "w:tblW",       "w:jc",
                                                        "w:tblInd",   "w:tblBorders", "w:tblPrChange"};
   if (!t.raw_xml.empty()) kids.AddKept(raw.Of(t.raw_xml), kModelled);
@@ -225,7 +245,7 @@ void CellChildren(OrderedChildren& kids, const CellProps& c, RawChildren& raw) {
   if (c.grid_span > 1) kids.Add("w:gridSpan", Generated([&](XmlWriter& w) { w.Val("w:gridSpan", c.grid_span); }));
   if (c.v_merge == VMerge::Restart) kids.Add("w:vMerge", "<w:vMerge w:val=\"restart\"/>");
   if (c.v_merge == VMerge::Continue) kids.Add("w:vMerge", "<w:vMerge/>");
-  if (!c.borders_xml.empty()) kids.Add("w:tcBorders", raw.Note(c.borders_xml));
+  AddTableBorders(kids, "w:tcBorders", c.borders, c.borders_xml, raw);
   if (c.shading) kids.Add("w:shd", Generated([&](XmlWriter& w) { ShadingElement(w, *c.shading); }));
   if (!c.v_align.empty()) kids.Add("w:vAlign", Generated([&](XmlWriter& w) { w.Val("w:vAlign", c.v_align); }));
   static const std::set<std::string_view> kModelled = {"w:tcW",      "w:gridSpan", "w:vMerge",  "w:tcBorders",

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <pugixml.hpp>
 #include <tuple>
 #include <unordered_map>
 
@@ -257,7 +256,7 @@ std::uint32_t ParseHex(const char* s, std::uint32_t fallback) {
   return (end && *end == 0) ? static_cast<std::uint32_t>(v) : fallback;
 }
 
-// The borders of a w:tblBorders or w:tcBorders element, by edge name.
+// The borders of a table or a cell, by edge name ("top", "left", "insideH", ...).
 struct EdgeSet {
   std::map<std::string, Line> edges;
   std::optional<Line> Get(const std::string& name) const {
@@ -267,26 +266,17 @@ struct EdgeSet {
   }
 };
 
-EdgeSet ParseBordersXml(const std::string& xml) {
+EdgeSet EdgesOf(const model::TableBorders& b) {
   EdgeSet set;
-  if (xml.empty()) return set;
-  pugi::xml_document d;
-  if (!d.load_string(xml.c_str())) return set;
-  for (pugi::xml_node edge : d.first_child().children()) {
-    std::string name = edge.name();
-    if (auto colon = name.find(':'); colon != std::string::npos) name = name.substr(colon + 1);
-    if (name == "start") name = "left";
-    if (name == "end") name = "right";
-    Line l;
-    std::string val = edge.attribute("w:val").as_string("none");
-    if (val != "none" && val != "nil") {
-      l.present = true;
-      l.style = val;
-      l.width = std::max(edge.attribute("w:sz").as_int(4), 2) * 20.0 / 8.0;
-      l.space = edge.attribute("w:space").as_int(0) * 20.0;
-      l.rgb = ParseHex(edge.attribute("w:color").as_string(), 0);
-    }
-    set.edges[name] = l;
+  const std::pair<const char*, const std::optional<model::BorderLine>*> sides[] = {
+      {"top", &b.top},           {"left", &b.left},           {"bottom", &b.bottom},
+      {"right", &b.right},       {"insideH", &b.inside_h},    {"insideV", &b.inside_v}};
+  for (const auto& [name, line] : sides) {
+    if (!*line) continue;
+    // A table's or cell's line of no stated width is half a point wide.
+    model::BorderLine stated = **line;
+    if (stated.size == 0) stated.size = 4;
+    set.edges[name] = FromBorder(stated);
   }
   return set;
 }
@@ -357,7 +347,7 @@ class Source {
           authors_[m->author] = kAuthorColors[n % std::size(kAuthorColors)];
         }
     });
-    mirror_margins_ = doc.defs->settings.raw_xml.find("mirrorMargins") != std::string::npos;
+    mirror_margins_ = doc.defs->settings.mirror_margins;
   }
 
   const model::Story& story() const { return doc_.main; }
@@ -480,7 +470,7 @@ class Source {
     if (!row.table) return {};
     auto it = table_borders_.find(row.table.get());
     if (it != table_borders_.end()) return it->second;
-    EdgeSet set = ParseBordersXml(resolver_.Table(*row.table).borders_xml);
+    EdgeSet set = EdgesOf(resolver_.Table(*row.table).borders);
     table_borders_[row.table.get()] = set;
     return set;
   }
@@ -538,18 +528,8 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
 // The picture of an object as a cairo surface (null when it is not a PNG or JPEG image).
 cairo_surface_t* DecodePicture(const model::ObjectData& obj) {
   const model::PartData* part = nullptr;
-  // The blip's relationship names the picture; otherwise the first image part will do.
-  for (const char* attr : {"r:embed=\"", "r:id=\""}) {
-    std::size_t at = obj.xml.find(attr);
-    if (at == std::string::npos) continue;
-    at += std::strlen(attr);
-    std::size_t end = obj.xml.find('"', at);
-    auto it = obj.parts.find(obj.xml.substr(at, end - at));
-    if (it != obj.parts.end()) {
-      part = &it->second;
-      break;
-    }
-  }
+  // The picture's relationship names it; otherwise the first image part will do.
+  if (auto it = obj.parts.find(obj.picture); it != obj.parts.end()) part = &it->second;
   if (!part)
     for (const auto& [id, p] : obj.parts)
       if (p.content_type.rfind("image/", 0) == 0) {
@@ -1182,7 +1162,7 @@ class PageDrawer {
       if (!rm || !rm->row) continue;
       EdgeSet table = src_.TableBorders(*rm->row);
       EdgeSet own;
-      if (const model::MarkProps* cm = src_.MarkAt(c.mark); cm && cm->cell) own = ParseBordersXml(cm->cell->borders_xml);
+      if (const model::MarkProps* cm = src_.MarkAt(c.mark); cm && cm->cell) own = EdgesOf(cm->cell->borders);
       bool first_cell = !PreviousCellInRow(i);
       bool last_cell = !NextCellInRow(i);
       bool first_row = src_.PreviousRow(c.row, c.depth) < 0;
