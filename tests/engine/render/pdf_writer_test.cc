@@ -492,6 +492,7 @@ TEST(Pictures, AnInlinePngIsDrawnInItsPlace) {
   obj->height_emu = 457200;
   obj->xml = "<w:drawing><a:blip r:embed=\"rId9\"/></w:drawing>";
   obj->parts["rId9"] = {"word/media/image1.png", "image/png", RedPng(40, 20)};
+  obj->picture = "rId9";
   attrs->object = obj;
   doc.main.Erase(at, at + 1);
   doc.main.Insert(at, model::Story(std::u16string(1, model::kObjectChar), attrs));
