@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "engine/ooxml/read_drawing.h"
 #include "engine/ooxml/read_props.h"
 
 namespace engine::ooxml {
@@ -812,41 +813,14 @@ class StoryReader::Impl {
 
   std::shared_ptr<const ObjectData> Object(const pugi::xml_node& el) {
     auto obj = std::make_shared<ObjectData>();
-    // Extent: DrawingML wp:extent, else the VML shape's style.
-    std::vector<pugi::xml_node> stack{el};
-    bool sized = false;
-    while (!stack.empty()) {
-      pugi::xml_node n = stack.back();
-      stack.pop_back();
-      if (!sized && Is(n, "wp:extent")) {
-        obj->width_emu = std::strtoll(n.attribute("cx").value(), nullptr, 10);
-        obj->height_emu = std::strtoll(n.attribute("cy").value(), nullptr, 10);
-        sized = true;
-      } else if (!sized && (Is(n, "v:shape") || Is(n, "v:rect") || Is(n, "v:roundrect") || Is(n, "v:oval"))) {
-        std::string style = n.attribute("style").value();
-        obj->width_emu = VmlLength(style, "width");
-        obj->height_emu = VmlLength(style, "height");
-        sized = obj->width_emu > 0 || obj->height_emu > 0;
-      }
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        if (std::strncmp(a.name(), "r:", 2) != 0) continue;
-        std::string id = a.value();
-        auto it = rels_.find(id);
-        if (it == rels_.end() || obj->parts.count(id) || obj->external_targets.count(id)) continue;
-        if (it->second.external) {
-          obj->external_targets[id] = it->second.target;
-        } else if (!it->second.target.empty() && package_.Has(it->second.target)) {
-          try {
-            obj->parts[id] = PartData{it->second.target, package_.ContentType(it->second.target),
-                                      package_.Read(it->second.target)};
-          } catch (const InputError& e) {
-            sink_.Add(e.part, std::string("object part not kept: ") + e.what());
-          }
-        }
-      }
-      for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
-        if (c.type() == pugi::node_element) stack.push_back(c);
-    }
+    std::tie(obj->width_emu, obj->height_emu) = ObjectExtent(el);
+    KeepObjectParts(el, *obj);
+    el.find_node([&](const pugi::xml_node& n) {
+      KeepObjectParts(n, *obj);
+      return false;
+    });
+    obj->anchor = ParseAnchor(el, obj->width_emu, obj->height_emu);
+    obj->picture = PictureRelationship(el, *obj);
     // The element with the namespaces of its part declared on it, so that it stands alone.
     pugi::xml_document copy;
     pugi::xml_node root = copy.append_copy(el);
@@ -856,18 +830,24 @@ class StoryReader::Impl {
     return obj;
   }
 
-  static std::int64_t VmlLength(const std::string& style, const char* key) {
-    std::size_t at = 0;
-    while ((at = style.find(key, at)) != std::string::npos) {
-      bool start = at == 0 || style[at - 1] == ';' || style[at - 1] == ' ';
-      std::size_t colon = at + std::strlen(key);
-      if (start && colon < style.size() && style[colon] == ':') {
-        std::optional<Twips> tw = Measure(style.substr(colon + 1, style.find(';', colon) - colon - 1).c_str());
-        return tw ? static_cast<std::int64_t>(*tw) * 635 : 0;
+  // The parts and external targets the relationship attributes (r:...) of `n` name.
+  void KeepObjectParts(const pugi::xml_node& n, ObjectData& obj) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      if (std::strncmp(a.name(), "r:", 2) != 0) continue;
+      std::string id = a.value();
+      auto it = rels_.find(id);
+      if (it == rels_.end() || obj.parts.count(id) || obj.external_targets.count(id)) continue;
+      if (it->second.external) {
+        obj.external_targets[id] = it->second.target;
+      } else if (!it->second.target.empty() && package_.Has(it->second.target)) {
+        try {
+          obj.parts[id] = PartData{it->second.target, package_.ContentType(it->second.target),
+                                   package_.Read(it->second.target)};
+        } catch (const InputError& e) {
+          sink_.Add(e.part, std::string("object part not kept: ") + e.what());
+        }
       }
-      at = colon;
     }
-    return 0;
   }
 
   Package& package_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace engine::render {
 
@@ -35,6 +36,20 @@ std::optional<Line> EdgeSet::Get(const std::string& name) const {
   auto it = edges.find(name);
   if (it == edges.end()) return std::nullopt;
   return it->second;
+}
+
+EdgeSet EdgesOf(const model::TableBorders& b) {
+  EdgeSet set;
+  const std::pair<const char*, const std::optional<model::BorderLine>*> sides[] = {
+      {"top", &b.top},           {"left", &b.left},           {"bottom", &b.bottom},
+      {"right", &b.right},       {"insideH", &b.inside_h},    {"insideV", &b.inside_v}};
+  for (const auto& [name, line] : sides) {
+    if (!*line) continue;
+    model::BorderLine stated = **line;
+    if (stated.size == 0) stated.size = 4;
+    set.edges[name] = FromBorder(stated);
+  }
+  return set;
 }
 
 }  // namespace engine::render

@@ -1,6 +1,6 @@
 #pragma once
 // Private to render: border lines as the drawing needs them (style, width, distance, colour in
-// twips and RGB), from the model's paragraph borders.
+// twips and RGB), from the model's paragraph, table and cell borders.
 
 #include <cstdint>
 #include <map>
@@ -29,11 +29,13 @@ Line FromBorder(const std::optional<model::BorderLine>& b);
 // 0xRRGGBB of a hex colour ("FF0000"); `fallback` for "", "auto" or anything that is not hex.
 std::uint32_t ParseHex(const char* s, std::uint32_t fallback);
 
-// The borders of a w:tblBorders or w:tcBorders element, by edge name ("start" and "end" read
-// as "left" and "right").
+// The borders of a table or a cell, by edge name ("top", "left", "insideH", ...).
 struct EdgeSet {
   std::map<std::string, Line> edges;
   std::optional<Line> Get(const std::string& name) const;
 };
+
+// The sides that `b` states; a side of no stated width is half a point wide.
+EdgeSet EdgesOf(const model::TableBorders& b);
 
 }  // namespace engine::render

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/render/raw_xml.h"
 
 namespace engine::render {
 
@@ -47,6 +46,15 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
   std::memcpy(data, r->bytes->data() + r->at, length);
   r->at += length;
   return CAIRO_STATUS_SUCCESS;
+}
+
+// The image part an object draws: the one its picture relationship names, else its first
+// image part; null when it has none.
+const model::PartData* PicturePart(const model::ObjectData& obj) {
+  if (auto it = obj.parts.find(obj.picture); it != obj.parts.end()) return &it->second;
+  for (const auto& [id, p] : obj.parts)
+    if (p.content_type.rfind("image/", 0) == 0) return &p;
+  return nullptr;
 }
 
 // The picture of an object as a cairo surface (null when it is not a PNG or JPEG image).

@@ -1,6 +1,5 @@
 #include "engine/render/source.h"
 
-#include "engine/render/raw_xml.h"
 #include "engine/render/revision_style.h"
 
 namespace engine::render {
@@ -17,7 +16,7 @@ Source::Source(const model::Document& doc) : doc_(doc), resolver_(doc.defs) {
         authors_[m->author] = kAuthorColors[n % std::size(kAuthorColors)];
       }
   });
-  mirror_margins_ = doc.defs->settings.raw_xml.find("mirrorMargins") != std::string::npos;
+  mirror_margins_ = doc.defs->settings.mirror_margins;
 }
 
 bool Source::FromMain(const layout::LaidOutLine& line) const {
@@ -131,7 +130,7 @@ EdgeSet Source::TableBorders(const model::RowProps& row) {
   if (!row.table) return {};
   auto it = table_borders_.find(row.table.get());
   if (it != table_borders_.end()) return it->second;
-  EdgeSet set = ParseBordersXml(resolver_.Table(*row.table).borders_xml);
+  EdgeSet set = EdgesOf(resolver_.Table(*row.table).borders);
   table_borders_[row.table.get()] = set;
   return set;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/render/borders.h"
-#include "engine/render/raw_xml.h"
 #include "engine/render/rules.h"
 
 namespace engine::render {
@@ -136,7 +135,7 @@ void TableCells::DrawBorders(cairo_t* cr, Source& src) const {
     if (!rm || !rm->row) continue;
     EdgeSet table = src.TableBorders(*rm->row);
     EdgeSet own;
-    if (const model::MarkProps* cm = src.MarkAt(c.mark); cm && cm->cell) own = ParseBordersXml(cm->cell->borders_xml);
+    if (const model::MarkProps* cm = src.MarkAt(c.mark); cm && cm->cell) own = EdgesOf(cm->cell->borders);
     bool first_cell = !PreviousCellInRow(i, src);
     bool last_cell = !NextCellInRow(i, src);
     bool first_row = src.PreviousRow(c.row, c.depth) < 0;

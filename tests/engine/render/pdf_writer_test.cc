@@ -10,6 +10,7 @@
 #include "engine/layout/fonts.h"
 #include "engine/layout/text_layout.h"
 #include "engine/model/fixture.h"
+#include "engine/ooxml/model_from_xml.h"
 #include "engine/render/pdf_tools.h"
 
 namespace {
@@ -381,7 +382,7 @@ TEST(Borders, TwoBoxedParagraphsShareOneBox) {
 // Gives every row of the document's one table `borders` (a w:tblBorders element).
 void SetTableBorders(model::Document& doc, const std::string& borders) {
   auto table = std::make_shared<model::TableProps>();
-  table->borders_xml = borders;
+  table->borders = test_ooxml::TableFromXml("<w:tblPr>" + borders + "</w:tblPr>").borders;
   doc.main.MapAttrs(0, doc.main.Length(), [&](const model::AttrPtr& a) -> model::AttrPtr {
     if (!a->mark || a->mark->kind != model::MarkKind::Row) return a;
     auto copy = std::make_shared<model::Attributes>(*a);
@@ -500,6 +501,7 @@ TEST(Pictures, AnInlinePngIsDrawnInItsPlace) {
   obj->height_emu = 457200;
   obj->xml = "<w:drawing><a:blip r:embed=\"rId9\"/></w:drawing>";
   obj->parts["rId9"] = {"word/media/image1.png", "image/png", RedPng(40, 20)};
+  obj->picture = "rId9";
   attrs->object = obj;
   doc.main.Erase(at, at + 1);
   doc.main.Insert(at, model::Story(std::u16string(1, model::kObjectChar), attrs));
