@@ -7,13 +7,12 @@
 
 namespace engine::render {
 
-// Word's values for the revision-mark options and colour indices.
-inline constexpr std::int32_t kInsertedMarkNone = 0, kInsertedMarkBold = 1, kInsertedMarkItalic = 2,
-                              kInsertedMarkUnderline = 3, kInsertedMarkDoubleUnderline = 4;
+// Word's values for the revision-mark options and colour indices. Inserted text and text with
+// changed formatting take the same emphasis marks.
+inline constexpr std::int32_t kEmphasisMarkNone = 0, kEmphasisMarkBold = 1, kEmphasisMarkItalic = 2,
+                              kEmphasisMarkUnderline = 3, kEmphasisMarkDoubleUnderline = 4;
 inline constexpr std::int32_t kDeletedMarkHidden = 0, kDeletedMarkStrikeThrough = 1, kDeletedMarkCaret = 2,
                               kDeletedMarkPound = 3;
-inline constexpr std::int32_t kPropertiesMarkNone = 0, kPropertiesMarkBold = 1, kPropertiesMarkItalic = 2,
-                              kPropertiesMarkUnderline = 3, kPropertiesMarkDoubleUnderline = 4;
 inline constexpr std::int32_t kLinesMarkNone = 0, kLinesMarkLeftBorder = 1, kLinesMarkRightBorder = 2,
                               kLinesMarkOutsideBorder = 3;
 inline constexpr std::int32_t kColorByAuthor = -1, kColorAuto = 0, kColorBlack = 1, kColorBlue = 2,
@@ -23,11 +22,11 @@ inline constexpr std::int32_t kColorByAuthor = -1, kColorAuto = 0, kColorBlack =
 // in red, changed formatting double-underlined and changed lines barred in the outside margin,
 // both in the automatic colour.
 struct RevisionMarks {
-  std::int32_t inserted_text_mark = kInsertedMarkUnderline;
+  std::int32_t inserted_text_mark = kEmphasisMarkUnderline;
   std::int32_t inserted_text_color = kColorBlue;
   std::int32_t deleted_text_mark = kDeletedMarkStrikeThrough;
   std::int32_t deleted_text_color = kColorRed;
-  std::int32_t revised_properties_mark = kPropertiesMarkDoubleUnderline;
+  std::int32_t revised_properties_mark = kEmphasisMarkDoubleUnderline;
   std::int32_t revised_properties_color = kColorAuto;
   std::int32_t revised_lines_mark = kLinesMarkOutsideBorder;
   std::int32_t revised_lines_color = kColorAuto;
