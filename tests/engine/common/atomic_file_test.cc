@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"no_name", false, false, "", WriteStage::Target, "no file name given", nullptr}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+TEST(AtomicFileName, ATargetNameNearTheLengthLimitStillWorks) {
+  const fs::path dir = fs::temp_directory_path() / ("mirabend-long-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / (std::string(250, 'n') + ".pdf")).string();  // 254 of 255 bytes
+  EXPECT_EQ(engine::WriteFileAtomically(path, "new", false), std::nullopt);
+  EXPECT_EQ(WordIn(path), "new");
+  fs::remove_all(dir);
+}
+
 TEST(CheckTarget, RefusesWhatTheWriteWouldRefuse) {
   const fs::path dir = fs::temp_directory_path() / ("mirabend-check-" + std::to_string(::getpid()));
   fs::create_directories(dir);
