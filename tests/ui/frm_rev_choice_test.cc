@@ -133,7 +133,9 @@ TEST(FrmRevChoice, EveryLetterIsOneControlsAndStandsInItsCaption) {
     seen += c->accelerator;
     EXPECT_NE(ui::AcceleratorIndex(*c), std::string::npos);
     // A label's letter is for the box it names.
-    if (c->Kind() == ui::ControlKind::Label) EXPECT_NE(f.form.Find(c->names), nullptr);
+    if (c->Kind() == ui::ControlKind::Label) {
+      EXPECT_NE(f.form.Find(c->names), nullptr);
+    }
   }
   // The options, the three boxes and the three buttons.
   EXPECT_EQ(seen.size(), 10u);

@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 #include "engine/ooxml/docx_reader.h"
+#include "support/corpus.h"
 
 namespace {
 
 using engine::ooxml::ReadDocx;
-
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> out;
-  std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
-  std::string line;
-  std::getline(manifest, line);  // header
-  while (std::getline(manifest, line)) {
-    std::string file = line.substr(0, line.find('\t'));
-    if (!file.empty()) out.push_back(file);
-  }
-  return out;
-}
 
 class Corpus : public testing::TestWithParam<std::string> {};
 
@@ -66,12 +55,6 @@ TEST_P(Corpus, ReadsAlikeInPieces) {
   EXPECT_EQ(engine::model::Dump(*pieces.document), engine::model::Dump(*whole.document));
 }
 
-std::string CaseName(const testing::TestParamInfo<std::string>& info) {
-  std::string s;
-  for (char c : info.param) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return s + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(All, Corpus, testing::ValuesIn(CorpusFiles()), CaseName);
+INSTANTIATE_TEST_SUITE_P(All, Corpus, testing::ValuesIn(test_support::CorpusFiles()), test_support::FileCaseName);
 
 }  // namespace
