@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "engine/model/text.h"
 #include "engine/ooxml/read_drawing.h"
 #include "engine/ooxml/read_props.h"
 
@@ -29,40 +30,17 @@ namespace {
 
 bool Is(const pugi::xml_node& n, const char* name) { return std::strcmp(n.name(), name) == 0; }
 
-// Input is checked UTF-8; code points beyond the BMP become surrogate pairs. Line ends become
-// spaces; other control characters are dropped.
-void AppendUtf8(std::u16string& out, const char* s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    std::uint32_t c = *p;
-    int extra = 0;
-    if (c < 0x80) {
-      ++p;
-    } else {
-      if ((c & 0xE0) == 0xC0) {
-        c &= 0x1F;
-        extra = 1;
-      } else if ((c & 0xF0) == 0xE0) {
-        c &= 0x0F;
-        extra = 2;
-      } else {
-        c &= 0x07;
-        extra = 3;
-      }
-      ++p;
-      for (int k = 0; k < extra && (*p & 0xC0) == 0x80; ++k) c = (c << 6) | (*p++ & 0x3F);
-    }
+// Input is checked UTF-8, but for character references to what is no character (a surrogate):
+// those are dropped. Line ends become spaces; other control characters are dropped.
+void AppendText(std::u16string& out, std::string_view s) {
+  constexpr char32_t kNoCharacter = 0x110000;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = NextCodePoint(s, i, kNoCharacter);
     if (c == '\r' || c == '\n') c = ' ';
     // Other control characters (written as character references) would pass for the marks,
     // objects and breaks that the story codes with them: they are not text.
-    if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) continue;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
+    if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF || c == kNoCharacter) continue;
+    AppendUtf16(out, c);
   }
 }
 
@@ -708,7 +686,7 @@ class StoryReader::Impl {
       if (Is(n, "w:t") || Is(n, "w:delText") || Is(n, "m:t")) {
         if (!Visible()) continue;
         scratch_.clear();
-        AppendUtf8(scratch_, n.child_value());
+        AppendText(scratch_, n.child_value());
         Emit(scratch_, text_attrs());
       } else if (Is(n, "w:tab") || Is(n, "w:ptab")) {
         put(kTab);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model/text.h"
 #include "engine/ooxml/package.h"
 
 namespace engine::ooxml {
@@ -69,43 +70,6 @@ void ThrowAt(const std::string& part, const std::string& text, std::size_t offse
     }
   }
   throw InputError(part, what + " at line " + std::to_string(line) + ", column " + std::to_string(col));
-}
-
-// Offset of the first byte that is not well-formed UTF-8, or npos.
-std::size_t InvalidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t n = s.size(), i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return i;
-    }
-    if (i + len > n) return i;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return i;
-    i += len;
-  }
-  return std::string_view::npos;
 }
 
 std::string Canonical(const Scope& scope, std::string_view written) {
@@ -184,7 +148,7 @@ std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, co
   bool utf16 = text.size() >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) ||
                                     (static_cast<unsigned char>(text[0]) == 0xFE && static_cast<unsigned char>(text[1]) == 0xFF));
   if (!utf16) {
-    std::size_t bad = InvalidUtf8(text);
+    std::size_t bad = model::InvalidUtf8(text);
     if (bad != std::string_view::npos) ThrowAt(part, text, bad, "invalid UTF-8");
   }
   // The DOCTYPE is parsed only to be refused: entities are never expanded.

@@ -20,9 +20,8 @@ bool XmlChar(std::uint32_t cp) {
 }  // namespace
 
 void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t c = text[i];
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = model::NextCodePoint(text, i);
     switch (c) {
       case '&': out += "&amp;"; continue;
       case '<': out += "&lt;"; continue;
@@ -48,19 +47,7 @@ void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
       out += static_cast<char>(c);
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-        model::AppendUtf8(out, cp);
-        continue;
-      }
-      c = kReplacement;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = kReplacement;
-    } else if (!XmlChar(c)) {
-      c = kReplacement;
-    }
+    if (!XmlChar(c)) c = kReplacement;
     model::AppendUtf8(out, c);
   }
 }
