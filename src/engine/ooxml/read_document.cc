@@ -10,6 +10,7 @@
 #include "engine/model/text.h"
 #include "engine/ooxml/read_drawing.h"
 #include "engine/ooxml/read_props.h"
+#include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
 
@@ -792,11 +793,7 @@ class StoryReader::Impl {
   std::shared_ptr<const ObjectData> Object(const pugi::xml_node& el) {
     auto obj = std::make_shared<ObjectData>();
     std::tie(obj->width_emu, obj->height_emu) = ObjectExtent(el);
-    KeepObjectParts(el, *obj);
-    el.find_node([&](const pugi::xml_node& n) {
-      KeepObjectParts(n, *obj);
-      return false;
-    });
+    ForEachElement(el, [&](const pugi::xml_node& n) { KeepObjectParts(n, *obj); });
     obj->anchor = ParseAnchor(el, obj->width_emu, obj->height_emu);
     obj->picture = PictureRelationship(el, *obj);
     // The element with the namespaces of its part declared on it, so that it stands alone.

@@ -140,6 +140,54 @@ const char* LocalName(const char* name) {
   return colon ? colon + 1 : name;
 }
 
+namespace {
+
+// One walk over the elements: the nesting bound, namespace declarations, renaming to the
+// canonical prefixes.
+class NamespaceWalk : public pugi::xml_tree_walker {
+ public:
+  NamespaceWalk(const std::string& part, const ReadLimits& limits, XmlPart& out)
+      : part_(part), limits_(limits), out_(out) {}
+
+  // `node` at `depth` (the root element is 1), after every element before it in document order.
+  void Visit(pugi::xml_node node, int depth) {
+    while (!scope_owner_.empty() && scope_owner_.back() >= depth) {
+      scope_owner_.pop_back();
+      scopes_.pop_back();
+    }
+    if (depth > limits_.max_depth)
+      throw InputError(part_, "elements nested deeper than " + std::to_string(limits_.max_depth) + " levels");
+    Scope inner;
+    if (Declarations(node, scopes_.back(), inner, out_.strict)) {
+      scopes_.push_back(std::move(inner));
+      scope_owner_.push_back(depth);
+      if (depth == 1) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+          const char* n = a.name();
+          if (std::strncmp(n, "xmlns:", 6) != 0) continue;
+          out_.root_namespaces.emplace_back(Canonical(scopes_.back(), n + 6), a.value());
+        }
+      }
+    }
+    if (!scopes_.back().identity) Rename(node, scopes_.back());
+  }
+
+  bool for_each(pugi::xml_node& node) override {
+    // depth() counts from the root element's children, at 0.
+    if (node.type() == pugi::node_element) Visit(node, depth() + 2);
+    return true;
+  }
+
+ private:
+  const std::string& part_;
+  const ReadLimits& limits_;
+  XmlPart& out_;
+  std::vector<Scope> scopes_ = std::vector<Scope>(1);
+  std::vector<int> scope_owner_;  // depth at which each scope beyond the first was pushed
+};
+
+}  // namespace
+
 std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, const ReadLimits& limits) {
   auto out = std::make_unique<XmlPart>();
   out->name = part;
@@ -161,54 +209,9 @@ std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, co
     if (n.type() == pugi::node_doctype) throw InputError(part, "document type declaration (DTD) refused");
   if (!out->doc.document_element()) throw InputError(part, "malformed XML (no root element)");
 
-  // One iterative walk: nesting bound, namespace declarations, renaming.
-  std::vector<Scope> scopes(1);
-  std::vector<std::size_t> scope_owner;  // depth at which each scope beyond the first was pushed
-  pugi::xml_node node = out->doc.document_element();
-  int depth = 1;
-  while (node) {
-    if (depth > limits.max_depth)
-      throw InputError(part, "elements nested deeper than " + std::to_string(limits.max_depth) + " levels");
-    Scope inner;
-    if (Declarations(node, scopes.back(), inner, out->strict)) {
-      scopes.push_back(std::move(inner));
-      scope_owner.push_back(static_cast<std::size_t>(depth));
-      if (depth == 1) {
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-          const char* n = a.name();
-          if (std::strncmp(n, "xmlns:", 6) != 0) continue;
-          out->root_namespaces.emplace_back(Canonical(scopes.back(), n + 6), a.value());
-        }
-      }
-    }
-    if (!scopes.back().identity) Rename(node, scopes.back());
-    // Next element in document order.
-    pugi::xml_node child = node.first_child();
-    while (child && child.type() != pugi::node_element) child = child.next_sibling();
-    if (child) {
-      node = child;
-      ++depth;
-      continue;
-    }
-    for (;;) {
-      while (!scope_owner.empty() && scope_owner.back() == static_cast<std::size_t>(depth)) {
-        scope_owner.pop_back();
-        scopes.pop_back();
-      }
-      pugi::xml_node next = node.next_sibling();
-      while (next && next.type() != pugi::node_element) next = next.next_sibling();
-      if (next) {
-        node = next;
-        break;
-      }
-      node = node.parent();
-      --depth;
-      if (depth == 0 || !node || node.type() != pugi::node_element) {
-        node = pugi::xml_node();
-        break;
-      }
-    }
-  }
+  NamespaceWalk walk(part, limits, *out);
+  walk.Visit(out->doc.document_element(), 1);
+  out->doc.document_element().traverse(walk);
   return out;
 }
 

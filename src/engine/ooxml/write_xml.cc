@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/model/text.h"
+#include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
 namespace {
@@ -130,19 +131,10 @@ void CollectPrefixes(const pugi::xml_node& root, std::set<std::string>& prefixes
     if (p == "xmlns" || p == "xml") return;
     prefixes.emplace(p);
   };
-  for (pugi::xml_node n = root; n;) {
-    if (n.type() == pugi::node_element) {
-      add(n.name());
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) add(a.name());
-    }
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && n != root && !n.next_sibling()) n = n.parent();
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
+  ForEachElement(root, [&](const pugi::xml_node& n) {
+    add(n.name());
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) add(a.name());
+  });
 }
 
 std::string RootNamespaces(const std::set<std::string>& extra_prefixes) {
@@ -175,19 +167,13 @@ bool RefersToRelationship(const pugi::xml_node& root) {
   std::set<std::string> prefixes;
   CollectPrefixes(root, prefixes);
   if (!prefixes.count("r")) return false;
-  for (pugi::xml_node n = root; n;) {
-    if (n.type() == pugi::node_element)
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        if (std::strncmp(a.name(), "r:", 2) == 0) return true;
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && n != root && !n.next_sibling()) n = n.parent();
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
-  return false;
+  auto refers = [](const pugi::xml_node& n) {
+    if (n.type() != pugi::node_element) return false;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+      if (std::strncmp(a.name(), "r:", 2) == 0) return true;
+    return false;
+  };
+  return refers(root) || root.find_node(refers);
 }
 
 std::string NodeXml(const pugi::xml_node& node) {
