@@ -22,13 +22,9 @@ std::string ShowText(const Story& story, Span span) {
   constexpr int kMax = 80;
   std::u16string text = story.Text(span.start, std::min<Pos>(span.end, span.start + 2 * kMax + 2));
   std::vector<char32_t> chars;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    Pos at = span.start + static_cast<Pos>(i);
+  for (std::size_t i = 0; i < text.size();) {
+    const Pos at = span.start + static_cast<Pos>(i);
+    char32_t c = NextCodePoint(text, i);
     const bool row_mark = c == kCellOrRowMark && story.AttrsAt(at)->mark && story.AttrsAt(at)->mark->kind == MarkKind::Row;
     if (char32_t glyph = c < 0x10000 ? MarkGlyph(static_cast<char16_t>(c), row_mark) : 0)
       c = glyph;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/ooxml/read_document_impl.h"
 #include "engine/ooxml/read_props.h"
+#include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
 
@@ -13,8 +15,6 @@ using namespace engine::model;
 namespace {
 
 constexpr double kEmuPerTwip = 635;
-
-bool Is(const pugi::xml_node& n, const char* name) { return std::strcmp(n.name(), name) == 0; }
 
 // The first element named `name` under `root`, in document order.
 pugi::xml_node Find(const pugi::xml_node& root, const char* name) {
@@ -228,6 +228,43 @@ std::string PictureRelationship(const pugi::xml_node& el, const ObjectData& obj)
     if (a && obj.parts.count(a.value())) return a.value();
   }
   return {};
+}
+
+// ---- the objects of a story ------------------------------------------------------------
+
+std::shared_ptr<const ObjectData> StoryReader::Impl::Object(const pugi::xml_node& el) {
+  auto obj = std::make_shared<ObjectData>();
+  std::tie(obj->width_emu, obj->height_emu) = ObjectExtent(el);
+  ForEachElement(el, [&](const pugi::xml_node& n) { KeepObjectParts(n, *obj); });
+  obj->anchor = ParseAnchor(el, obj->width_emu, obj->height_emu);
+  obj->picture = PictureRelationship(el, *obj);
+  // The element with the namespaces of its part declared on it, so that it stands alone.
+  pugi::xml_document copy;
+  pugi::xml_node root = copy.append_copy(el);
+  for (const auto& [prefix, uri] : part_.root_namespaces)
+    if (!root.attribute(("xmlns:" + prefix).c_str())) root.append_attribute(("xmlns:" + prefix).c_str()) = uri.c_str();
+  obj->xml = ToXml(root);
+  return obj;
+}
+
+// The parts and external targets the relationship attributes (r:...) of `n` name.
+void StoryReader::Impl::KeepObjectParts(const pugi::xml_node& n, ObjectData& obj) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    if (std::strncmp(a.name(), "r:", 2) != 0) continue;
+    std::string id = a.value();
+    auto it = rels_.find(id);
+    if (it == rels_.end() || obj.parts.count(id) || obj.external_targets.count(id)) continue;
+    if (it->second.external) {
+      obj.external_targets[id] = it->second.target;
+    } else if (!it->second.target.empty() && package_.Has(it->second.target)) {
+      try {
+        obj.parts[id] = PartData{it->second.target, package_.ContentType(it->second.target),
+                                 package_.Read(it->second.target)};
+      } catch (const InputError& e) {
+        sink_.Add(e.part, std::string("object part not kept: ") + e.what());
+      }
+    }
+  }
 }
 
 }  // namespace engine::ooxml

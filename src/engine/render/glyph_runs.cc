@@ -76,14 +76,8 @@ bool PerGlyphClusters(const GlyphRun& run, const std::vector<layout::Glyph>& ord
 
 std::string PdfText(std::u16string_view s) {
   std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = model::NextCodePoint(s, i);
     if (c == model::kNonBreakingHyphen) c = 0x2011;
     else if (c == model::kSoftHyphen) c = 0x00AD;
     else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = ' ';

@@ -2,20 +2,6 @@
 
 namespace engine::render {
 
-RevisionMarks RevisionMarks::FromOptions(const std::array<std::int32_t, 8>& v, bool show) {
-  RevisionMarks m;
-  m.inserted_text_mark = v[0];
-  m.inserted_text_color = v[1];
-  m.deleted_text_mark = v[2];
-  m.deleted_text_color = v[3];
-  m.revised_properties_mark = v[4];
-  m.revised_properties_color = v[5];
-  m.revised_lines_mark = v[6];
-  m.revised_lines_color = v[7];
-  m.show = show;
-  return m;
-}
-
 std::uint32_t ColorIndexRgb(std::int32_t index, std::uint32_t fallback) {
   static constexpr std::uint32_t kTable[] = {
       0x000000,  // 1 black

@@ -12,13 +12,13 @@ std::uint32_t MarkColor(std::int32_t index, const model::RevisionMark* mark, std
   return ColorIndexRgb(index, text_rgb);
 }
 
-// The emphasis of the inserted-text and the revised-properties marks.
+// The emphasis of the inserted and the revised-properties marks (their values agree).
 void ApplyEmphasis(RunStyle& st, std::int32_t mark) {
   switch (mark) {
-    case kEmphasisMarkBold: st.bold = true; break;
-    case kEmphasisMarkItalic: st.italic = true; break;
-    case kEmphasisMarkUnderline: st.underline = model::Underline::Single; break;
-    case kEmphasisMarkDoubleUnderline: st.underline = model::Underline::Double; break;
+    case kInsertedMarkBold: st.bold = true; break;
+    case kInsertedMarkItalic: st.italic = true; break;
+    case kInsertedMarkUnderline: st.underline = model::Underline::Single; break;
+    case kInsertedMarkDoubleUnderline: st.underline = model::Underline::Double; break;
     default: break;
   }
 }

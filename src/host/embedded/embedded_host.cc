@@ -708,10 +708,25 @@ class WindowObj : public WindowImpl {
 class OptionsObj : public OptionsImpl {
  public:
   explicit OptionsObj(HostPtr host) : host_(std::move(host)) {}
-  std::int32_t Get(RevisionOption o) override { return host_->app.options[static_cast<std::size_t>(o)]; }
-  void Set(RevisionOption o, std::int32_t v) override { host_->app.options[static_cast<std::size_t>(o)] = v; }
+  std::int32_t Get(RevisionOption o) override { return Field(o); }
+  void Set(RevisionOption o, std::int32_t v) override { Field(o) = v; }
 
  private:
+  std::int32_t& Field(RevisionOption o) {
+    engine::model::RevisionMarkOptions& m = host_->app.options;
+    switch (o) {
+      case RevisionOption::InsertedTextMark: return m.inserted_text_mark;
+      case RevisionOption::InsertedTextColor: return m.inserted_text_color;
+      case RevisionOption::DeletedTextMark: return m.deleted_text_mark;
+      case RevisionOption::DeletedTextColor: return m.deleted_text_color;
+      case RevisionOption::RevisedPropertiesMark: return m.revised_properties_mark;
+      case RevisionOption::RevisedPropertiesColor: return m.revised_properties_color;
+      case RevisionOption::RevisedLinesMark: return m.revised_lines_mark;
+      case RevisionOption::RevisedLinesColor: break;
+    }
+    return m.revised_lines_color;
+  }
+
   HostPtr host_;
 };
 
@@ -951,8 +966,14 @@ engine::model::DateTime Now() {
 
 EmbeddedHost::Impl::Impl(HostOptions o) : options(std::move(o)) {
   if (!options.clock) options.clock = Now;
-  app.options = {wdInsertedTextMarkUnderline, -1, wdDeletedTextMarkStrikeThrough, -1,
-                 wdRevisedPropertiesMarkNone, -1, wdRevisedLinesMarkOutsideBorder, wdAuto};
+  app.options = {.inserted_text_mark = wdInsertedTextMarkUnderline,
+                 .inserted_text_color = wdByAuthor,
+                 .deleted_text_mark = wdDeletedTextMarkStrikeThrough,
+                 .deleted_text_color = wdByAuthor,
+                 .revised_properties_mark = wdRevisedPropertiesMarkNone,
+                 .revised_properties_color = wdByAuthor,
+                 .revised_lines_mark = wdRevisedLinesMarkOutsideBorder,
+                 .revised_lines_color = wdAuto};
 }
 
 std::shared_ptr<Doc> EmbeddedHost::Impl::Active() const {
