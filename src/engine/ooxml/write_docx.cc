@@ -12,6 +12,7 @@
 #include "engine/ooxml/write_package.h"
 #include "engine/ooxml/write_parts.h"
 #include "engine/ooxml/write_story.h"
+#include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
 
@@ -70,40 +71,6 @@ std::string NotesXml(std::string_view root, std::string_view item, const std::ma
   return s;
 }
 
-// Renumbers the revisions of a kept part among the document's, notes the styles and lists it
-// names, and gathers its comment marks (with what they hold) for removal.
-class KeptStoryWalker : public pugi::xml_tree_walker {
- public:
-  explicit KeptStoryWalker(WriteState& state) : state_(state) {}
-
-  bool for_each(pugi::xml_node& n) override {
-    if (n.type() != pugi::node_element) return true;
-    if (skip_depth_ >= 0 && depth() > skip_depth_) return true;
-    skip_depth_ = -1;
-    static const std::set<std::string_view> kRevisions = {
-        "w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange", "w:pPrChange", "w:sectPrChange", "w:tblPrChange",
-        "w:trPrChange", "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:numberingChange"};
-    static const std::set<std::string_view> kComments = {"w:commentRangeStart", "w:commentRangeEnd",
-                                                          "w:commentReference"};
-    std::string_view name = n.name();
-    if (kComments.count(name)) {
-      doomed.push_back(n);
-      skip_depth_ = depth();
-      return true;
-    }
-    if (kRevisions.count(name) && n.attribute("w:id")) n.attribute("w:id").set_value(state_.ids.Next());
-    if (name == "w:pStyle" || name == "w:rStyle" || name == "w:tblStyle") state_.styles.insert(n.attribute("w:val").value());
-    if (name == "w:numId" && n.attribute("w:val").as_int() > 0) state_.nums.insert(n.attribute("w:val").as_int());
-    return true;
-  }
-
-  std::vector<pugi::xml_node> doomed;
-
- private:
-  WriteState& state_;
-  int skip_depth_ = -1;
-};
-
 // A kept header or footer, with its revisions numbered among the document's (ids are unique in
 // the whole package) and without comment marks (the comments are not written). The styles and
 // lists it names are noted, so that they are written too.
@@ -113,9 +80,20 @@ std::string KeptStoryPart(const PartData& part, WriteState& state) {
   pugi::xml_document doc;
   if (!doc.load_buffer(part.bytes.data(), part.bytes.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata))
     return part.bytes;
-  KeptStoryWalker walker(state);
-  doc.document_element().traverse(walker);
-  for (pugi::xml_node d : walker.doomed) d.parent().remove_child(d);
+  static const std::set<std::string_view> kRevisions = {
+      "w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange", "w:pPrChange", "w:sectPrChange", "w:tblPrChange",
+      "w:trPrChange", "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:numberingChange"};
+  static const std::set<std::string_view> kComments = {"w:commentRangeStart", "w:commentRangeEnd",
+                                                        "w:commentReference"};
+  std::vector<pugi::xml_node> doomed;
+  ForEachElement(doc.document_element(), [&](pugi::xml_node n) {
+    std::string_view name = n.name();
+    if (kComments.count(name)) doomed.push_back(n);
+    if (kRevisions.count(name) && n.attribute("w:id")) n.attribute("w:id").set_value(state.ids.Next());
+    if (name == "w:pStyle" || name == "w:rStyle" || name == "w:tblStyle") state.styles.insert(n.attribute("w:val").value());
+    if (name == "w:numId" && n.attribute("w:val").as_int() > 0) state.nums.insert(n.attribute("w:val").as_int());
+  });
+  for (pugi::xml_node d : doomed) d.parent().remove_child(d);
   std::ostringstream out;
   doc.save(out, "", pugi::format_raw);
   return out.str();
