@@ -14,7 +14,6 @@ using namespace engine::model;
 
 namespace {
 
-
 // The revision's text for one line: paragraph marks as ¶, end-of-cell ¤, end-of-row ¦, tabs →,
 // breaks ↵ and ↡, objects ◆, note references †; at most 80 characters, the 80th an ellipsis
 // when the text is longer.
