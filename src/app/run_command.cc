@@ -105,48 +105,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Moves `tmp` to `target` unless `target` exists; the temporary file is gone either way.
-std::optional<std::string> MoveIntoPlace(const std::string& tmp, const std::string& target) {
-  if (::link(tmp.c_str(), target.c_str()) == 0) {
-    ::unlink(tmp.c_str());
-    return std::nullopt;
-  }
-  const int e = errno;
-  if (e == EEXIST) {
-    ::unlink(tmp.c_str());
-    return target + ": exists already; it is left as it is";
-  }
-  // Filesystems without hard links: a rename, after checking once more that nothing is there.
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    ::unlink(tmp.c_str());
-    return target + ": exists already; it is left as it is";
-  }
-  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return target + ": " + why;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> WritePdfResult(const engine::model::Document& doc,
-                                          const engine::render::RevisionMarks& marks, const std::string& target) {
-  const fs::path t(target);
-  const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-  std::string pattern = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return target + ": " + std::strerror(errno);
-  ::close(fd);
-  try {
-    engine::render::WritePdf(doc, marks, pattern, {.title = t.stem().string(), .author = ""});
-  } catch (const std::exception& e) {
-    ::unlink(pattern.c_str());
-    return target + ": " + e.what();
-  }
-  return MoveIntoPlace(pattern, target);
-}
-
 // Opens `path` with the desktop's default application, without a shell and without waiting.
 void OpenWithDesktop(const std::string& path, std::ostream& err) {
   pid_t pid = 0;
@@ -218,7 +176,9 @@ class ResultSaver {
     const std::string path = target_.output.empty() ? DefaultResultPath(source_) : target_.output;
     if (target_.as_pdf) {
       const host::embedded::ApplicationState state = wp.AppState();
-      write_error_ = WritePdfResult(*result, engine::render::RevisionMarks::FromOptions(state.options), path);
+      if (auto e = engine::render::WritePdf(*result, engine::render::RevisionMarks::FromOptions(state.options), path,
+                                            {.title = fs::path(path).stem().string(), .replace_existing = false}))
+        write_error_ = e->ToString();
     } else {
       // The working copy was emptied and filled again: the notes of the text it lost go too.
       engine::model::Document out = *result;
@@ -258,13 +218,10 @@ host::embedded::HostOptions HostOptionsForRun() {
   host::embedded::HostOptions options;
   options.layout = [] { return engine::layout::MakeTextLayout(); };
   options.printer = [](const host::embedded::PrintJob& job) {
-    try {
-      engine::render::PrintDocument(
-          job.document, engine::render::RevisionMarks::FromOptions(job.display.options, job.display.print_revisions),
-          job.name);
-    } catch (const engine::render::PrintError& e) {
-      throw host::Error(host::kErrCommandFailed, e.what());
-    }
+    const engine::render::PrintResult printed = engine::render::PrintDocument(
+        job.document, engine::render::RevisionMarks::FromOptions(job.display.options, job.display.print_revisions),
+        job.name);
+    if (printed.error) throw host::Error(host::kErrCommandFailed, printed.error->reason);
   };
   return options;
 }
