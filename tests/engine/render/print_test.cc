@@ -4,7 +4,6 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +13,9 @@
 #include <thread>
 
 #include "engine/layout/text_layout.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/render/pdf_tools.h"
+#include "support/command.h"
 
 namespace {
 
@@ -43,13 +43,9 @@ struct Server {
     dir = TestDir(name + "-" + std::to_string(getpid()));
     std::string cmd = Quote(kScript) + " " + mode + " " + Quote(dir) + " --stop-with " + std::to_string(getpid()) +
                       " 2>" + Quote(dir + "/start.err");
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test_support::CommandResult started = test_support::RunCommand(cmd);
+    const std::string& out = started.out;
+    int code = started.status;
     std::string err = Run("cat " + Quote(dir + "/start.err"));
     if (code == 77) {
       skip = err;
@@ -165,24 +161,18 @@ TEST_F(PrintTest, OneJobWithTheDocumentsPagesAndText) {
 TEST_F(PrintTest, NoDefaultPrinterIsAClearError) {
   if (!empty_->skip.empty()) GTEST_SKIP() << empty_->skip;
   UseServer(empty_->socket);
-  try {
-    render::PrintDocument(ThreePages(), {}, "nowhere");
-    FAIL() << "printing without a printer succeeded";
-  } catch (const render::PrintError& e) {
-    EXPECT_NE(std::string(e.what()).find("no default printer"), std::string::npos) << e.what();
-  }
+  render::PrintResult r = render::PrintDocument(ThreePages(), {}, "nowhere");
+  ASSERT_TRUE(r.error) << "printing without a printer succeeded";
+  EXPECT_NE(r.error->reason.find("no default printer"), std::string::npos) << r.error->reason;
 }
 
 TEST_F(PrintTest, NoServerIsAClearError) {
   std::string missing = TestDir("cups-missing") + "/no-such.sock";
   UseServer(missing);
-  try {
-    render::PrintDocument(ThreePages(), {}, "nowhere");
-    FAIL() << "printing without a server succeeded";
-  } catch (const render::PrintError& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot reach the print server"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
-  }
+  render::PrintResult r = render::PrintDocument(ThreePages(), {}, "nowhere");
+  ASSERT_TRUE(r.error) << "printing without a server succeeded";
+  EXPECT_NE(r.error->reason.find("cannot reach the print server"), std::string::npos) << r.error->reason;
+  EXPECT_NE(r.error->reason.find(missing), std::string::npos) << r.error->reason;
 }
 
 // -- the command line ----------------------------------------------------------------------------
@@ -199,14 +189,8 @@ struct RunOutput {
 RunOutput RunExample(const std::string& server, const std::string& pdf, bool print) {
   std::string cmd = "CUPS_SERVER=" + Quote(server) + " " + Quote(kBinary) + " --batch " + (print ? "--print " : "") +
                     Quote(kExample) + " -o " + Quote(pdf) + " 2>&1";
-  RunOutput r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  test_support::CommandResult run = test_support::RunCommand(cmd);
+  return {run.status, run.out};
 }
 
 class PrintFromTheCommandLine : public PrintTest {
@@ -253,11 +237,13 @@ TEST_F(PrintFromTheCommandLine, NoPrintNoJob) {
   EXPECT_TRUE(NewPdfs().empty());
 }
 
-TEST_F(PrintFromTheCommandLine, WithoutAPrinterTheRunEndsNormallyAndSaysSo) {
+TEST_F(PrintFromTheCommandLine, WithoutAPrinterTheResultIsWrittenAndTheRunFails) {
   std::string dir = TestDir("cli-no-printer");
   RunOutput r = RunExample(dir + "/no-such.sock", dir + "/result.pdf", true);
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("could not be printed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("The document could not be printed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mirabend: the result could not be printed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Revisions found\nResult: " + dir + "/result.pdf\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Revisions found"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(dir + "/result.pdf"));
 }
