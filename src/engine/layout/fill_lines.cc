@@ -18,14 +18,14 @@ class LineFiller {
  public:
   LineFiller(std::vector<Piece>& pieces, const EffectivePara& ep, const model::NumberingLevel* level,
              std::u16string_view text, const ParaInfo& info, double right_edge, double tab_default)
-      : pieces_(pieces), ep_(ep), level_(level), text_(text), para_start_(info.start),
+      : pieces_(pieces), n_(pieces.size()), ep_(ep), level_(level), text_(text), para_start_(info.start),
         para_end_(info.end), right_edge_(right_edge), tab_default_(tab_default) {}
 
   // Fills `line` from piece `i` on and leaves `i` at the piece the next line starts with. True
   // when the line ends at a mark or break, or takes the last piece.
   bool Fill(LineM& line, std::size_t& i, bool first_line);
   // The pieces so far (a long word cut in two adds one).
-  std::size_t count() const { return pieces_.size(); }
+  std::size_t count() const { return n_; }
   double start_x() const { return start_x_; }
   double used() const { return used_; }
 
@@ -40,6 +40,7 @@ class LineFiller {
   bool CutLongWord(std::size_t& i);
 
   std::vector<Piece>& pieces_;
+  std::size_t n_;  // pieces_.size()
   const EffectivePara& ep_;
   const model::NumberingLevel* level_;
   const std::u16string_view text_;
@@ -226,6 +227,7 @@ bool LineFiller::CutLongWord(std::size_t& i) {
   pc.end = cut;
   pc.width = frac;
   pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
+  ++n_;
   Piece& cur = pieces_[i];
   cur.x = CurrentX();
   x_ += cur.width;

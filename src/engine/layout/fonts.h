@@ -51,13 +51,18 @@ class Face {
 
   // The text shaped in its own direction (cached); glyphs in visual order. Without ligatures;
   // pair-kerned (the font's kern feature) only when `kern` asks for it.
-  const Shaped& Shape(std::u16string_view text, bool kern = false);
+  const Shaped& Shape(std::u16string_view text, bool kern = false) {
+    auto& cache = cache_[kern ? 1 : 0];
+    if (auto it = cache.find(text); it != cache.end()) return it->second;
+    return ShapeAndKeep(text, kern);
+  }
   // Scale factor from font units to twips at `size_half_points`.
   double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }
 
  private:
   friend class FontCache;
   Face() = default;
+  const Shaped& ShapeAndKeep(std::u16string_view text, bool kern);
   std::string file_, family_;
   std::shared_ptr<const std::string> data_;  // outlives ft_face_ and hb_font_, which read it
   int index_ = 0;
