@@ -9,8 +9,8 @@
 
 #include "engine/layout/fonts.h"
 #include "engine/layout/text_layout.h"
-#include "engine/model/fixture.h"
-#include "engine/ooxml/model_from_xml.h"
+#include "engine/model/testing/fixture.h"
+#include "support/model_from_xml.h"
 #include "engine/render/pdf_tools.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 
 namespace {
 
