@@ -18,12 +18,16 @@ namespace {
 void AppendText(std::u16string& out, std::string_view s) {
   constexpr char32_t kNoCharacter = 0x110000;
   for (std::size_t i = 0; i < s.size();) {
-    char32_t c = NextCodePoint(s, i, kNoCharacter);
+    // ASCII, most of the text, needs no decoding.
+    char32_t c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) ++i;
+    else c = NextCodePoint(s, i, kNoCharacter);
     if (c == '\r' || c == '\n') c = ' ';
     // Other control characters (written as character references) would pass for the marks,
     // objects and breaks that the story codes with them: they are not text.
     if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF || c == kNoCharacter) continue;
-    AppendUtf16(out, c);
+    if (c < 0x10000) out += static_cast<char16_t>(c);
+    else AppendUtf16(out, c);
   }
 }
 
