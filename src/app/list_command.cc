@@ -13,7 +13,6 @@ using namespace engine::model;
 
 namespace {
 
-
 // The revision's text for one line: paragraph marks as ¶, end-of-cell ¤, end-of-row ¦, tabs →,
 // breaks ↵ and ↡, objects ◆, note references †; at most 80 characters, the 80th an ellipsis
 // when the text is longer.
@@ -39,7 +38,7 @@ std::string ShowText(const Story& story, Span span) {
       default:
         if (c < 0x20 || c == 0x7F) c = U'·';
     }
-    chars.push_back(c);
+    chars.push_back(static_cast<char32_t>(c));
   }
   bool longer = chars.size() > kMax || span.end - span.start > static_cast<Pos>(text.size());
   if (longer) {
