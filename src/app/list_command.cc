@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/ooxml/docx_reader.h"
+#include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
 
 namespace app {
@@ -23,22 +24,14 @@ std::string ShowText(const Story& story, Span span) {
   for (std::size_t i = 0; i < text.size();) {
     const Pos at = span.start + static_cast<Pos>(i);
     char32_t c = NextCodePoint(text, i);
-    switch (c) {
-      case kParagraphMark: c = U'¶'; break;
-      case kCellOrRowMark: {
-        const auto& mark = story.AttrsAt(at)->mark;
-        c = mark && mark->kind == MarkKind::Row ? U'¦' : U'¤';
-        break;
-      }
-      case kTab: c = U'→'; break;
-      case kLineBreak: c = U'↵'; break;
-      case kPageBreak: case kColumnBreak: c = U'↡'; break;
-      case kObjectChar: c = U'◆'; break;
-      case kNoteReference: c = U'†'; break;
-      default:
-        if (c < 0x20 || c == 0x7F) c = U'·';
-    }
-    chars.push_back(static_cast<char32_t>(c));
+    const bool row_mark = c == kCellOrRowMark && story.AttrsAt(at)->mark && story.AttrsAt(at)->mark->kind == MarkKind::Row;
+    if (char32_t glyph = c < 0x10000 ? MarkGlyph(static_cast<char16_t>(c), row_mark) : 0)
+      c = glyph;
+    else if (c == kColumnBreak)
+      c = U'↡';
+    else if (c < 0x20 || c == 0x7F)
+      c = U'·';
+    chars.push_back(c);
   }
   bool longer = chars.size() > kMax || span.end - span.start > static_cast<Pos>(text.size());
   if (longer) {

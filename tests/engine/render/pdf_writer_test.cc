@@ -33,7 +33,7 @@ Drawn Draw(model::Document doc, const std::string& name, const render::RevisionM
   layout::TextLayout lay({.glyphs = true});
   lay.Rebuild(doc);
   Drawn d{std::move(doc), lay.Pages(), TestDir(name) + "/out.pdf"};
-  render::WritePdf(d.doc, d.pages, marks, d.pdf);
+  if (auto e = render::WritePdf(d.doc, d.pages, marks, d.pdf)) ADD_FAILURE() << e->ToString();
   return d;
 }
 
@@ -147,7 +147,7 @@ TEST(PdfPages, EachPageHasTheSizeItWasLaidOutWith) {
   pages[1].number = 2;
   model::Document doc = model::ParseFixture("Letter¶");
   std::string pdf = TestDir("sizes") + "/out.pdf";
-  render::WritePdf(doc, pages, {}, pdf);
+  if (auto e = render::WritePdf(doc, pages, {}, pdf)) FAIL() << e->ToString();
   std::vector<PageSize> sizes = PdfPageSizes(pdf);
   ASSERT_EQ(sizes.size(), 2u);
   EXPECT_NEAR(sizes[0].width_pt, 612, 0.5);
@@ -183,13 +183,22 @@ TEST(PdfPages, ASectionsPaperIsThePdfsPaper) {
 TEST(PdfWrite, AnUnwritablePathIsAnErrorNamingIt) {
   model::Document doc = model::ParseFixture("x¶");
   std::string path = TestDir("unwritable") + "/no/such/dir/out.pdf";
-  try {
-    render::WritePdf(doc, {}, {}, path);
-    FAIL() << "wrote into a missing folder";
-  } catch (const render::RenderError& e) {
-    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-  }
+  auto e = render::WritePdf(doc, {}, {}, path);
+  ASSERT_TRUE(e) << "wrote into a missing folder";
+  EXPECT_NE(e->ToString().find(path), std::string::npos) << e->ToString();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PdfWrite, AnExistingFileIsKeptWhenAskedAndReplacedOtherwise) {
+  model::Document doc = model::ParseFixture("x¶");
+  std::string path = TestDir("keep") + "/out.pdf";
+  std::ofstream(path) << "not a pdf";
+  auto kept = render::WritePdf(doc, {}, {}, path, {.replace_existing = false});
+  ASSERT_TRUE(kept) << "wrote over an existing file";
+  EXPECT_EQ(kept->ToString(), path + ": file exists; not replaced");
+  EXPECT_EQ(std::filesystem::file_size(path), 9u);
+  ASSERT_EQ(render::WritePdf(doc, {}, {}, path), std::nullopt);
+  EXPECT_EQ(PdfPageSizes(path).size(), 1u);
 }
 
 // -- revision marks ----------------------------------------------------------------------------
