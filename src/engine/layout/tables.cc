@@ -29,6 +29,24 @@ std::vector<double> TextLayout::Impl::CellWidths(const Table& t, const Row& r, d
   return out;
 }
 
+TextLayout::Impl::CellBox TextLayout::Impl::CellMarginsOf(const model::EffectiveTable& et, const Cell& c) {
+  const model::CellMargins own = c.props ? c.props->margins : model::CellMargins{};
+  auto side = [&](const std::optional<Twips>& cell, const std::optional<Twips>& table, double fallback) {
+    return static_cast<double>(cell ? *cell : table ? *table : fallback);
+  };
+  return {side(own.top, et.cell_margins.top, 0), side(own.left, et.cell_margins.left, kCellMargin),
+          side(own.bottom, et.cell_margins.bottom, 0), side(own.right, et.cell_margins.right, kCellMargin)};
+}
+
+void TextLayout::Impl::CellSlices(const model::EffectiveTable& et, const Cell& c, double cell_width, double x, int depth,
+                                  std::vector<Slice>& out, double& height) {
+  const CellBox m = CellMarginsOf(et, c);
+  const std::size_t first = out.size();
+  FlowSlices(c.items, std::max(60.0, cell_width - m.left - m.right), x + m.left, depth, out, height);
+  for (std::size_t s = first; s < out.size(); ++s) out[s].y += m.top;
+  height += m.top + m.bottom;
+}
+
 // Lays out items one under another without page breaks (a table cell): every line as a slice.
 void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, double x, int depth,
                                   std::vector<Slice>& out, double& height) {
@@ -67,7 +85,8 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
 void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out,
                                    double& height) {
   double y = 0;
-  const model::TableBorders borders = t.props ? resolver_->Table(*t.props).borders : model::TableBorders{};
+  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  const model::TableBorders& borders = et.borders;
   for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
     const Row& r = t.rows[ri];
     // The horizontal rule above the row is part of its height.
@@ -78,9 +97,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
     double cx = x;
     for (std::size_t c = 0; c < r.cells.size(); ++c) {
       double h = 0;
-      std::size_t cf = out.size();
-      FlowSlices(r.cells[c].items, std::max(60.0, widths[c] - 2 * kCellMargin), cx + kCellMargin, depth, out, h);
-      (void)cf;
+      CellSlices(et, r.cells[c], widths[c], cx, depth, out, h);
       row_h = std::max(row_h, h);
       cx += widths[c];
     }
@@ -182,7 +199,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     double cx = indent;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       double h = 0;
-      FlowSlices(row.cells[c].items, std::max(60.0, widths[c] - 2 * kCellMargin), cx + kCellMargin, 1, cells[c], h);
+      CellSlices(et, row.cells[c], widths[c], cx, 1, cells[c], h);
       row_h = std::max(row_h, h);
       cx += widths[c];
     }

@@ -271,6 +271,16 @@ class TextLayout::Impl {
                   double& height);
   void TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out, double& height);
   std::vector<double> CellWidths(const Table& t, const Row& r, double width) const;
+  // A cell's margins: its own (w:tcMar), else the table's (direct, then its style's), else
+  // 108 twips left and right and none above and below.
+  struct CellBox {
+    double top = 0, left = 0, bottom = 0, right = 0;
+  };
+  static CellBox CellMarginsOf(const model::EffectiveTable& et, const Cell& c);
+  // The lines of cell `c`, `cell_width` wide with its left edge at `x`, inside its margins; its
+  // height with them.
+  void CellSlices(const model::EffectiveTable& et, const Cell& c, double cell_width, double x, int depth,
+                  std::vector<Slice>& out, double& height);
   double SpaceBefore(int para, int prev, bool at_top) const;
   // Room a paragraph's top or bottom border takes (line and padding); none inside a group of
   // paragraphs with the same borders.

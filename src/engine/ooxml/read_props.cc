@@ -330,6 +330,29 @@ SectionProps ParseSectionProps(const pugi::xml_node& sect) {
   return s;
 }
 
+namespace {
+
+// w:tblCellMar or w:tcMar: each side in twips (w:start and w:end standing for left and right);
+// a nil side is 0, a side of another type (a percentage) is left unset.
+CellMargins ParseCellMargins(const pugi::xml_node& n) {
+  CellMargins m;
+  for (pugi::xml_node side : n.children()) {
+    const std::string_view name = side.name();
+    std::optional<Twips>* v = name == "w:top"                           ? &m.top
+                              : name == "w:left" || name == "w:start"   ? &m.left
+                              : name == "w:bottom"                      ? &m.bottom
+                              : name == "w:right" || name == "w:end"    ? &m.right
+                                                                        : nullptr;
+    if (!v) continue;
+    const std::string type = WidthType(side);
+    if (type == "nil") *v = 0;
+    else if (type == "dxa" || type == "auto") *v = Measure(side.attribute("w:w").value());
+  }
+  return m;
+}
+
+}  // namespace
+
 TableProps ParseTableProps(const pugi::xml_node& tblpr) {
   TableProps t;
   if (pugi::xml_node st = tblpr.child("w:tblStyle")) t.style = Val(st);
@@ -343,6 +366,7 @@ TableProps ParseTableProps(const pugi::xml_node& tblpr) {
     t.borders = ParseTableBorders(b);
     t.borders_xml = ToXml(b);
   }
+  if (pugi::xml_node m = tblpr.child("w:tblCellMar")) t.cell_margins = ParseCellMargins(m);
   if (pugi::xml_node p = tblpr.find_node([](const pugi::xml_node& n) { return std::strcmp(n.name(), "w:tblpPr") == 0; }))
     t.position = ParseTablePosition(p);
   if (tblpr) t.raw_xml = ToXml(tblpr);
@@ -376,6 +400,7 @@ CellProps ParseCellProps(const pugi::xml_node& tcpr) {
   if (pugi::xml_node vm = tcpr.child("w:vMerge"))
     c.v_merge = std::string_view(Val(vm)) == "restart" ? VMerge::Restart : VMerge::Continue;
   if (pugi::xml_node shd = tcpr.child("w:shd")) c.shading = ParseShading(shd);
+  if (pugi::xml_node m = tcpr.child("w:tcMar")) c.margins = ParseCellMargins(m);
   c.v_align = Val(tcpr.child("w:vAlign"));
   if (pugi::xml_node b = tcpr.child("w:tcBorders")) {
     c.borders = ParseTableBorders(b);
