@@ -155,7 +155,9 @@ struct TextLayout::Impl::PageState {
   void Emit(int para, int line, double x, double top, double h, int depth) {
     if (stop) return;
     if (L.pages_.back().lines.empty()) {
-      Resume r{cur_item, static_cast<std::size_t>(std::max(line, 0)), section, prev_para, top_by_flow, !in_table};
+      // A page that starts in lines filled beside objects is placed again with its paragraph.
+      const bool wrapped = L.measured_[static_cast<std::size_t>(para)].wrapped && line > 0;
+      Resume r{cur_item, static_cast<std::size_t>(std::max(line, 0)), section, prev_para, top_by_flow, !in_table && !wrapped};
       if (old && r.ok && MeetsOld(r)) {
         L.pages_.pop_back();
         stop = true;

@@ -71,6 +71,7 @@ struct LineM {
   double used = 0;           // width taken by the text (trailing spaces excluded)
   bool ends_page = false, ends_column = false, hard_end = false;
   bool inline_object = false;  // an object with a width of its own stands in the line
+  bool same_row = false;  // stands beside the line before it, across an object from it
   std::vector<int> notes;
 };
 
@@ -82,7 +83,10 @@ struct ParaM {
   std::vector<LineM> lines;
   std::vector<Piece> pieces;  // kept only where glyph runs are made from them
   std::vector<Floating> positioned;  // objects anchored here and positioned on the page
+  // Objects anchored here, positioned from the paragraph, that text stands beside.
+  std::vector<Floating> beside;
   bool measured = false;
+  bool wrapped = false;  // lines filled beside objects where the paragraph stood on a page
 };
 
 struct ParaInfo {
@@ -130,6 +134,14 @@ struct Slice {
   double x = 0;  // offset of the flow's left edge
   int para = -1, line = -1;  // line of paras_ (-1 line: a row mark)
   int depth = 0;
+};
+
+// Where a paragraph's lines stand beside objects: the areas they meet (page coordinates), the
+// column's left edge, the top of the paragraph's first line and the bottom of the column on the
+// page (rows below take the whole column), and the height a first line is expected to have.
+struct WrapBand {
+  std::vector<PageArea> areas;
+  double column_x = 0, top = 0, bottom = 0, line_height = 0;
 };
 
 struct SectionGeom {
@@ -201,6 +213,10 @@ class TextLayout::Impl {
   // flow around.
   struct PageState;
   void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
+  // Before paragraph `p` starts in the column below `gap`: its lines filled again beside the
+  // objects of the page it meets there (and its own, positioned from it), or at the whole
+  // column's width when it meets none. The areas of its own objects, for what follows.
+  std::vector<PageArea> WrapAroundAreas(PageState& ps, int p, ParaM& m, double gap);
   // Before body item `k`'s first line: a page break before it, and the next column when the
   // paragraph (keep lines) or the chain it starts (keep with next) does not fit where the flow
   // is but would on an empty page.
@@ -232,7 +248,7 @@ class TextLayout::Impl {
   ParaM& Measure(int para, double width);
   // Measuring, in stages: the paragraph's pieces (its label, then its runs' words, spaces, tabs,
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
-  void MeasureInto(ParaM& m, const ParaInfo& info, double width);
+  void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);
   // Where the paragraph's text may break a line: [k] for a break before character k.
   std::vector<char> BreakOpportunities(std::u16string_view text);
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
@@ -243,7 +259,8 @@ class TextLayout::Impl {
   void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st);
   void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
                              const model::TableProps* table);
-  void FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp, double width);
+  void FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp, double width,
+                 const WrapBand* band);
   // A filled line's notes, its ascent, descent and height with the paragraph's line spacing.
   void SetLineExtent(LineM& line, const std::vector<Piece>& pieces, const ParaInfo& info, const model::ParaProps* pp);
   double NoteHeight(int id, double width);
