@@ -44,7 +44,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     if (first_piece) ps.y += gap;
     first_piece = false;
     if (!EmitLines(ps, p, m, l, fit)) return;
-    if (l == 0) ps.areas.insert(ps.areas.end(), own_areas.begin(), own_areas.end());
+    if (l == 0) ps.text_areas.insert(ps.text_areas.end(), own_areas.begin(), own_areas.end());
     l += fit;
     const LineM& lastp = m.lines[l - 1];
     if (lastp.ends_page) {
@@ -71,10 +71,9 @@ std::vector<PageArea> TextLayout::Impl::WrapAroundAreas(PageState& ps, int p, Pa
     return !a.whole_width && a.bottom > band.top && a.top < band.bottom && a.right > band.column_x &&
            a.left < band.column_x + ps.ColW();
   };
-  for (const PageArea& a : ps.areas)
-    if (meets(a)) band.areas.push_back(a);
-  for (const PageArea& a : own)
-    if (meets(a)) band.areas.push_back(a);
+  for (const auto* list : {&ps.areas, &ps.text_areas, &own})
+    for (const PageArea& a : *list)
+      if (meets(a)) band.areas.push_back(a);
   if (band.areas.empty()) {
     if (m.wrapped) MeasureInto(m, paras_[static_cast<std::size_t>(p)], ps.ColW());
     return own;
