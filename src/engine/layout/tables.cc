@@ -192,6 +192,10 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     const double width = ps.ColW();
     std::vector<double> widths = CellWidths(t, row, width);
     std::vector<std::vector<Slice>> cells(row.cells.size());
+    // A row split between pages keeps each cell's margins on both parts: its text stands below
+    // the top margin, and the bottom margin fits above the page's bottom with what stays.
+    std::vector<CellBox> margins;
+    for (const Cell& cell : row.cells) margins.push_back(CellMarginsOf(et, cell));
     // The horizontal rule above the row (and below the last) is part of its height.
     const double rule_above = RowRule(row, true, r == 0, et.borders);
     const double rule_below = r + 1 == t.rows.size() ? RowRule(row, false, true, et.borders) : 0.0;
@@ -216,8 +220,9 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
 
     if (ps.y + row_h > ps.Bottom() + 0.01 && !ps.page_empty) {
       bool first_fits = true;
-      for (const auto& cs : cells)
-        if (!cs.empty() && ps.y + cs.front().y + cs.front().h > ps.Bottom() + 0.01) first_fits = false;
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        if (!cells[c].empty() && ps.y + cells[c].front().y + cells[c].front().h + margins[c].bottom > ps.Bottom() + 0.01)
+          first_fits = false;
       if (cant_split || !first_fits) {
         ps.NextColumn(true);
         if (r >= headers && headers > 0 && header_h < body_h / 2) ps.y += header_h;
@@ -236,7 +241,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
         while (next[c] < cs.size()) {
           const Slice& s = cs[next[c]];
           double sy = s.y - offset[c];
-          bool fits = top + sy + s.h <= ps.Bottom() + 0.01 || (cant_split && ps.page_empty);
+          bool fits = top + sy + s.h + margins[c].bottom <= ps.Bottom() + 0.01 || (cant_split && ps.page_empty);
           if (!fits && !(ps.page_empty && !placed_any && next[c] == 0)) break;
           ps.Emit(s.para, s.line, ps.ColX() + s.x, top + sy, s.h, s.depth);
           used = std::max(used, sy + s.h);
@@ -251,7 +256,8 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
         // A continued row is as tall as what remains of it.
         double rest = 0;
         for (std::size_t c = 0; c < cells.size(); ++c)
-          if (!cells[c].empty()) rest = std::max(rest, cells[c].back().y + cells[c].back().h - offset[c]);
+          if (!cells[c].empty())
+            rest = std::max(rest, cells[c].back().y + cells[c].back().h + margins[c].bottom - offset[c]);
         ps.y = top + (offset == std::vector<double>(cells.size(), 0) ? row_h : std::max(rest, used));
         ps.page_empty = false;
         break;
@@ -260,7 +266,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
         // Nothing fits on this page: continue on the next.
       }
       for (std::size_t c = 0; c < cells.size(); ++c)
-        offset[c] = next[c] < cells[c].size() ? cells[c][next[c]].y : 0;
+        offset[c] = next[c] < cells[c].size() ? cells[c][next[c]].y - margins[c].top : 0;
       ps.page_empty = false;
       ps.NextColumn(true);
       if (headers > 0 && r >= headers && header_h < body_h / 2) ps.y += header_h;

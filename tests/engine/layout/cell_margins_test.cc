@@ -19,12 +19,15 @@ constexpr char kSerif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif
 
 struct CellLine {
   double x, width, y;
+  int page;
 };
 
 // The lines of a table of two rows of one 3000-twip cell (page margins 1440), each cell one
 // paragraph "word word ..."; the table's w:tblPr holds `tbl_xml`, the first cell's w:tcPr
-// `tc_xml`, and the package has a table style "Grid" with `style_xml` in its w:tblPr.
-std::vector<CellLine> Lines(const std::string& tbl_xml, const std::string& tc_xml, const std::string& style_xml = "") {
+// `tc_xml`, and the package has a table style "Grid" with `style_xml` in its w:tblPr. `before`:
+// the body's content before the table.
+std::vector<CellLine> Lines(const std::string& tbl_xml, const std::string& tc_xml, const std::string& style_xml = "",
+                            const std::string& before = "") {
   std::string words;
   for (int i = 0; i < 12; ++i) words += "word ";
   const std::string run = "<w:r><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/></w:rPr><w:t>" +
@@ -33,7 +36,7 @@ std::vector<CellLine> Lines(const std::string& tbl_xml, const std::string& tc_xm
   for (int r = 0; r < 2; ++r)
     rows += "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/>" + (r == 0 ? tc_xml : "") + "</w:tcPr><w:p>" +
             run + "</w:p></w:tc></w:tr>";
-  auto parts = test_docx::Parts("<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/>" + tbl_xml +
+  auto parts = test_docx::Parts(before + "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/>" + tbl_xml +
                                     "</w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid>" + rows +
                                     "</w:tbl><w:p/><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" "
                                     "w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
@@ -49,8 +52,9 @@ std::vector<CellLine> Lines(const std::string& tbl_xml, const std::string& tc_xm
   TextLayout layout;
   layout.Rebuild(*read.document);
   std::vector<CellLine> out;
-  for (const auto& ln : layout.Pages().front().lines)
-    if (ln.table_depth > 0 && ln.width > 0) out.push_back({ln.x, ln.width, ln.y});
+  for (const auto& pg : layout.Pages())
+    for (const auto& ln : pg.lines)
+      if (ln.table_depth > 0 && ln.width > 0) out.push_back({ln.x, ln.width, ln.y, pg.number});
   return out;
 }
 
@@ -86,6 +90,29 @@ TEST(CellMarginsTest, TextStandsInsideTheMarginsInEffect) {
   const std::vector<CellLine> plain = Lines("", ""), padded = Lines(Mar("tblCellMar", 100, 108, 150, 108), "");
   ASSERT_EQ(plain.size(), padded.size());
   EXPECT_NEAR(padded.back().y - plain.back().y, 100 + 150 + 100, 0.5) << "the second row starts lower";
+}
+
+// A row that does not fit above the page's bottom goes on the next page whole when no line of it
+// fits there with the cell's bottom margin below it (LibreOffice's 55 twips move a row that
+// Word's default of none would split).
+TEST(CellMarginsTest, ARowSplitsOnlyWhereItsBottomMarginStillFits) {
+  REQUIRE_FONT_FILE(kSerif);
+  // An exact line of 12660 twips puts the table's top at 14100, 300 twips above the page's
+  // bottom: room for a first line of 11 pt text (about 253 twips), not for it and 200 more.
+  const std::string before =
+      "<w:p><w:pPr><w:spacing w:line=\"12660\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr></w:p>";
+  struct Case {
+    const char* name;
+    int bottom;
+    int first_page;  // of the first row's first line
+  } cases[] = {{"no bottom margin: the row splits", 0, 1}, {"a bottom margin of 200: the row moves", 200, 2}};
+  for (const auto& c : cases) {
+    const std::vector<CellLine> lines = Lines(Mar("tblCellMar", 0, 108, c.bottom, 108), "", "", before);
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_EQ(lines.front().page, c.first_page) << c.name;
+    for (const CellLine& ln : lines)
+      if (ln.page == 1) EXPECT_LE(ln.y, 14400 - c.bottom) << c.name;
+  }
 }
 
 }  // namespace
