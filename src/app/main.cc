@@ -8,6 +8,10 @@
 #include <string>
 #include <utility>
 
+#if MIRABEND_HAVE_LIBREOFFICE
+#include "app/attach_command.h"
+#include "host/libreoffice/office.h"
+#endif
 #include "app/list_command.h"
 #include "app/run_command.h"
 
@@ -46,6 +50,9 @@ int main(int argc, char** argv) {
                "With FILE it opens the document (only reading it), asks for the options (a dialog with a\n"
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
+               "Without FILE it works on the document open in the running LibreOffice Writer (reached on a\n"
+               "private pipe where Mirabend's extension makes it listen), from its insertion point or\n"
+               "selection, and opens the result there as a new, unsaved document.\n"
                "Exit status: 0 a result was made, 1 the run ended without one, 2 the input could not be\n"
                "used or the result could not be written.",
                "mirabend"};
@@ -74,6 +81,11 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"yes", "no"}));
   cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
+#if MIRABEND_HAVE_LIBREOFFICE
+  std::string pipe = host::libreoffice::DefaultPipeName();
+  cli.add_option("--pipe", pipe, "Without FILE: attach to the LibreOffice listening on the pipe NAME")
+      ->default_str(pipe);
+#endif
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -110,5 +122,12 @@ int main(int argc, char** argv) {
     std::cerr << "mirabend: --at and --select cannot be used together\n";
     return 2;
   }
+  if (file.empty() && (run.at || run.select || !run.output.empty())) {
+    std::cerr << "mirabend: --at, --select and -o need a FILE (attached, the result opens in LibreOffice)\n";
+    return 2;
+  }
+#if MIRABEND_HAVE_LIBREOFFICE
+  if (file.empty()) return app::RunAttached(run, pipe, argc, argv, std::cout, std::cerr);
+#endif
   return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }

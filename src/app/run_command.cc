@@ -54,8 +54,8 @@ class NoRunningWordProcessor : public host::ObjectTable {
 // the result document is saved (`on_visible`) before the call goes on.
 class SavingApplication : public host::ApplicationImpl {
  public:
-  SavingApplication(host::Application inner, std::function<void()> on_visible)
-      : inner_(std::move(inner)), on_visible_(std::move(on_visible)) {}
+  SavingApplication(host::Application inner, std::function<void()> on_visible, std::function<void()> on_hidden)
+      : inner_(std::move(inner)), on_visible_(std::move(on_visible)), on_hidden_(std::move(on_hidden)) {}
 
   host::Document ActiveDocument() override { return inner_.ActiveDocument(); }
   host::Window ActiveWindow() override { return inner_.ActiveWindow(); }
@@ -66,6 +66,7 @@ class SavingApplication : public host::ApplicationImpl {
   bool Visible() override { return inner_.Visible(); }
   void SetVisible(bool value) override {
     if (value && !inner_.Visible()) on_visible_();
+    if (!value && inner_.Visible() && on_hidden_) on_hidden_();
     inner_.SetVisible(value);
   }
   bool ScreenUpdating() override { return inner_.ScreenUpdating(); }
@@ -75,20 +76,22 @@ class SavingApplication : public host::ApplicationImpl {
  private:
   host::Application inner_;
   std::function<void()> on_visible_;
+  std::function<void()> on_hidden_;
 };
 
 class SavingObjects : public host::ObjectTable {
  public:
-  SavingObjects(host::ObjectTable& inner, std::function<void()> on_visible)
-      : inner_(inner), on_visible_(std::move(on_visible)) {}
+  SavingObjects(host::ObjectTable& inner, std::function<void()> on_visible, std::function<void()> on_hidden)
+      : inner_(inner), on_visible_(std::move(on_visible)), on_hidden_(std::move(on_hidden)) {}
   host::Application GetObject(std::string_view prog_id) override {
     host::Application app = inner_.GetObject(prog_id);
-    return host::Application(std::make_shared<SavingApplication>(app, on_visible_));
+    return host::Application(std::make_shared<SavingApplication>(app, on_visible_, on_hidden_));
   }
 
  private:
   host::ObjectTable& inner_;
   std::function<void()> on_visible_;
+  std::function<void()> on_hidden_;
 };
 
 // The user's toolkit, watched: messages of a batch run are written out at once (a paragraph
@@ -246,8 +249,9 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
 
   if (request.file.empty()) {
     NoRunningWordProcessor none;
+    host::embedded::EmbeddedHost nothing_open;
     try {
-      run::Main(none, toolkit, clock);
+      run::Main(request.attached ? nothing_open.Objects() : static_cast<host::ObjectTable&>(none), toolkit, clock);
     } catch (const ui::EndProgram&) {
     }
     return kExitNoResult;
@@ -255,7 +259,8 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
 
   // The source: read once, never written.
   std::error_code ec;
-  const std::string source = fs::absolute(request.file, ec).lexically_normal().string();
+  const std::string source =
+      request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;
   engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) err << "mirabend: " << request.file << ": " << d.ToString() << '\n';
@@ -305,7 +310,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   bool saved = false;
   std::optional<std::string> write_error;
   std::string written;
-  auto save = [&] {
+  auto save_only = [&] {
     if (saved || toolkit.answered_no) return;
     const engine::model::Document* result = nullptr;
     try {
@@ -329,11 +334,15 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
       err << "mirabend: the result could not be written: " << *write_error << '\n';
     } else {
       written = path;
-      if (!windows) out << "Result: " << path << std::endl;
+      if (!windows && !request.on_shown) out << "Result: " << path << std::endl;
     }
   };
+  auto save = [&] {
+    save_only();
+    if (request.on_shown) request.on_shown(written);
+  };
 
-  SavingObjects objects(wp.Objects(), save);
+  SavingObjects objects(wp.Objects(), save, request.on_hidden);
   run::Outcome outcome = run::Outcome::NoResult;
   try {
     outcome = run::Main(objects, toolkit, clock);

@@ -45,7 +45,7 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
   std::int32_t attach_error = 0;
   if (auto failed = Do([&] { refwa = objects.GetObject("Word.Application"); })) attach_error = failed->Number();
   if (attach_error != 0) {
-    show_message(std::string("This program can be run from Microsoft Word only !!!") + " " + "(" + "Error # " +
+    show_message(std::string("This program can be run from LibreOffice Writer only !!!") + " " + "(" + "Error # " +
                  std::to_string(attach_error) + ")");
     attach_error = 0;
     return Outcome::NoResult;
