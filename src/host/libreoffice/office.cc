@@ -1,7 +1,5 @@
 #include "host/libreoffice/office.h"
 
-#include <unistd.h>
-
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -216,7 +214,7 @@ bool IsWriterDocument(const Reference<css::lang::XComponent>& component) {
 
 }  // namespace
 
-std::string DefaultPipeName() { return "mirabend-" + std::to_string(::getuid()); }
+std::string DefaultPipeName() { return "mirabend"; }
 
 std::string ConnectionUrl(const std::string& pipe) {
   return "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";

@@ -14,8 +14,9 @@
 
 namespace host::libreoffice {
 
-// The pipe private to this user on which our extension makes LibreOffice listen:
-// "mirabend-UID". A named pipe is a socket in the user's own temporary folder, not a port.
+// The pipe on which our extension makes LibreOffice listen: "mirabend". The office's pipes are
+// sockets named for their user (/tmp/OSL_PIPE_UID_NAME) that only that user may connect to;
+// no network port is opened.
 std::string DefaultPipeName();
 
 // The UNO URL through which the office's component context is reached on `pipe`.

@@ -20,7 +20,10 @@
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
@@ -31,6 +34,7 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
@@ -227,7 +231,15 @@ class Attach : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    office_ = new lotest::Soffice(dir_->path() / "office", Pipe("suite"));
+    // The office finds the built program first on its PATH, as the extension's command does.
+    office_ = new lotest::Soffice(dir_->path() / "office", Pipe("suite"), kBinary.parent_path().string() + ":/usr/bin:/bin");
+    if (office_->ok()) {
+      try {
+        office_->AddExtension(MIRABEND_OXT);
+      } catch (const css::uno::Exception& e) {
+        extension_error_ = "the extension could not be added: " + Str(e.Message);
+      }
+    }
   }
   static void TearDownTestSuite() {
     delete office_;
@@ -244,9 +256,11 @@ class Attach : public ::testing::Test {
   }
   static TempDir* dir_;
   static lotest::Soffice* office_;
+  static std::string extension_error_;
 };
 TempDir* Attach::dir_ = nullptr;
 lotest::Soffice* Attach::office_ = nullptr;
+std::string Attach::extension_error_;
 
 TEST(AttachWithoutOffice, GivesTheAttachMessageAtOnce) {
   TempDir dir;
@@ -366,6 +380,44 @@ TEST_F(Attach, ShowsTheEmbeddedRunsResultAsANewDocumentAndLeavesTheSourceAlone) 
   const std::string got = StableDump(exported / "attached.docx", {saved, same});
   EXPECT_EQ(got, StableDump(exported / "embedded.docx", {saved, same}));
   EXPECT_NE(got.find("{folder}/source.docx"), std::string::npos) << got;  // the heading names the source
+}
+
+// Waits until the office's current component is another than `than`; null after a minute.
+Reference<css::frame::XModel> NextCurrent(lotest::Soffice& office, const Reference<css::frame::XModel>& than) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    Reference<css::frame::XModel> now(office.desktop()->getCurrentComponent(), UNO_QUERY);
+    if (now.is() && now != than) return now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
+// The extension's command, dispatched in the document's frame as its menu entry does, starts the
+// program, which attaches on the pipe the office listens on and shows the same result.
+TEST_F(Attach, TheMenuCommandRunsTheSamePath) {
+  ASSERT_EQ(extension_error_, "");
+  Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
+  Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+  PlaceView(doc, "Beta two", false);
+  const fs::path exported = Dir("menu");
+
+  const Ran r = RunMirabend({"--pipe", office_->pipe()}, Dir("menu-run"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Reference<css::frame::XModel> typed(office_->desktop()->getCurrentComponent(), UNO_QUERY_THROW);
+  ASSERT_NE(typed, model);
+  office_->Export(typed, exported / "typed.docx");
+  Reference<css::util::XCloseable>(typed, UNO_QUERY_THROW)->close(true);
+  model->getCurrentController()->getFrame()->activate();
+
+  Reference<css::frame::XDispatchHelper> helper = css::frame::DispatchHelper::create(office_->context());
+  Reference<css::frame::XDispatchProvider> frame(model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
+  helper->executeDispatch(frame, "org.mirabend:run", "", 0, {});
+  Reference<css::frame::XModel> menu = NextCurrent(*office_, model);
+  ASSERT_TRUE(menu.is()) << "no result appeared";
+  EXPECT_EQ(Str(menu->getURL()), "");
+  office_->Export(menu, exported / "menu.docx");
+  EXPECT_EQ(StableDump(exported / "menu.docx", {}), StableDump(exported / "typed.docx", {}));
 }
 
 TEST(AttachOfficeKilled, DuringTheRunGivesAClearMessageAndExit2) {

@@ -6,7 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/deployment/DeploymentException.hpp>
+#include <com/sun/star/deployment/ExtensionManager.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/deployment/XPackage.hpp>
+#include <com/sun/star/task/XAbortChannel.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/ucb/XProgressHandler.hpp>
+#include <cppuhelper/implbase2.hxx>
+#include <com/sun/star/ucb/XCommandEnvironment.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -22,6 +34,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,17 +71,53 @@ css::uno::Sequence<css::beans::PropertyValue> Props(std::initializer_list<std::p
   return seq;
 }
 
+// Approves what the extension manager asks (installing the extension, its licence) as a user
+// clicking OK would.
+class Approver : public cppu::WeakImplHelper2<css::ucb::XCommandEnvironment, css::task::XInteractionHandler> {
+ public:
+  Reference<css::task::XInteractionHandler> SAL_CALL getInteractionHandler() override { return this; }
+  Reference<css::ucb::XProgressHandler> SAL_CALL getProgressHandler() override { return nullptr; }
+  void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override {
+    for (const auto& c : request->getContinuations()) {
+      Reference<css::task::XInteractionApprove> approve(c, UNO_QUERY);
+      if (approve.is()) {
+        approve->select();
+        return;
+      }
+    }
+  }
+};
+
 }  // namespace
 
-Soffice::Soffice(const fs::path& dir, std::string pipe) : pipe_(std::move(pipe)) {
-  fs::create_directories(dir / "profile");
-  std::vector<std::string> args = {
-      MIRABEND_LIBREOFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--norestore", "--nologo",
-      "--nodefault", "-env:UserInstallation=" + FileUrl(dir / "profile"),
-      "--accept=pipe,name=" + pipe_ + ";urp;StarOffice.ComponentContext"};
+Soffice::Soffice(const fs::path& dir, std::string pipe, const std::string& path) : pipe_(std::move(pipe)) {
+  fs::create_directories(dir / "profile/user");
+  {
+    std::ofstream reg(dir / "profile/user/registrymodifications.xcu");
+    reg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+           "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\">"
+           "<value>pipe,name="
+        << pipe_ << ";urp;StarOffice.ComponentContext</value></prop></item>\n</oor:items>\n";
+  }
+  std::vector<std::string> args = {MIRABEND_LIBREOFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible",
+                                    "--norestore", "--nologo", "--nodefault",
+                                    "-env:UserInstallation=" + FileUrl(dir / "profile")};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The office's environment: this one without a display, with PATH `path`.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("PATH=", 0) == 0) continue;
+    env.emplace_back(v);
+  }
+  env.push_back("PATH=" + path);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -80,7 +130,7 @@ Soffice::Soffice(const fs::path& dir, std::string pipe) : pipe_(std::move(pipe))
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  const int rc = posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), environ);
+  const int rc = posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) {
@@ -95,9 +145,9 @@ Soffice::Soffice(const fs::path& dir, std::string pipe) : pipe_(std::move(pipe))
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < until) {
       try {
-        Reference<css::uno::XComponentContext> remote(
-            resolver->resolve(Ou("uno:pipe,name=" + pipe_ + ";urp;StarOffice.ComponentContext")), UNO_QUERY_THROW);
-        desktop_ = css::frame::Desktop::create(remote);
+        remote_.set(resolver->resolve(Ou("uno:pipe,name=" + pipe_ + ";urp;StarOffice.ComponentContext")),
+                    UNO_QUERY_THROW);
+        desktop_ = css::frame::Desktop::create(remote_);
         return;
       } catch (const css::connection::NoConnectException&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -117,6 +167,7 @@ Soffice::~Soffice() {
     }
   }
   desktop_.clear();
+  remote_.clear();
   if (pid_ > 0) {
     for (int i = 0; i < 100; ++i) {
       int st = 0;
@@ -141,6 +192,22 @@ void Soffice::Kill() {
   int st = 0;
   waitpid(pid_, &st, 0);
   pid_ = -1;
+  // A killed office leaves its pipe's socket behind.
+  std::error_code ec;
+  fs::remove("/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe_, ec);
+}
+
+void Soffice::AddExtension(const fs::path& oxt) {
+  auto manager = css::deployment::ExtensionManager::get(remote_);
+  try {
+    manager->addExtension(Ou(FileUrl(oxt)), css::uno::Sequence<css::beans::NamedValue>(), "user",
+                          manager->createAbortChannel(), new Approver);
+  } catch (const css::deployment::DeploymentException& e) {
+    // The reason is in the cause.
+    css::uno::Exception cause;
+    if (e.Cause >>= cause) throw css::uno::RuntimeException(e.Message + ": " + cause.Message);
+    throw;
+  }
 }
 
 void Soffice::CloseAll() {

@@ -20,9 +20,11 @@ using css::uno::Reference;
 
 class Soffice {
  public:
-  // Starts soffice under `dir` (its profile in dir/profile) on the pipe `pipe`, and waits
-  // until it answers. ok() false, with error(), when it never does.
-  Soffice(const std::filesystem::path& dir, std::string pipe);
+  // Starts soffice under `dir` (its profile in dir/profile) and waits until it answers on the
+  // pipe `pipe`, which the profile's own setting (ooSetupConnectionURL, the setting the
+  // extension makes) names. `path` is the office's PATH; it runs without a display. ok() false,
+  // with error(), when it never answers.
+  Soffice(const std::filesystem::path& dir, std::string pipe, const std::string& path = "/usr/bin:/bin");
   ~Soffice();  // terminates the office, killing it when it does not end
   Soffice(const Soffice&) = delete;
   Soffice& operator=(const Soffice&) = delete;
@@ -32,6 +34,10 @@ class Soffice {
   const std::string& pipe() const { return pipe_; }
   pid_t pid() const { return pid_; }
   Reference<css::frame::XDesktop2> desktop() const { return desktop_; }
+  Reference<css::uno::XComponentContext> context() const { return remote_; }
+
+  // Adds the extension `oxt` to the office's user profile through its extension manager.
+  void AddExtension(const std::filesystem::path& oxt);
 
   // Ends the office at once (SIGKILL to its process group) and reaps it.
   void Kill();
@@ -50,6 +56,7 @@ class Soffice {
   std::string pipe_, error_;
   pid_t pid_ = -1;
   Reference<css::uno::XComponentContext> local_;
+  Reference<css::uno::XComponentContext> remote_;
   Reference<css::frame::XDesktop2> desktop_;
 };
 
