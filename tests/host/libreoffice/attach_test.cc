@@ -297,11 +297,12 @@ TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
       {"selection in the body", "Alpha one", true, "Alpha one"},
   };
   const fs::path dir = Dir("places");
+  // One connection, as a run has.
+  auto attached = host::libreoffice::Office::Attach(office_->pipe());
+  ASSERT_TRUE(attached);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlaceView(doc, c.text, c.select);
-    auto attached = host::libreoffice::Office::Attach(office_->pipe());
-    ASSERT_TRUE(attached);
     auto snap = attached->ExportActive(dir.string());
     ASSERT_TRUE(snap);
     engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
@@ -316,7 +317,6 @@ TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
   }
   // In the footnote's own text: not the main text, so the start of the document.
   PlaceView(doc, "The note", false);
-  auto attached = host::libreoffice::Office::Attach(office_->pipe());
   auto snap = attached->ExportActive(dir.string());
   ASSERT_TRUE(snap);
   EXPECT_FALSE(snap->start.in_main_text);
