@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "accumulator/accumulator.h"
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/model/text.h"
 #include "host/embedded/embedded_host.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "run/harness.h"
 
 namespace {

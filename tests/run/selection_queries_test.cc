@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
 #include "run/selection_queries.h"
 

@@ -107,20 +107,39 @@ TEST(FrmRevChoice, LayoutIsDataTheViewReads) {
   const ui::Control* lines = f.form.Find("optbtLines");
   EXPECT_EQ(lines->geometry, (ui::Geometry{24, 42, 96, 18}));
   EXPECT_EQ(lines->parent, "frameOptions");
-  EXPECT_EQ(lines->tab_index, 1);
+  EXPECT_EQ(lines->tab_index, 2);
   EXPECT_EQ(lines->accelerator, 'l');
   EXPECT_EQ(f.form.cmdCancel.background, (ui::Rgb{255, 128, 128}));
   EXPECT_EQ(f.form.lblTodo1.font, (ui::FontSpec{"Times New Roman", 12, true}));
   EXPECT_EQ(f.form.lblC.geometry, (ui::Geometry{0, 174, 294, 114}));
   EXPECT_EQ(f.form.lblC.align, ui::TextAlign::Center);
   EXPECT_EQ(f.form.All().size(), 18u);
-  // "Paragraphs" and "Create and printout" share the letter p, each at its first p.
+  // Each letter underlined at its first occurrence in the caption.
   EXPECT_EQ(ui::AcceleratorIndex(f.form.optbtPara), 0u);
-  EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdFindPrint), 11u);
+  EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdFindPrint), 1u);
   EXPECT_EQ(ui::AcceleratorIndex(f.form.optbtPage), 1u);
   EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdCancel), 4u);
   EXPECT_EQ(ui::AcceleratorIndex(f.form.lblC), std::string::npos);
   EXPECT_EQ(f.form.Find("nothing"), nullptr);
+}
+
+TEST(FrmRevChoice, EveryLetterIsOneControlsAndStandsInItsCaption) {
+  Fixture f;
+  std::string seen;
+  for (const ui::Control* c : f.form.All()) {
+    if (c->accelerator == 0) continue;
+    SCOPED_TRACE(c->Name());
+    EXPECT_EQ(seen.find(c->accelerator), std::string::npos);
+    seen += c->accelerator;
+    EXPECT_NE(ui::AcceleratorIndex(*c), std::string::npos);
+    // A label's letter is for the box it names.
+    if (c->Kind() == ui::ControlKind::Label) {
+      EXPECT_NE(f.form.Find(c->names), nullptr);
+    }
+  }
+  // The options, the three boxes and the three buttons.
+  EXPECT_EQ(seen.size(), 10u);
+  EXPECT_TRUE(f.form.cmdCancel.cancel_button);
 }
 
 // A sequence of events, then what the dialog shows.

@@ -1,4 +1,4 @@
--- Prints what pandoc reads of a document's tracked changes, for pandoc_compare_test.cc:
+-- Prints what pandoc reads of a document's tracked changes, for support/pandoc.cc:
 --   R <tab> insertion|deletion <tab> author <tab> text    one line per revision span
 --   T <tab> text                                          the whole text, last
 -- The main text comes first, then each note in the order of its reference. Whitespace is

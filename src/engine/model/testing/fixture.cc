@@ -1,6 +1,6 @@
 // The fixture notation parser (the notation is described in fixture.h).
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 
 #include <charconv>
 #include <map>

@@ -1,6 +1,6 @@
 // The dump: a document in the canonical fixture notation, one paragraph to a line (dump.h).
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 
 #include <cstdio>
 #include <map>
