@@ -46,7 +46,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 #include "engine/model/text.h"
 #include "engine/ooxml/docx_reader.h"
 #include "host/libreoffice/office.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/model/text.h"
 
 namespace {
