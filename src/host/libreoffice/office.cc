@@ -248,7 +248,11 @@ std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
     // The URE of the installed office: its types (those of the office's API included), its
     // services and its libraries, found from the office's own bootstrap file.
     rtl::Bootstrap::set("URE_BOOTSTRAP", "vnd.sun.star.pathname:" MIRABEND_LIBREOFFICE_PROGRAM_DIR "/fundamentalrc");
-    impl->local = cppu::defaultBootstrap_InitialComponentContext();
+    try {
+      impl->local = cppu::defaultBootstrap_InitialComponentContext();
+    } catch (const css::uno::Exception&) {
+      return nullptr;  // no office installed here: nothing to attach to
+    }
     Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(impl->local);
     Reference<css::uno::XComponentContext> remote;
     try {

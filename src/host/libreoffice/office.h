@@ -59,7 +59,8 @@ class Office {
   Office& operator=(const Office&) = delete;
 
   // Connects to the office listening on `pipe`; nullptr when nothing answers there (an
-  // immediate failure, not a wait).
+  // immediate failure, not a wait) or no office is installed. Throws OfficeGone when the
+  // office answers but the connection breaks.
   static std::unique_ptr<Office> Attach(const std::string& pipe);
 
   // Exports the current component of the office, when it is a Writer document, to
