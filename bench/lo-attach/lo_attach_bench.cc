@@ -6,8 +6,6 @@
 //
 // A headless office of its own is started on a profile under WORKDIR and stopped at the end.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +22,6 @@
 
 #include "host/libreoffice/soffice.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,18 +30,10 @@ using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
-int Spawn(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
+int Run(std::vector<std::string> args) {
+  const pid_t pid = lotest::Spawn(std::move(args));
   int st = -1;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &st, 0);
-  posix_spawn_file_actions_destroy(&fa);
+  if (pid > 0) waitpid(pid, &st, 0);
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
@@ -85,14 +73,14 @@ int main(int argc, char** argv) {
   for (int i = 5; i < argc; ++i) {
     const std::string pages = argv[i];
     const fs::path doc = work / ("generated-" + pages + ".docx");
-    Spawn({gen, "--pages", pages, "--revisions", std::to_string(std::stoi(pages) * 10), doc.string()});
+    Run({gen, "--pages", pages, "--revisions", std::to_string(std::stoi(pages) * 10), doc.string()});
     office.CloseAll();
     Reference<css::frame::XModel> model(office.Load(doc), UNO_QUERY_THROW);
     // The result file, for timing the office's loading of it.
     const fs::path result = work / ("result-" + pages + ".docx");
     fs::remove(result);
     office.Export(model, work / "snapshot.docx");
-    Spawn({tool, "--batch", "--no-open", "-o", result.string(), (work / "snapshot.docx").string()});
+    Run({tool, "--batch", "--no-open", "-o", result.string(), (work / "snapshot.docx").string()});
 
     std::vector<double> total, exported, loaded;
     for (int r = 0; r < runs; ++r) {
@@ -101,7 +89,7 @@ int main(int argc, char** argv) {
       loaded.push_back(Seconds([&] { shown = office.Load(result, /*as_template=*/true); }));
       Close(shown);
       model->getCurrentController()->getFrame()->activate();
-      total.push_back(Seconds([&] { Spawn({tool, "--batch", "--pipe", pipe}); }));
+      total.push_back(Seconds([&] { Run({tool, "--batch", "--pipe", pipe}); }));
       Close(office.desktop()->getCurrentComponent());
       model->getCurrentController()->getFrame()->activate();
     }

@@ -90,6 +90,35 @@ class Approver : public cppu::WeakImplHelper2<css::ucb::XCommandEnvironment, css
 
 }  // namespace
 
+pid_t Spawn(std::vector<std::string> args, const SpawnOptions& options) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = options.env;
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  const std::string out = options.out.empty() ? "/dev/null" : options.out;
+  const std::string err = options.err.empty() ? "/dev/null" : options.err;
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err == out) posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  else posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (options.own_group) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), options.env.empty() ? environ : envp.data()) != 0) pid = -1;
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
 Soffice::Soffice(const fs::path& dir, std::string pipe, const std::string& path) : pipe_(std::move(pipe)) {
   fs::create_directories(dir / "profile/user");
   {
@@ -101,41 +130,23 @@ Soffice::Soffice(const fs::path& dir, std::string pipe, const std::string& path)
            "<value>pipe,name="
         << pipe_ << ";urp;StarOffice.ComponentContext</value></prop></item>\n</oor:items>\n";
   }
-  std::vector<std::string> args = {MIRABEND_LIBREOFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible",
-                                    "--norestore", "--nologo", "--nodefault",
-                                    "-env:UserInstallation=" + FileUrl(dir / "profile")};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The office's environment: this one without a display, with PATH `path`.
-  std::vector<std::string> env;
+  // The office's environment: this one without a display, with PATH `path`. The launcher
+  // restarts the office once after making a new profile: the office runs in a process group of
+  // its own, which Kill() ends whole.
+  SpawnOptions options{.out = (dir / "soffice.log").string(), .own_group = true};
+  options.err = options.out;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
     if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("PATH=", 0) == 0) continue;
-    env.emplace_back(v);
+    options.env.emplace_back(v);
   }
-  env.push_back("PATH=" + path);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  const std::string log = (dir / "soffice.log").string();
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  // The launcher restarts the office once after making a new profile: the office runs in a
-  // process group of its own, which Kill() ends whole.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  const int rc = posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    pid_ = -1;
-    error_ = std::string("soffice could not be started: ") + std::strerror(rc);
+  options.env.push_back("PATH=" + path);
+  pid_ = Spawn({MIRABEND_LIBREOFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--norestore", "--nologo",
+                "--nodefault", "-env:UserInstallation=" + FileUrl(dir / "profile")},
+               options);
+  const std::string log = options.out;
+  if (pid_ < 0) {
+    error_ = "soffice could not be started";
     return;
   }
   try {

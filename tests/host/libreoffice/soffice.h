@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lotest {
 
@@ -59,6 +60,16 @@ class Soffice {
   Reference<css::uno::XComponentContext> remote_;
   Reference<css::frame::XDesktop2> desktop_;
 };
+
+// Starts `args` (argv[0] a path) without a shell: with the environment `env` (empty: this
+// process's), standard output and error to the files named (empty: /dev/null), in a process
+// group of its own when `own_group`. -1 when it cannot be started.
+struct SpawnOptions {
+  std::vector<std::string> env;
+  std::string out, err;
+  bool own_group = false;
+};
+pid_t Spawn(std::vector<std::string> args, const SpawnOptions& options = {});
 
 std::string FileUrl(const std::filesystem::path& path);
 rtl::OUString Ou(const std::string& s);
