@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <algorithm>
@@ -69,7 +72,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", office.error().c_str());
     return 1;
   }
-  std::printf("%6s  %9s  %9s  %9s  %9s  %s\n", "pages", "total s", "export s", "load s", "beyond s", "beyond/total");
+  std::printf("%6s  %9s  %9s  %9s  %9s  %s  %s\n", "pages", "total s", "export s", "load s", "beyond s", "beyond/total",
+              "(cursor at the end: total s, beyond/total)");
   for (int i = 5; i < argc; ++i) {
     const std::string pages = argv[i];
     const fs::path doc = work / ("generated-" + pages + ".docx");
@@ -82,19 +86,29 @@ int main(int argc, char** argv) {
     office.Export(model, work / "snapshot.docx");
     Run({tool, "--batch", "--no-open", "-o", result.string(), (work / "snapshot.docx").string()});
 
-    std::vector<double> total, exported, loaded;
+    Reference<css::text::XTextViewCursor> cursor =
+        Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(), UNO_QUERY_THROW)->getViewCursor();
+    std::vector<double> total, at_end, exported, loaded;
     for (int r = 0; r < runs; ++r) {
       exported.push_back(Seconds([&] { office.Export(model, work / "snapshot.docx"); }));
       Reference<css::lang::XComponent> shown;
       loaded.push_back(Seconds([&] { shown = office.Load(result, /*as_template=*/true); }));
       Close(shown);
       model->getCurrentController()->getFrame()->activate();
+      cursor->gotoStart(false);
       total.push_back(Seconds([&] { Run({tool, "--batch", "--pipe", pipe}); }));
+      Close(office.desktop()->getCurrentComponent());
+      model->getCurrentController()->getFrame()->activate();
+      // The insertion point at the end: its place is found by walking every paragraph before it.
+      cursor->gotoEnd(false);
+      at_end.push_back(Seconds([&] { Run({tool, "--batch", "--pipe", pipe}); }));
       Close(office.desktop()->getCurrentComponent());
       model->getCurrentController()->getFrame()->activate();
     }
     const double t = Median(total), e = Median(exported), l = Median(loaded), beyond = t - e - l;
-    std::printf("%6s  %9.3f  %9.3f  %9.3f  %9.3f  %5.1f%%\n", pages.c_str(), t, e, l, beyond, 100 * beyond / t);
+    const double te = Median(at_end), beyond_end = te - e - l;
+    std::printf("%6s  %9.3f  %9.3f  %9.3f  %9.3f  %5.1f%%      %9.3f  %5.1f%%\n", pages.c_str(), t, e, l, beyond,
+                100 * beyond / t, te, 100 * beyond_end / te);
     std::fflush(stdout);
   }
   return 0;

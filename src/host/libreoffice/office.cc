@@ -1,6 +1,9 @@
 #include "host/libreoffice/office.h"
 
+#include "host/libreoffice/places.h"
+
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -20,6 +23,7 @@
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
@@ -27,6 +31,7 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
@@ -84,128 +89,6 @@ auto Call(Fn&& fn) {
   }
 }
 
-// The engine's count of the characters of one text portion, and how it treats what follows.
-class PortionCounter {
- public:
-  // The portion's whole length; a portion of field code text counts nothing.
-  std::int32_t Length(const Reference<css::text::XTextRange>& portion) {
-    Reference<css::beans::XPropertySet> props(portion, UNO_QUERY);
-    OUString type;
-    if (props.is()) props->getPropertyValue("TextPortionType") >>= type;
-    if (type == "Text") return in_code_ ? 0 : portion->getString().getLength();
-    if (type == "TextField") {
-      Reference<css::text::XTextField> field;
-      props->getPropertyValue("TextField") >>= field;
-      return field.is() ? field->getPresentation(false).getLength() : 0;
-    }
-    if (type == "Footnote" || type == "Frame") return 1;
-    // A field mark's code, between its start and its separator, is not text in the snapshot.
-    if (type == "TextFieldStart") in_code_ = true;
-    if (type == "TextFieldSeparator" || type == "TextFieldEnd") in_code_ = false;
-    return 0;
-  }
-  bool InCode() const { return in_code_; }
-
- private:
-  bool in_code_ = false;
-};
-
-// Finds the TextPlace of one range's start by walking the main text in reading order.
-class PlaceFinder {
- public:
-  explicit PlaceFinder(const Reference<css::text::XTextRange>& target)
-      : target_(target), target_text_(target->getText(), UNO_QUERY) {}
-
-  TextPlace Find(const Reference<css::text::XText>& body) {
-    Walk(body);
-    if (!found_) return {.paragraph = 0, .offset = 0, .in_main_text = false};
-    return place_;
-  }
-
- private:
-  void Walk(const Reference<css::text::XText>& text) {
-    Reference<css::container::XEnumerationAccess> access(text, UNO_QUERY);
-    if (!access.is()) return;
-    const Reference<css::uno::XInterface> self(text, UNO_QUERY);
-    Reference<css::text::XTextRangeCompare> compare;
-    if (self == target_text_) compare.set(text, UNO_QUERY);
-    Reference<css::container::XEnumeration> items = access->createEnumeration();
-    while (!found_ && items->hasMoreElements()) {
-      const css::uno::Any item = items->nextElement();
-      Reference<css::text::XTextTable> table(item, UNO_QUERY);
-      if (table.is()) {
-        WalkTable(table);
-        continue;
-      }
-      Reference<css::text::XTextRange> paragraph(item, UNO_QUERY);
-      // The first paragraph whose end is not before the target holds it.
-      if (compare.is() && paragraph.is() && compare->compareRegionStarts(target_, paragraph->getEnd()) >= 0) {
-        found_ = true;
-        place_ = {.paragraph = paragraph_, .offset = Offset(paragraph, compare), .in_main_text = true};
-        return;
-      }
-      ++paragraph_;
-    }
-  }
-
-  // The cells row by row (getCellNames lists them so), each row ended by one more paragraph.
-  void WalkTable(const Reference<css::text::XTextTable>& table) {
-    const css::uno::Sequence<OUString> names = table->getCellNames();
-    std::string row;
-    for (const OUString& name : names) {
-      const std::string this_row = RowOf(FromOu(name));
-      if (!row.empty() && this_row != row) ++paragraph_;
-      row = this_row;
-      Walk(Reference<css::text::XText>(table->getCellByName(name), UNO_QUERY));
-      if (found_) return;
-    }
-    if (!row.empty()) ++paragraph_;
-  }
-
-  // "B12" -> "12"; a split cell "A1.2.1" belongs to the row of "A1".
-  static std::string RowOf(const std::string& name) {
-    std::string top = name.substr(0, name.find('.'));
-    std::size_t i = 0;
-    while (i < top.size() && std::isalpha(static_cast<unsigned char>(top[i]))) ++i;
-    return top.substr(i);
-  }
-
-  // The characters of `paragraph` before the target.
-  std::int32_t Offset(const Reference<css::text::XTextRange>& paragraph,
-                      const Reference<css::text::XTextRangeCompare>& compare) {
-    Reference<css::container::XEnumerationAccess> access(paragraph, UNO_QUERY);
-    if (!access.is()) return 0;
-    PortionCounter counter;
-    std::int32_t offset = 0;
-    Reference<css::container::XEnumeration> portions = access->createEnumeration();
-    while (portions->hasMoreElements()) {
-      Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY);
-      if (!portion.is()) continue;
-      // Portions that start at or after the target are not before it.
-      if (compare->compareRegionStarts(portion->getStart(), target_) <= 0) break;
-      if (compare->compareRegionStarts(portion->getEnd(), target_) >= 0) {
-        offset += counter.Length(portion);
-        continue;
-      }
-      // The target lies inside this portion: count the part before it.
-      const bool code = counter.InCode();
-      if (counter.Length(portion) > 0 && !code) {
-        Reference<css::text::XTextCursor> cursor = portion->getText()->createTextCursorByRange(portion->getStart());
-        cursor->gotoRange(target_, true);
-        offset += cursor->getString().getLength();
-      }
-      break;
-    }
-    return offset;
-  }
-
-  Reference<css::text::XTextRange> target_;
-  Reference<css::uno::XInterface> target_text_;
-  bool found_ = false;
-  TextPlace place_;
-  std::int32_t paragraph_ = 0;
-};
-
 bool IsWriterDocument(const Reference<css::lang::XComponent>& component) {
   Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
   return info.is() && info->supportsService("com.sun.star.text.TextDocument") &&
@@ -222,7 +105,35 @@ std::string ConnectionUrl(const std::string& pipe) {
 
 class Office::Impl {
  public:
-  Reference<css::uno::XComponentContext> local;
+  // The places of the view's selection: found inside the office by the extension's component
+  // when it is there (one call), else by the same walk over the connection.
+  std::pair<TextPlace, TextPlace> Places(const Reference<css::frame::XModel>& model,
+                                         const Reference<css::text::XTextRange>& selection,
+                                         const Reference<css::text::XText>& body) {
+    if (walk_in_office) {
+      try {
+        Reference<css::task::XJob> job(
+            remote->getServiceManager()->createInstanceWithContext("org.mirabend.Places", remote), UNO_QUERY);
+        if (job.is()) {
+          css::uno::Sequence<css::beans::NamedValue> args(2);
+          args.getArray()[0] = css::beans::NamedValue("Document", css::uno::Any(model));
+          args.getArray()[1] = css::beans::NamedValue("Range", css::uno::Any(selection));
+          css::uno::Sequence<sal_Int32> v;
+          if ((job->execute(args) >>= v) && v.getLength() == 6)
+            return {{.paragraph = v[0], .offset = v[1], .in_main_text = v[2] != 0},
+                    {.paragraph = v[3], .offset = v[4], .in_main_text = v[5] != 0}};
+        }
+      } catch (const css::uno::RuntimeException&) {
+        throw;  // the office went away
+      } catch (const css::uno::Exception&) {
+        // An older or broken component: the walk over the connection gives the same.
+      }
+    }
+    return FindPlaces(body, selection);
+  }
+
+  bool walk_in_office = true;
+  Reference<css::uno::XComponentContext> local, remote;
   Reference<css::frame::XDesktop2> desktop;
   Reference<css::frame::XModel> source;
   Reference<css::frame::XFrame> frame;
@@ -237,6 +148,7 @@ Office::~Office() {
     impl_->source.clear();
     impl_->frame.clear();
     impl_->desktop.clear();
+    impl_->remote.clear();
     if (local.is()) local->dispose();
   } catch (const css::uno::Exception&) {
   }
@@ -254,7 +166,7 @@ std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
       return nullptr;  // no office installed here: nothing to attach to
     }
     Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(impl->local);
-    Reference<css::uno::XComponentContext> remote;
+    Reference<css::uno::XComponentContext>& remote = impl->remote;
     try {
       remote.set(resolver->resolve(ToOu(ConnectionUrl(pipe))), UNO_QUERY_THROW);
     } catch (const css::connection::NoConnectException&) {
@@ -289,12 +201,7 @@ std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
     Reference<css::text::XText> body = Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
-    TextPlace a = PlaceFinder(cursor->getStart()).Find(body);
-    TextPlace b = PlaceFinder(cursor->getEnd()).Find(body);
-    if (b.in_main_text && a.in_main_text &&
-        (b.paragraph < a.paragraph || (b.paragraph == a.paragraph && b.offset < a.offset)))
-      std::swap(a, b);
-    if (!a.in_main_text || !b.in_main_text) a = b = {.paragraph = 0, .offset = 0, .in_main_text = false};
+    const auto [a, b] = impl_->Places(model, Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW), body);
     snap.start = a;
     snap.end = b;
 
@@ -313,6 +220,8 @@ std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
     return snap;
   });
 }
+
+void Office::SetWalkInOffice(bool in_office) { impl_->walk_in_office = in_office; }
 
 void Office::SetSourceVisible(bool visible) {
   Call([&] {

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/libreoffice/text_place.h"
+
 namespace host::libreoffice {
 
 // The pipe on which our extension makes LibreOffice listen: "mirabend". The office's pipes are
@@ -32,17 +34,6 @@ class OfficeGone : public std::runtime_error {
 class ExportFailed : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// A place in a document as the office's text is walked: the paragraph it lies in, counted
-// over the main text in reading order (the paragraphs of a table's cells row by row, and the
-// end of each table row as one paragraph of its own), and the characters before it in that
-// paragraph, counted as the .docx snapshot gives them: text by its UTF-16 code units, a field
-// by its shown result, a note reference and an inline object as one, anything else as none.
-struct TextPlace {
-  std::int32_t paragraph = 0;
-  std::int32_t offset = 0;
-  bool in_main_text = true;  // false: in a header, a note, a frame; the place is then the start
 };
 
 // The active Writer document, written out.
@@ -69,6 +60,11 @@ class Office {
   // component is not a Writer document (the Start Center, a spreadsheet) or there is none.
   // Throws ExportFailed, OfficeGone.
   std::optional<Snapshot> ExportActive(const std::string& dir);
+
+  // Whether the places of the selection are found by the extension's component inside the
+  // office when it is installed (the default: one call in place of several a paragraph), or
+  // by the walk over the connection.
+  void SetWalkInOffice(bool in_office);
 
   // Hides or shows the window of the exported document's frame. Throws OfficeGone.
   void SetSourceVisible(bool visible);
