@@ -25,27 +25,11 @@
 #include "host/host.h"
 #include "ui/qt/look.h"
 #include "ui/qt/qt_toolkit.h"
+#include "ui/qt/progress_view.h"
 #include "ui/qt/rev_choice_view.h"
 #include "ui/qt/text_view.h"
 
 namespace {
-
-// The word processor as the dialog's buttons see it: nothing to hide or refresh here.
-class StillApp : public host::ApplicationImpl {
- public:
-  host::Document ActiveDocument() override { return {}; }
-  host::Window ActiveWindow() override { return {}; }
-  host::Selection Selection() override { return {}; }
-  host::Documents Documents() override { return {}; }
-  host::Options Options() override { return {}; }
-  host::Template NormalTemplate() override { return {}; }
-  bool Visible() override { return visible; }
-  void SetVisible(bool value) override { visible = value; }
-  bool ScreenUpdating() override { return true; }
-  void SetScreenUpdating(bool) override {}
-  void ScreenRefresh() override {}
-  bool visible = true;
-};
 
 void Settle(QWidget& w) {
   QElapsedTimer t;
@@ -132,7 +116,9 @@ int main(int argc, char** argv) {
               qPrintable(ui::qt::ResolveFamily("Times New Roman")));
 
   {
-    ui::FrmRevChoice form{host::Application(std::make_shared<StillApp>())};
+    // No word processor behind the dialog: the tool only draws it. Create or Cancel pressed on
+    // the screen would fail their call to it, and the view keeps that failure.
+    ui::FrmRevChoice form{host::Application()};
     form.Show();
     ui::qt::RevChoiceView view(form);
     view.show();
@@ -145,17 +131,31 @@ int main(int argc, char** argv) {
     ok = Shoot(view, out + "/frmRevChoice-pages.png") && ok;
   }
 
-  {
+  // The message window: the final message alone, with the result it names, and with a result
+  // that could not be written.
+  const struct {
+    const char* file;
+    const char* text;
+  } messages[] = {
+      {"frmText", "3 Revisions found"},
+      {"frmText-result", "21 Revisions found\rResult: /home/reviewer/Contracts/services-agreement - revisions.docx"},
+      {"frmText-failed",
+       "21 Revisions found\rThe result could not be written: /media/usb/services-agreement - revisions.docx: "
+       "Read-only file system"},
+  };
+  for (const auto& m : messages) {
     ui::SystemClock clock;
     NotingToolkit toolkit;
     ui::FrmText form(clock, toolkit);
-    form.txtText.SetText("3 Revisions found");
+    form.txtText.SetText(m.text);
+    const std::string name = m.file;
     QTimer::singleShot(1200, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* view = qobject_cast<ui::qt::TextView*>(w);
         if (view == nullptr || !view->isVisible()) continue;
-        ok = PrintGeometry("frmText", *view, view->Dpi(), form.All(), [&](const std::string& n) { return view->Widget(n); }) && ok;
-        ok = Shoot(*view, out + "/frmText.png") && ok;
+        if (name == "frmText")
+          ok = PrintGeometry("frmText", *view, view->Dpi(), form.All(), [&](const std::string& n) { return view->Widget(n); }) && ok;
+        ok = Shoot(*view, out + "/" + QString::fromStdString(name) + ".png") && ok;
       }
     });
     QElapsedTimer wall;
@@ -163,8 +163,16 @@ int main(int argc, char** argv) {
     const double cpu0 = CpuMs();
     const long wakeups0 = toolkit.Wakeups();
     toolkit.ShowModal(form);
-    std::printf("frmText: shown for %lld ms; the wait woke %ld times; %.1f ms of CPU\n",
+    std::printf("%s: shown for %lld ms; the wait woke %ld times; %.1f ms of CPU\n", m.file,
                 static_cast<long long>(wall.elapsed()), toolkit.Wakeups() - wakeups0, CpuMs() - cpu0);
+  }
+
+  {
+    // A long run's progress, as it stands a second into the walk.
+    ui::qt::ProgressView view;
+    view.Show("Revision", 12480, 40000);
+    Settle(view);
+    ok = Shoot(view, out + "/progress.png") && ok;
   }
 
   {

@@ -366,7 +366,7 @@ TEST_F(Attach, ShowsTheEmbeddedRunsResultAsANewDocumentAndLeavesTheSourceAlone) 
                      (same / "source.docx").string()},
                     embedded);
   ASSERT_EQ(e.status, 0) << e.out << e.err;
-  EXPECT_EQ(e.out.substr(e.out.find('\n') + 1).find(" Revisions found") != std::string::npos, true);
+  EXPECT_NE(e.out.find(" Revisions found"), std::string::npos) << e.out;
   auto shown = office_->Load(embedded / "result.docx", /*as_template=*/true);
   office_->Export(Reference<css::frame::XModel>(shown, UNO_QUERY_THROW), exported / "embedded.docx");
 
