@@ -2,9 +2,10 @@
 // beside LibreOffice's own .docx export of the same document and its loading of the result:
 // the two office steps every attached run contains. Medians of RUNS runs each.
 //
-//   mirabend_bench_lo_attach MIRABEND GEN WORKDIR RUNS PAGES...
+//   mirabend_bench_lo_attach MIRABEND OXT GEN WORKDIR RUNS PAGES...
 //
-// A headless office of its own is started on a profile under WORKDIR and stopped at the end.
+// A headless office of its own is started on a profile under WORKDIR, with the extension OXT
+// added as a user adds it, and stopped at the end.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,22 +60,23 @@ void Close(const Reference<css::uno::XInterface>& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) {
-    std::fprintf(stderr, "usage: %s MIRABEND GEN WORKDIR RUNS PAGES...\n", argv[0]);
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: %s MIRABEND OXT GEN WORKDIR RUNS PAGES...\n", argv[0]);
     return 2;
   }
-  const std::string tool = argv[1], gen = argv[2];
-  const fs::path work = argv[3];
-  const int runs = std::stoi(argv[4]);
+  const std::string tool = argv[1], oxt = argv[2], gen = argv[3];
+  const fs::path work = argv[4];
+  const int runs = std::stoi(argv[5]);
   const std::string pipe = "mirabend-bench-" + std::to_string(::getpid());
   lotest::Soffice office(work / "office", pipe);
   if (!office.ok()) {
     std::fprintf(stderr, "%s\n", office.error().c_str());
     return 1;
   }
+  office.AddExtension(oxt);
   std::printf("%6s  %9s  %9s  %9s  %9s  %s  %s\n", "pages", "total s", "export s", "load s", "beyond s", "beyond/total",
               "(cursor at the end: total s, beyond/total)");
-  for (int i = 5; i < argc; ++i) {
+  for (int i = 6; i < argc; ++i) {
     const std::string pages = argv[i];
     const fs::path doc = work / ("generated-" + pages + ".docx");
     Run({gen, "--pages", pages, "--revisions", std::to_string(std::stoi(pages) * 10), doc.string()});
