@@ -3,7 +3,6 @@
 #include "host/libreoffice/places.h"
 
 #include <com/sun/star/awt/XWindow.hpp>
-#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -23,7 +22,6 @@
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
-#include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
@@ -31,7 +29,6 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
-#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
@@ -105,34 +102,6 @@ std::string ConnectionUrl(const std::string& pipe) {
 
 class Office::Impl {
  public:
-  // The places of the view's selection: found inside the office by the extension's component
-  // when it is there (one call), else by the same walk over the connection.
-  std::pair<TextPlace, TextPlace> Places(const Reference<css::frame::XModel>& model,
-                                         const Reference<css::text::XTextRange>& selection,
-                                         const Reference<css::text::XText>& body) {
-    if (walk_in_office) {
-      try {
-        Reference<css::task::XJob> job(
-            remote->getServiceManager()->createInstanceWithContext("org.mirabend.Places", remote), UNO_QUERY);
-        if (job.is()) {
-          css::uno::Sequence<css::beans::NamedValue> args(2);
-          args.getArray()[0] = css::beans::NamedValue("Document", css::uno::Any(model));
-          args.getArray()[1] = css::beans::NamedValue("Range", css::uno::Any(selection));
-          css::uno::Sequence<sal_Int32> v;
-          if ((job->execute(args) >>= v) && v.getLength() == 6)
-            return {{.paragraph = v[0], .offset = v[1], .in_main_text = v[2] != 0},
-                    {.paragraph = v[3], .offset = v[4], .in_main_text = v[5] != 0}};
-        }
-      } catch (const css::uno::RuntimeException&) {
-        throw;  // the office went away
-      } catch (const css::uno::Exception&) {
-        // An older or broken component: the walk over the connection gives the same.
-      }
-    }
-    return FindPlaces(body, selection);
-  }
-
-  bool walk_in_office = true;
   Reference<css::uno::XComponentContext> local, remote;
   Reference<css::frame::XDesktop2> desktop;
   Reference<css::frame::XModel> source;
@@ -201,7 +170,7 @@ std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
     Reference<css::text::XText> body = Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
-    const auto [a, b] = impl_->Places(model, Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW), body);
+    const auto [a, b] = FindPlaces(body, Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW));
     snap.start = a;
     snap.end = b;
 
@@ -220,8 +189,6 @@ std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
     return snap;
   });
 }
-
-void Office::SetWalkInOffice(bool in_office) { impl_->walk_in_office = in_office; }
 
 void Office::SetSourceVisible(bool visible) {
   Call([&] {

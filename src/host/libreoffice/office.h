@@ -61,11 +61,6 @@ class Office {
   // Throws ExportFailed, OfficeGone.
   std::optional<Snapshot> ExportActive(const std::string& dir);
 
-  // Whether the places of the selection are found by the extension's component inside the
-  // office when it is installed (the default: one call in place of several a paragraph), or
-  // by the walk over the connection.
-  void SetWalkInOffice(bool in_office);
-
   // Hides or shows the window of the exported document's frame. Throws OfficeGone.
   void SetSourceVisible(bool visible);
 

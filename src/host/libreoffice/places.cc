@@ -2,6 +2,7 @@
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextField.hpp>
@@ -150,7 +151,14 @@ class PlaceFinder {
 std::pair<TextPlace, TextPlace> FindPlaces(const Reference<css::text::XText>& body,
                                            const Reference<css::text::XTextRange>& range) {
   TextPlace a = PlaceFinder(range->getStart()).Find(body);
-  TextPlace b = PlaceFinder(range->getEnd()).Find(body);
+  bool collapsed = false;
+  try {
+    Reference<css::text::XTextRangeCompare> compare(range->getText(), UNO_QUERY);
+    collapsed = compare.is() && compare->compareRegionStarts(range->getStart(), range->getEnd()) == 0;
+  } catch (const css::lang::IllegalArgumentException&) {
+    // The ends lie in different texts (the body and a cell): not an insertion point.
+  }
+  TextPlace b = collapsed ? a : PlaceFinder(range->getEnd()).Find(body);
   if (b.in_main_text && a.in_main_text && (b.paragraph < a.paragraph || (b.paragraph == a.paragraph && b.offset < a.offset)))
     std::swap(a, b);
   if (!a.in_main_text || !b.in_main_text) a = b = {.paragraph = 0, .offset = 0, .in_main_text = false};

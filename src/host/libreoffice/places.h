@@ -1,7 +1,9 @@
 #pragma once
-// Where a range of a Writer document's text lies as a TextPlace (office.h): the walk over the
-// main text in reading order. The program runs it over the connection; the extension's
-// component runs the same walk inside the office, where it makes no round trips.
+// Where a range of a Writer document's text lies as a TextPlace (text_place.h): the walk over
+// the main text in reading order, up to the range. It costs about a millisecond for each
+// paragraph before the range, most of it inside the office (the same walk run there by a
+// component of the extension took as long), so the walk stops where the range lies and is made
+// once for an insertion point.
 
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>

@@ -287,12 +287,8 @@ TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
   // One connection, as a run has.
   auto attached = host::libreoffice::Office::Attach(office_->pipe());
   ASSERT_TRUE(attached);
-  // The extension's component walks inside the office; without it the walk runs over the
-  // connection: the same places either way.
-  for (const bool in_office : {true, false})
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (in_office ? ", in the office" : ", over the connection"));
-    attached->SetWalkInOffice(in_office);
+    SCOPED_TRACE(c.name);
     PlaceView(doc, c.text, c.select);
     auto snap = attached->ExportActive(dir.string());
     ASSERT_TRUE(snap);
@@ -307,8 +303,6 @@ TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
     else EXPECT_EQ(end, start);
   }
   // In the footnote's own text: not the main text, so the start of the document.
-  ASSERT_EQ(extension_error_, "");
-  attached->SetWalkInOffice(true);
   PlaceView(doc, "The note", false);
   auto snap = attached->ExportActive(dir.string());
   ASSERT_TRUE(snap);

@@ -1,6 +1,5 @@
-// The components of Mirabend's LibreOffice extension: the handler of the "org.mirabend:" commands
-// behind the menu entries and the toolbar button, and the finder of the view's places that the
-// program calls (see Places below). "org.mirabend:run" starts the mirabend
+// The component of Mirabend's LibreOffice extension: the handler of the "org.mirabend:" commands
+// behind the menu entries and the toolbar button. "org.mirabend:run" starts the mirabend
 // program, without a shell and without waiting for it; the program attaches back to this office
 // on the pipe the office listens on (ooSetupConnectionURL, which the extension sets) and works
 // on the active document.
@@ -17,24 +16,17 @@
 #include <com/sun/star/frame/XDispatch.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XStatusListener.hpp>
-#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XInitialization.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
-#include <com/sun/star/task/XJob.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/URL.hpp>
 #include <cppuhelper/factory.hxx>
-#include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/implbase4.hxx>
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
 #include <uno/lbnames.h>
-
-#include "host/libreoffice/places.h"
 
 #include <string>
 #include <thread>
@@ -52,7 +44,6 @@ using rtl::OUString;
 
 constexpr const char* kImplementation = "org.mirabend.comp.Dispatcher";
 constexpr const char* kProtocol = "org.mirabend:";
-constexpr const char* kPlacesImplementation = "org.mirabend.comp.Places";
 
 // The pipe name of a connection URL "pipe,name=NAME;urp;...", or "" when it names none.
 std::string PipeOf(const std::string& url) {
@@ -156,42 +147,6 @@ class Dispatcher : public cppu::WeakImplHelper4<css::frame::XDispatchProvider, c
   Reference<css::uno::XComponentContext> context_;
 };
 
-// The places of a range of a Writer document (host/libreoffice/places.h), found here, inside
-// the office: execute({Document: the model, Range: a text range}) gives six integers, the start's
-// paragraph, offset and whether it lies in the main text, then the end's.
-class Places : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XServiceInfo> {
- public:
-  css::uno::Any SAL_CALL execute(const Sequence<css::beans::NamedValue>& args) override {
-    Reference<css::text::XTextDocument> doc;
-    Reference<css::text::XTextRange> range;
-    for (const css::beans::NamedValue& a : args) {
-      if (a.Name == "Document") a.Value >>= doc;
-      if (a.Name == "Range") a.Value >>= range;
-    }
-    if (!doc.is() || !range.is())
-      throw css::lang::IllegalArgumentException("Document and Range are needed", static_cast<cppu::OWeakObject*>(this), 0);
-    const auto [a, b] = host::libreoffice::FindPlaces(doc->getText(), range);
-    Sequence<sal_Int32> out(6);
-    sal_Int32* v = out.getArray();
-    v[0] = a.paragraph, v[1] = a.offset, v[2] = a.in_main_text, v[3] = b.paragraph, v[4] = b.offset, v[5] = b.in_main_text;
-    return css::uno::Any(out);
-  }
-  OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kPlacesImplementation); }
-  sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
-  Sequence<OUString> SAL_CALL getSupportedServiceNames() override { return Services(); }
-  static Sequence<OUString> Services() {
-    Sequence<OUString> names(1);
-    names.getArray()[0] = "org.mirabend.Places";
-    return names;
-  }
-};
-
-Reference<css::uno::XInterface> SAL_CALL CreatePlaces(const Reference<css::uno::XComponentContext>&) {
-  return static_cast<cppu::OWeakObject*>(new Places);
-}
-OUString SAL_CALL PlacesName() { return OUString::createFromAscii(kPlacesImplementation); }
-Sequence<OUString> SAL_CALL PlacesServiceNames() { return Places::Services(); }
-
 Reference<css::uno::XInterface> SAL_CALL Create(const Reference<css::uno::XComponentContext>& context) {
   return static_cast<cppu::OWeakObject*>(new Dispatcher(context));
 }
@@ -200,7 +155,6 @@ Sequence<OUString> SAL_CALL ServiceNames() { return Dispatcher::Services(); }
 
 const cppu::ImplementationEntry kEntries[] = {
     {Create, Name, ServiceNames, cppu::createSingleComponentFactory, nullptr, 0},
-    {CreatePlaces, PlacesName, PlacesServiceNames, cppu::createSingleComponentFactory, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
