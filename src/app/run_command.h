@@ -13,6 +13,8 @@ namespace app {
 
 struct RunRequest {
   std::string file;  // empty: attach to a running word processor
+  // Attached to a word processor that has no document open: no file chooser, the run says so.
+  bool attached = false;
   std::optional<std::int32_t> at;                             // --at POS
   std::optional<std::pair<std::int32_t, std::int32_t>> select;  // --select START:END
   bool batch = false;       // no windows even with a display
@@ -28,9 +30,7 @@ struct RunRequest {
   // Attached to a running word processor (app/attach_command.h): the name the source goes by in
   // the heading (empty: FILE's path), called when the run hides the application, and when it
   // shows it again, with the result written (its path, or "" when the run made none).
-  // `attached` with no FILE: a word processor answered but has no document open.
   std::string source_name;
-  bool attached = false;
   std::function<void()> on_hidden;
   std::function<void(const std::string& result)> on_shown;
 };
