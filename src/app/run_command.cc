@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/open_input.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
 #include "engine/model/notes.h"
@@ -256,7 +257,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   // The source: read once, never written.
   std::error_code ec;
   const std::string source = fs::absolute(request.file, ec).lexically_normal().string();
-  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(request.file);
+  engine::ooxml::ReadResult read = ReadInput(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) err << "mirabend: " << request.file << ": " << d.ToString() << '\n';
   if (!read.ok()) {
