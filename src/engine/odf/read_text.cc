@@ -131,6 +131,7 @@ class TextReader {
       pending_attrs_ = attrs;
     }
     pending_.append(text);
+    emitted_ += static_cast<long>(text.size());
     if (pending_.size() >= 4096) Flush();
   }
 
@@ -195,11 +196,16 @@ class TextReader {
     h.ins = Ins();
     h.del = del_;
     h.change = h.ins || h.del ? nullptr : Change();
+    if (!h.change && !h.ins && !h.del && mark_change_ && mark_change_at_ == emitted_) h.change = mark_change_;
+    mark_change_ = nullptr;
     held_ = std::move(h);
     ++marks_;
   }
 
-  std::shared_ptr<const RevisionMark> Ins() const { return open_ins_.empty() ? nullptr : open_ins_.back().second; }
+  std::shared_ptr<const RevisionMark> Ins() const {
+    if (stacked_ins_) return stacked_ins_;
+    return open_ins_.empty() ? nullptr : open_ins_.back().second;
+  }
   std::shared_ptr<const PropertyChange> Change() const {
     return open_changes_.empty() ? nullptr : open_changes_.back().second;
   }
@@ -469,6 +475,14 @@ class TextReader {
     if (region.deletion) return;  // a deletion is marked by text:change only
     const bool start = Is(n, "text:change-start");
     if (region.change) {
+      // A format change over nothing just before a paragraph's end is a change of the paragraph
+      // (LibreOffice writes paragraph attribute changes so).
+      if (start) {
+        change_started_at_[id] = emitted_;
+      } else if (auto at = change_started_at_.find(id); at != change_started_at_.end() && at->second == emitted_) {
+        mark_change_ = region.change;
+        mark_change_at_ = emitted_;
+      }
       Toggle(open_changes_, id, region.change, start);
     } else {
       Toggle(open_ins_, id, region.mark, start);
@@ -492,7 +506,9 @@ class TextReader {
     auto saved_del = del_;
     auto saved_link = hyperlink_;
     const bool saved_start = at_start_;
+    auto saved_stacked = stacked_ins_;
     del_ = region.mark;
+    stacked_ins_ = region.deleted_insertion;
     hyperlink_ = nullptr;
     bool first = true;
     for (pugi::xml_node n = region.deletion.first_child(); n; n = n.next_sibling()) {
@@ -513,7 +529,7 @@ class TextReader {
         at_start_ = true;
         Inline(n, use.text);
       } else if (Is(n, "text:list")) {
-        DeletedList(n);
+        DeletedList(n, first);
       } else if (Is(n, "table:table")) {
         ctx_.sink.Add(part_, "deleted table inside a paragraph read as its paragraphs");
         DeletedFlat(n, first);
@@ -524,19 +540,22 @@ class TextReader {
     deleted_para_ = nullptr;
     deleted_text_ = nullptr;
     del_ = saved_del;
+    stacked_ins_ = saved_stacked;
     hyperlink_ = saved_link;
     at_start_ = saved_start && first;
   }
 
-  void DeletedList(const pugi::xml_node& list) {
+  void DeletedList(const pugi::xml_node& list, bool& first) {
     for (pugi::xml_node p = list.first_child(); p; p = p.next_sibling()) {
       if (Is(p, "text:list-item") || Is(p, "text:list-header")) {
         for (pugi::xml_node c = p.first_child(); c; c = c.next_sibling()) {
           if (Is(c, "text:list")) {
-            DeletedList(c);
+            DeletedList(c, first);
           } else if (Is(c, "text:p") || Is(c, "text:h")) {
             const ParaStyleUse& use = ctx_.styles.Paragraph(scope_, c.attribute("text:style-name").value());
-            EmitMark(MarkKind::Paragraph, deleted_para_ ? deleted_para_ : use.para, deleted_text_ ? deleted_text_ : use.text);
+            if (!first)
+              EmitMark(MarkKind::Paragraph, deleted_para_ ? deleted_para_ : use.para, deleted_text_ ? deleted_text_ : use.text);
+            first = false;
             deleted_para_ = ParaOf(c, use, nullptr);
             deleted_text_ = use.text;
             at_start_ = true;
@@ -577,7 +596,8 @@ class TextReader {
         out.push_back(u' ');
         last_space_ = true;
       } else {
-        out.push_back(c);
+        // The hyphens Word keeps as characters of their own.
+        out.push_back(c == 0x00AD ? kSoftHyphen : c == 0x2011 ? kNonBreakingHyphen : c);
         last_space_ = false;
         at_start_ = false;
       }
@@ -710,7 +730,11 @@ class TextReader {
   bool note_ref_done_ = false;
   std::vector<std::pair<std::string, std::shared_ptr<const RevisionMark>>> open_ins_;
   std::vector<std::pair<std::string, std::shared_ptr<const PropertyChange>>> open_changes_;
-  std::shared_ptr<const RevisionMark> del_;
+  std::shared_ptr<const RevisionMark> del_, stacked_ins_;
+  long emitted_ = 0;  // characters emitted so far
+  std::map<std::string, long> change_started_at_;
+  std::shared_ptr<const PropertyChange> mark_change_;
+  long mark_change_at_ = -1;
   std::shared_ptr<const ParaProps> deleted_para_;
   std::shared_ptr<const CharProps> deleted_text_;
   std::shared_ptr<const std::string> hyperlink_;
@@ -728,35 +752,44 @@ void ReadTrackedChanges(const pugi::xml_node& tracked, const std::string& part, 
   for (pugi::xml_node r = tracked.child("text:changed-region"); r; r = r.next_sibling("text:changed-region")) {
     std::string id = r.attribute("text:id").value();
     if (id.empty()) id = r.attribute("xml:id").value();
-    pugi::xml_node kind_node;
+    pugi::xml_node kind_node, inserted;
     RevisionKind kind = RevisionKind::Insertion;
     for (pugi::xml_node k = r.first_child(); k; k = k.next_sibling()) {
+      if (Is(k, "text:insertion") && kind_node) inserted = k;
+      if (kind_node) continue;
       if (Is(k, "text:insertion")) kind = RevisionKind::Insertion;
       else if (Is(k, "text:deletion")) kind = RevisionKind::Deletion;
-      else if (Is(k, "text:format-change")) kind = RevisionKind::Property;
+      else if (Is(k, "text:format-change") || Is(k, "text:UnknownChange")) kind = RevisionKind::Property;
       else continue;
       kind_node = k;
-      break;
     }
     if (!kind_node) {
       ctx.sink.Add(part, "tracked change of an unknown kind passed over");
       continue;
     }
-    pugi::xml_node info = kind_node.child("office:change-info");
-    const std::string author = info.child("dc:creator").child_value();
-    const std::string date = info.child("dc:date").child_value();
-    auto key = std::make_tuple(static_cast<int>(kind), author, date);
-    auto& mark = marks[key];
-    if (!mark) {
-      RevisionMark m;
-      m.kind = kind;
-      m.author = author;
-      m.date = ooxml::ParseDate(date.c_str());
-      if (m.date) m.date_text = date;
-      mark = std::make_shared<const RevisionMark>(std::move(m));
-    }
+    auto mark_of = [&](const pugi::xml_node& node, RevisionKind k) {
+      pugi::xml_node info = node.child("office:change-info");
+      const std::string author = info.child("dc:creator").child_value();
+      const std::string date = info.child("dc:date").child_value();
+      auto& mark = marks[std::make_tuple(static_cast<int>(k), author, date)];
+      if (!mark) {
+        RevisionMark m;
+        m.kind = k;
+        m.author = author;
+        m.date = ooxml::ParseDate(date.c_str());
+        // LibreOffice writes the start of 1970 for a change that has no date.
+        if (m.date && m.date->year == 1970 && m.date->month == 1 && m.date->day == 1 && m.date->hour == 0 &&
+            m.date->minute == 0 && m.date->second == 0)
+          m.date.reset();
+        if (m.date) m.date_text = date;
+        mark = std::make_shared<const RevisionMark>(std::move(m));
+      }
+      return mark;
+    };
     ChangeRegion region;
-    region.mark = mark;
+    region.mark = mark_of(kind_node, kind);
+    const auto& mark = region.mark;
+    if (kind == RevisionKind::Deletion && inserted) region.deleted_insertion = mark_of(inserted, RevisionKind::Insertion);
     if (kind == RevisionKind::Property) {
       auto pc = std::make_shared<PropertyChange>();
       pc->mark = *mark;

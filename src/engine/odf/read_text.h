@@ -20,6 +20,8 @@ struct ChangeRegion {
   std::shared_ptr<const model::RevisionMark> mark;
   std::shared_ptr<const model::PropertyChange> change;  // format changes
   pugi::xml_node deletion;                              // text:deletion, deleted content inside
+  // Deleted text that was an insertion first: a region holding both (LibreOffice's form of it).
+  std::shared_ptr<const model::RevisionMark> deleted_insertion;
 };
 
 // What the stories of one document share while they are read.
