@@ -42,7 +42,7 @@ bool ParseSpan(const std::string& text, std::pair<std::int32_t, std::int32_t>& s
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a .docx.\n"
+  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a document.\n"
                "With FILE it opens the document (only reading it), asks for the options (a dialog with a\n"
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   app::RunRequest run;
   std::string element = "paragraphs", answer = "yes", select;
   std::int32_t at = -1;
-  cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm); it is only read");
+  cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm; .odt, .ott, .fodt; .doc and .rtf through LibreOffice); it is only read");
   cli.add_flag("--list", list, kListHelp);
   cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)");
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   cli.add_option("--answer", answer,
                  "The answer when the search range holds no changes and the program offers to search the rest")
       ->check(CLI::IsMember({"yes", "no"}));
-  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
+  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file");
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
   try {
     cli.parse(argc, argv);

@@ -19,6 +19,7 @@
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
 #include "engine/model/notes.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/render/pdf_writer.h"
@@ -267,13 +268,15 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
 
   // Where the result goes, checked before the run so a bad target costs nothing.
   std::string target = request.output;
-  bool as_pdf = false;
+  bool as_pdf = false, as_odt = false;
   if (!target.empty()) {
     const std::string ext = Lower(fs::path(target).extension().string());
     if (ext == ".pdf") {
       as_pdf = true;
+    } else if (ext == ".odt") {
+      as_odt = true;
     } else if (ext != ".docx") {
-      err << "mirabend: " << target << ": the result is written as .docx or .pdf\n";
+      err << "mirabend: " << target << ": the result is written as .docx, .odt or .pdf\n";
       return kExitBadInput;
     }
     if (fs::exists(fs::symlink_status(target, ec))) {
@@ -324,7 +327,8 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
       // The working copy was emptied and filled again: the notes of the text it lost go too.
       engine::model::Document out = *result;
       engine::model::DropUnreferencedNotes(out);
-      if (auto e = engine::ooxml::WriteDocx(out, path)) write_error = e->ToString();
+      auto e = as_odt ? engine::odf::WriteOdt(out, path) : engine::ooxml::WriteDocx(out, path);
+      if (e) write_error = e->ToString();
     }
     if (write_error) {
       err << "mirabend: the result could not be written: " << *write_error << '\n';

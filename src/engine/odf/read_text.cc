@@ -507,6 +507,7 @@ class TextReader {
     auto saved_link = hyperlink_;
     const bool saved_start = at_start_;
     auto saved_stacked = stacked_ins_;
+    const bool saved_space = last_space_;
     del_ = region.mark;
     stacked_ins_ = region.deleted_insertion;
     hyperlink_ = nullptr;
@@ -542,7 +543,10 @@ class TextReader {
     del_ = saved_del;
     stacked_ins_ = saved_stacked;
     hyperlink_ = saved_link;
-    at_start_ = saved_start && first;
+    // The deleted text is not part of the paragraph around it: its spaces do not run into the
+    // paragraph's own.
+    at_start_ = saved_start;
+    last_space_ = saved_space;
   }
 
   void DeletedList(const pugi::xml_node& list, bool& first) {
