@@ -140,16 +140,14 @@ OdtParts BuildOdtParts(const Document& doc, const OdtWriteOptions& options) {
   static const SectionProps kDefaultSection;
   if (sections.empty()) masters.emplace_back("Standard", &kDefaultSection);
   std::set<std::string> used;
+  // A section of its own even where two are alike: a reader starts a section where the page
+  // style changes.
   for (const auto& s : sections) {
-    std::string name;
-    for (const auto& [n, other] : masters)
-      if (*other == *s) name = n;
-    if (name.empty()) {
-      name = OdfMasterName(*s);
-      if (name.empty()) name = masters.empty() ? "Standard" : "MP" + std::to_string(masters.size() + 1);
-      while (used.count(name)) name += "_";
-      masters.emplace_back(name, s.get());
-    }
+    if (by_section.count(s.get())) continue;
+    std::string name = OdfMasterName(*s);
+    if (name.empty()) name = masters.empty() ? "Standard" : "MP" + std::to_string(masters.size() + 1);
+    while (used.count(name)) name += "_";
+    masters.emplace_back(name, s.get());
     used.insert(name);
     by_section[s.get()] = name;
   }

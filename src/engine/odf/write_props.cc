@@ -228,13 +228,18 @@ std::string AutoStyles::Intern(const std::string& kind, const std::string& body)
   return name;
 }
 
-std::string AutoStyles::Paragraph(const ParaProps& p, const std::string& master_page) {
+std::string AutoStyles::Paragraph(const ParaProps& p, const std::string& master_page, const CharProps* text) {
   const ParaProps direct = Direct(p);
-  if (direct == ParaProps() && master_page.empty()) return p.style.value_or("");
+  CharProps own;
+  if (text) {
+    own = *text;
+    own.style.reset();
+  }
+  if (direct == ParaProps() && master_page.empty() && own == CharProps()) return p.style.value_or("");
   std::string head;
   if (p.style) A(head, "style:parent-style-name", *p.style);
   if (!master_page.empty()) A(head, "style:master-page-name", master_page);
-  return Intern("P", head + ">" + PropsXml("", ParagraphProperties(direct)));
+  return Intern("P", head + ">" + PropsXml(TextPropertiesAttrs(own, fonts_), ParagraphProperties(direct)));
 }
 
 std::string AutoStyles::Text(const CharProps& p) {

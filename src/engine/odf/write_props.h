@@ -24,9 +24,11 @@ std::pair<std::string, std::string> ParagraphProperties(const model::ParaProps& 
 class AutoStyles {
  public:
   explicit AutoStyles(std::string prefix) : prefix_(std::move(prefix)) {}
-  // The style a paragraph names: its named style, or an automatic one for its direct properties
-  // and the page style it starts; "" for none.
-  std::string Paragraph(const model::ParaProps& p, const std::string& master_page);
+  // The style a paragraph names: its named style, or an automatic one for its direct properties,
+  // the page style it starts and the formatting of its text `text` (the paragraph mark's, which
+  // a reader lays under every span of the paragraph); "" for none.
+  std::string Paragraph(const model::ParaProps& p, const std::string& master_page,
+                        const model::CharProps* text = nullptr);
   // The style a span names; "" for none.
   std::string Text(const model::CharProps& p);
   std::string Table(std::optional<model::Twips> width, std::optional<model::Justification> jc);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/odf/read_styles.h"
 #include "engine/ooxml/write_xml.h"
 
 namespace engine::odf {
@@ -395,10 +396,24 @@ class StoryOut {
     open_ = Open{kind, &m, id};
   }
 
-  std::string ParaStyle(const Attributes& mark, const std::string& master) {
+  // The mark's formatting, when it can go on the paragraph's style: a reader lays that under
+  // each span of the paragraph, which changes nothing only where every span states the same
+  // properties itself.
+  const CharProps* MarkText(const Attributes& mark, Pos from, Pos to) const {
+    if (!mark.props || *mark.props == CharProps()) return nullptr;
+    bool fits = true;
+    story_.ForEachRun(from, to, [&](Pos, std::u16string_view, const Attributes& a) {
+      static const CharProps kNone;
+      const CharProps& run = a.props ? *a.props : kNone;
+      if (fits && !(MergeChar(*mark.props, run) == run)) fits = false;
+    });
+    return fits ? mark.props.get() : nullptr;
+  }
+
+  std::string ParaStyle(const Attributes& mark, const std::string& master, const CharProps* text) {
     static const ParaProps kNone;
     const ParaProps& p = mark.mark && mark.mark->para ? *mark.mark->para : kNone;
-    return out_.styles.Paragraph(p, master);
+    return out_.styles.Paragraph(p, master, text);
   }
 
   // The deleted text from `start` on, as paragraphs: each deleted paragraph mark begins the next.
@@ -407,19 +422,34 @@ class StoryOut {
     const Attributes* attrs;
     std::string xml;
     std::unique_ptr<InlineOut> in;
+    int heading = -1;  // outline level of the open deleted paragraph, -1 for a plain one
   };
 
   void OpenDeletedParagraph(Deletion& d, Pos at) {
     auto it = std::lower_bound(marks_.begin(), marks_.end(), at, [](const Mark& m, Pos p) { return m.pos < p; });
-    const std::string style = it == marks_.end() ? std::string() : ParaStyle(*it->a, "");
-    d.xml += style.empty() ? "<text:p>" : "<text:p text:style-name=\"" + Esc(style) + "\">";
+    std::string style;
+    d.heading = -1;
+    if (it != marks_.end()) {
+      const std::size_t idx = static_cast<std::size_t>(it - marks_.begin());
+      style = ParaStyle(*it->a, "", MarkText(*it->a, StartOf(idx), it->pos));
+      const ParaProps* para = it->a->mark ? it->a->mark->para.get() : nullptr;
+      if (para && para->outline_level && *para->outline_level < 9) d.heading = *para->outline_level;
+    }
+    d.xml += d.heading >= 0 ? "<text:h" : "<text:p";
+    if (!style.empty()) d.xml += " text:style-name=\"" + Esc(style) + "\"";
+    if (d.heading >= 0) d.xml += " text:outline-level=\"" + std::to_string(d.heading + 1) + "\"";
+    d.xml += ">";
     d.in = std::make_unique<InlineOut>(out_, d.xml);
+  }
+
+  void CloseDeletedParagraph(Deletion& d) {
+    d.in->CloseAll();
+    d.xml += d.heading >= 0 ? "</text:h>" : "</text:p>";
   }
 
   void EndDeletion() {
     if (!deletion_) return;
-    deletion_->in->CloseAll();
-    deletion_->xml += "</text:p>";
+    CloseDeletedParagraph(*deletion_);
     const Attributes& a = *deletion_->attrs;
     out_.changes->Add(deletion_->id, RevisionKind::Deletion, *a.deletion, deletion_->xml, a.insertion.get());
     deletion_.reset();
@@ -432,7 +462,7 @@ class StoryOut {
     const ParaProps& para = ma.mark->para ? *ma.mark->para : kNone;
     std::string master;
     if (main_ && depth == 0 && !pending_master_.empty()) master = std::exchange(pending_master_, std::string());
-    const std::string style = out_.styles.Paragraph(para, master);
+    const std::string style = out_.styles.Paragraph(para, master, MarkText(ma, StartOf(i), end.pos));
     const bool heading = para.outline_level && *para.outline_level < 9;
     int lists = 0;
     if (para.numbering && para.numbering->num_id > 0) {
@@ -466,7 +496,12 @@ class StoryOut {
         return;
       }
       if (a.deletion) {
-        if (deletion_ && !deletion_->attrs->deletion->SameRevision(*a.deletion)) EndDeletion();
+        // One region per deletion, and per insertion the deleted text was.
+        if (deletion_) {
+          const Attributes& d = *deletion_->attrs;
+          const bool same_insertion = d.insertion ? a.insertion && d.insertion->SameRevision(*a.insertion) : !a.insertion;
+          if (!d.deletion->SameRevision(*a.deletion) || !same_insertion) EndDeletion();
+        }
         if (!deletion_) {
           CloseRegion(in);
           deletion_ = std::make_unique<Deletion>();
@@ -481,8 +516,7 @@ class StoryOut {
           if (c < text.size() && text[c] != kParagraphMark) continue;
           deletion_->in->Run(text.substr(from, c - from), a, own_ref && from == 0);
           if (c < text.size()) {
-            deletion_->in->CloseAll();
-            deletion_->xml += "</text:p>";
+            CloseDeletedParagraph(*deletion_);
             OpenDeletedParagraph(*deletion_, pos + static_cast<Pos>(c) + 1);
           }
           from = c + 1;

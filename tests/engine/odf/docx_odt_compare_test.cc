@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/dump.h"
 #include "engine/odf/odf_reader.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/odf/soffice_batch.h"
 #include "engine/odf/revision_reading.h"
@@ -44,6 +46,16 @@ std::string Show(const std::vector<Revision>& list, std::size_t at) {
     s += "  [" + std::to_string(i) + "] " + list[i].kind + " " + list[i].author + " " + list[i].date + " \"" + t + "\"\n";
   }
   return s;
+}
+
+// The first line where two dumps part, or "".
+std::string FirstDifferentLine(const std::string& a, const std::string& b) {
+  std::size_t i = 0, line = 1;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) line += a[i++] == '\n';
+  if (i == a.size() && i == b.size()) return {};
+  const std::size_t from = std::min(a.rfind('\n', i) == std::string::npos ? 0 : a.rfind('\n', i) + 1, i);
+  auto rest = [&](const std::string& s) { return s.substr(from, std::min<std::size_t>(s.find('\n', i) - from, 300)); };
+  return "line " + std::to_string(line) + "\n  ours:  " + rest(a) + "\n  first: " + rest(b);
 }
 
 // "" when equal, else where they part.
@@ -242,6 +254,27 @@ TEST_F(DocxOdt, SameRevisionsAndTexts) {
   }
   std::printf("%d of %d the same, %zu known to differ\n", same, compared, kKnown.size());
   EXPECT_GT(same, 60);
+}
+
+// LibreOffice's .odt read, written by us and read again, gives the same document.
+TEST_F(DocxOdt, OdtRoundTripKeepsTheDump) {
+  ASSERT_EQ(error_, "");
+  int n = 0;
+  for (const auto& [name, copy] : files_) {
+    if (!fs::exists(copy + ".odt")) continue;
+    auto first = odf::ReadOdf(copy + ".odt");
+    ASSERT_TRUE(first.ok()) << name << ": " << first.error->ToString();
+    auto second = odf::ReadOdfBytes(odf::WriteOdtBytes(*first.document), name + " (ours)");
+    ASSERT_TRUE(second.ok()) << name << ": " << second.error->ToString();
+    EXPECT_EQ(FirstDifferentLine(model::Dump(*second.document), model::Dump(*first.document)), "") << name;
+    for (const auto& [id, note] : first.document->footnotes) {
+      auto it = second.document->footnotes.find(id);
+      ASSERT_NE(it, second.document->footnotes.end()) << name << ": footnote " << id;
+      EXPECT_EQ(FirstDifferentLine(model::DumpStory(it->second), model::DumpStory(note)), "") << name << ": footnote " << id;
+    }
+    ++n;
+  }
+  EXPECT_GT(n, 100);
 }
 
 }  // namespace
