@@ -476,7 +476,14 @@ class TextReader {
     const bool start = Is(n, "text:change-start");
     if (region.change) {
       // A format change over nothing just before a paragraph's end is a change of the paragraph
-      // (LibreOffice writes paragraph attribute changes so).
+      // (LibreOffice writes paragraph attribute changes so), as is one marked as the paragraph's.
+      if (region.paragraph) {
+        if (!start) {
+          mark_change_ = region.change;
+          mark_change_at_ = emitted_;
+        }
+        return;
+      }
       if (start) {
         change_started_at_[id] = emitted_;
       } else if (auto at = change_started_at_.find(id); at != change_started_at_.end() && at->second == emitted_) {
@@ -795,6 +802,7 @@ void ReadTrackedChanges(const pugi::xml_node& tracked, const std::string& part, 
     const auto& mark = region.mark;
     if (kind == RevisionKind::Deletion && inserted) region.deleted_insertion = mark_of(inserted, RevisionKind::Insertion);
     if (kind == RevisionKind::Property) {
+      region.paragraph = std::strcmp(r.attribute("mirabend:paragraph").value(), "true") == 0;
       auto pc = std::make_shared<PropertyChange>();
       pc->mark = *mark;
       pc->old_char = std::make_shared<const CharProps>();  // the file does not say what the text was before

@@ -22,6 +22,8 @@ struct ChangeRegion {
   pugi::xml_node deletion;                              // text:deletion, deleted content inside
   // Deleted text that was an insertion first: a region holding both (LibreOffice's form of it).
   std::shared_ptr<const model::RevisionMark> deleted_insertion;
+  // A format change that our writer marked as its paragraph's: it goes onto the paragraph mark.
+  bool paragraph = false;
 };
 
 // What the stories of one document share while they are read.

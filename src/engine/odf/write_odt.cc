@@ -31,6 +31,7 @@ constexpr const char* kNamespaces =
     " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
     " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+    " xmlns:mirabend=\"urn:x-mirabend:odf:1\""
     " office:version=\"1.3\"";
 
 std::string Esc(std::string_view s) {

@@ -487,6 +487,17 @@ class StoryOut {
     InlineOut in(out_, xml_);
     const Pos start = StartOf(i);
     const bool tracking = out_.changes != nullptr;
+    // A change of the paragraph's properties (of the mark alone) spans the paragraph's text, as
+    // LibreOffice has it; other changes of a mark (of a cell, a row, the numbering) are an empty
+    // region at the paragraph's end, which LibreOffice passes over as it does in a .docx.
+    std::string paragraph_change;
+    if (tracking && ma.change && ma.change->old_para && !ma.insertion && !ma.deletion &&
+        !(end.pos > start && story_.AttrsAt(end.pos - 1)->change &&
+          story_.AttrsAt(end.pos - 1)->change->mark.SameRevision(ma.change->mark))) {
+      paragraph_change = out_.changes->NewId();
+      out_.changes->AddParagraphChange(paragraph_change, ma.change->mark);
+      in.Raw("<text:change-start text:change-id=\"" + paragraph_change + "\"/>");
+    }
     bool first_char = true;
     story_.ForEachRun(start, end.pos, [&](Pos pos, std::u16string_view text, const Attributes& a) {
       const bool own_ref = note_ && pos == 0 && first_char;
@@ -542,11 +553,12 @@ class StoryOut {
       if (m && !open_) {
         if (kind == RevisionKind::Insertion && next_paragraph) {
           OpenRegion(in, kind, *m);
-        } else if (kind == RevisionKind::Property) {
+        } else if (kind == RevisionKind::Property && paragraph_change.empty()) {
           OpenRegion(in, kind, *m);
           CloseRegion(in);
         }
       }
+      if (!paragraph_change.empty()) in.Raw("<text:change-end text:change-id=\"" + paragraph_change + "\"/>");
     }
     in.CloseAll();
     xml_ += std::string("</") + tag + ">";
@@ -587,6 +599,11 @@ void ChangeList::Add(const std::string& id, RevisionKind kind, const RevisionMar
       break;
   }
   xml_ += "</text:changed-region>";
+}
+
+void ChangeList::AddParagraphChange(const std::string& id, const RevisionMark& mark) {
+  xml_ += "<text:changed-region xml:id=\"" + id + "\" text:id=\"" + id + "\" " + kParagraphChange +
+          "=\"true\"><text:format-change>" + ChangeInfo(mark) + "</text:format-change></text:changed-region>";
 }
 
 std::string WriteStory(TextOut& out, const Story& story, bool main, bool note) {

@@ -12,6 +12,10 @@
 
 namespace engine::odf {
 
+// The attribute that marks a format change region as a change of its paragraph, and its namespace.
+inline constexpr const char* kParagraphChange = "mirabend:paragraph";
+inline constexpr const char* kMirabendNamespace = "urn:x-mirabend:odf:1";
+
 // The changed regions of the body (text:tracked-changes), gathered while the stories are written.
 class ChangeList {
  public:
@@ -21,6 +25,9 @@ class ChangeList {
   // paragraphs, and `also_inserted` the insertion that the deleted text was.
   void Add(const std::string& id, model::RevisionKind kind, const model::RevisionMark& mark,
            const std::string& content = "", const model::RevisionMark* also_inserted = nullptr);
+  // A format change of a paragraph: written over the paragraph's text, as LibreOffice writes one,
+  // and marked as the paragraph's (kParagraphChange) so that it reads back onto the mark.
+  void AddParagraphChange(const std::string& id, const model::RevisionMark& mark);
   bool Empty() const { return xml_.empty(); }
   const std::string& Xml() const { return xml_; }
 
