@@ -110,9 +110,12 @@ Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::Diagnosti
   }
 
   StyleTable styles;
-  if (parts.styles_root) styles.Load(parts.styles_root, Scope::Styles);
-  if (parts.styles_root != parts.content_root) styles.Load(parts.content_root, Scope::Content);
-  else styles.Load(pugi::xml_node(), Scope::Content);
+  if (parts.styles_root == parts.content_root) {
+    styles.LoadFlat(parts.content_root);
+  } else {
+    if (parts.styles_root) styles.Load(parts.styles_root, Scope::Styles);
+    styles.Load(parts.content_root, Scope::Content);
+  }
 
   Document doc;
   auto defs = std::make_shared<Definitions>();

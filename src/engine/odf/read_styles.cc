@@ -237,7 +237,11 @@ CharProps MergeChar(const CharProps& base, const CharProps& over) {
 
 StyleTable::StyleTable() : empty_char_(std::make_shared<const CharProps>()) {}
 
-void StyleTable::Load(const pugi::xml_node& root, Scope scope) {
+void StyleTable::Load(const pugi::xml_node& root, Scope scope) { Load(root, {scope}); }
+
+void StyleTable::LoadFlat(const pugi::xml_node& root) { Load(root, {Scope::Content, Scope::Styles}); }
+
+void StyleTable::Load(const pugi::xml_node& root, std::initializer_list<Scope> scopes) {
   for (pugi::xml_node f = root.child("office:font-face-decls").child("style:font-face"); f;
        f = f.next_sibling("style:font-face")) {
     if (const char* fam = Attr(f, "svg:font-family")) fonts_[f.attribute("style:name").value()] = Unquote(fam);
@@ -257,7 +261,7 @@ void StyleTable::Load(const pugi::xml_node& root, Scope scope) {
     }
   };
   add(root.child("office:styles"), kNamed, false);
-  add(root.child("office:automatic-styles"), Key(scope), true);
+  for (Scope scope : scopes) add(root.child("office:automatic-styles"), Key(scope), true);
   for (pugi::xml_node m = root.child("office:master-styles").child("style:master-page"); m;
        m = m.next_sibling("style:master-page"))
     masters_.push_back({m.attribute("style:name").value(), m});

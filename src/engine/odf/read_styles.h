@@ -4,6 +4,7 @@
 // list styles become numbering definitions, master pages with their page layouts become
 // section properties.
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ class StyleTable {
   // The declarations of one part: font faces, named and default styles, automatic styles,
   // master pages. Call for styles.xml (Scope::Styles) first, then content.xml.
   void Load(const pugi::xml_node& root, Scope scope);
+  // The declarations of a flat document, whose automatic styles serve the body and the master pages alike.
+  void LoadFlat(const pugi::xml_node& root);
   // The style sheet, the numbering and the default page setup, into `defs`.
   void Fill(model::Definitions& defs);
 
@@ -69,6 +72,7 @@ class StyleTable {
     bool automatic = false;
   };
   const Entry* Find(Scope scope, const std::string& family, const std::string& name) const;
+  void Load(const pugi::xml_node& root, std::initializer_list<Scope> scopes);
   void Properties(const pugi::xml_node& style, model::CharProps* text, model::ParaProps* para) const;
   std::string StyleId(const std::string& family, const std::string& name) const;
   int MakeList(const pugi::xml_node& list_style);
