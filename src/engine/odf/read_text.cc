@@ -537,10 +537,10 @@ class TextReader {
         at_start_ = true;
         Inline(n, use.text);
       } else if (Is(n, "text:list")) {
-        DeletedList(n, first);
+        DeletedParagraphs(n, first);
       } else if (Is(n, "table:table")) {
         ctx_.sink.Add(part_, "deleted table inside a paragraph read as its paragraphs");
-        DeletedFlat(n, first);
+        DeletedParagraphs(n, first);
       } else if (!Silent(n)) {
         Unknown(n);
       }
@@ -556,39 +556,20 @@ class TextReader {
     last_space_ = saved_space;
   }
 
-  void DeletedList(const pugi::xml_node& list, bool& first) {
-    for (pugi::xml_node p = list.first_child(); p; p = p.next_sibling()) {
-      if (Is(p, "text:list-item") || Is(p, "text:list-header")) {
-        for (pugi::xml_node c = p.first_child(); c; c = c.next_sibling()) {
-          if (Is(c, "text:list")) {
-            DeletedList(c, first);
-          } else if (Is(c, "text:p") || Is(c, "text:h")) {
-            const ParaStyleUse& use = ctx_.styles.Paragraph(scope_, c.attribute("text:style-name").value());
-            if (!first)
-              EmitMark(MarkKind::Paragraph, deleted_para_ ? deleted_para_ : use.para, deleted_text_ ? deleted_text_ : use.text);
-            first = false;
-            deleted_para_ = ParaOf(c, use, nullptr);
-            deleted_text_ = use.text;
-            at_start_ = true;
-            Inline(c, use.text);
-          }
-        }
-      }
-    }
-  }
-
-  void DeletedFlat(const pugi::xml_node& n, bool& first) {
+  // Deleted paragraphs inside lists and tables: each after a deleted mark, but the first when it
+  // continues the paragraph around the change.
+  void DeletedParagraphs(const pugi::xml_node& n, bool& first) {
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
       if (Is(c, "text:p") || Is(c, "text:h")) {
         const ParaStyleUse& use = ctx_.styles.Paragraph(scope_, c.attribute("text:style-name").value());
         if (!first) EmitMark(MarkKind::Paragraph, deleted_para_ ? deleted_para_ : use.para, deleted_text_ ? deleted_text_ : use.text);
         first = false;
-        deleted_para_ = use.para;
+        deleted_para_ = ParaOf(c, use, nullptr);
         deleted_text_ = use.text;
         at_start_ = true;
         Inline(c, use.text);
       } else if (c.type() == pugi::node_element) {
-        DeletedFlat(c, first);
+        DeletedParagraphs(c, first);
       }
     }
   }
