@@ -1,4 +1,4 @@
-// Builds the example document from its fixture (the notation of engine/model/fixture.h): a
+// Builds the example document from its fixture (the notation of engine/model/testing/fixture.h): a
 // services agreement over several pages, revised by two authors. Usage:
 //   mirabend-make-example services-agreement.fixture services-agreement.docx
 
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/model/document.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_writer.h"
 
 namespace {

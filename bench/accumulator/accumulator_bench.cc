@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
 
 namespace {

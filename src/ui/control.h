@@ -38,8 +38,10 @@ struct FontSpec {
 enum class ControlKind { Label, Frame, OptionButton, CheckBox, CommandButton, TextBox };
 enum class TextAlign { Left, Center };
 
-// What a view forwards. MouseMove carries no position: every procedure ignores it.
-enum class EventKind { Click, MouseMove, Change };
+// What a view forwards. MouseMove carries no position: every procedure ignores it. Focus: the
+// control got the keyboard focus from Tab or its accelerator; it shows the control's help text as
+// the mouse passing over it does, so that keyboard users read the same help.
+enum class EventKind { Click, MouseMove, Change, Focus };
 
 class Control {
  public:
@@ -59,7 +61,9 @@ class Control {
   int tab_index = -1;       // -1: no tab stop
   char accelerator = 0;     // 0: none; matched without regard to case, with Alt
   std::string parent;       // the frame holding the control, or empty for the form itself
+  std::string names;        // a label: the control it names (its text is that control's caption)
   bool default_button = false;
+  bool cancel_button = false;  // Esc presses it
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption) { caption_ = std::move(caption); }

@@ -1,5 +1,7 @@
 #include "ui/frm_rev_choice.h"
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -28,26 +30,33 @@ void OptionFrame::Select(OptionButton& button) {
 FrmRevChoice::FrmRevChoice(host::Application app) : app_(std::move(app)) {
   look_ = {291.75, 287.25, kOrange, kTahoma, true};
 
+  // Tab stops run in reading order: the options top to bottom, the check boxes beside them, then
+  // the buttons left to right. Every control the keyboard can operate has a letter of its own;
+  // a check box's letter stands in the label that names it.
   Place(lblTodo1, {12, 6, 216, 18}, kOrange, kTimesBold, -1, 0);
   Place(frameOptions, {48, 24, 126, 84}, kOrange, kTahoma, 0, 0);
   Place(optbtPara, {24, 6, 81.75, 18}, kOrange, kTahoma, 0, 'p');
-  Place(optbtSentence, {24, 24, 81.75, 18}, kOrange, kTahoma, 2, 's');
-  Place(optbtLines, {24, 42, 96, 18}, kOrange, kTahoma, 1, 'l');
+  Place(optbtSentence, {24, 24, 81.75, 18}, kOrange, kTahoma, 1, 's');
+  Place(optbtLines, {24, 42, 96, 18}, kOrange, kTahoma, 2, 'l');
   Place(optbtPage, {24, 60, 81.75, 18}, kOrange, kTahoma, 3, 'a');
   Place(lblTodo3, {24, 114, 168, 18}, kOrange, kTimesBold, -1, 0);
   lblTodo3.align = TextAlign::Center;
-  Place(lblMulti, {192, 24, 69.75, 42}, kOrange, kTahoma, -1, 0);
-  Place(chkboxMulti, {261, 24.25, 12, 19.5}, kOrange, kTahoma, 4, 0);
-  Place(lblClose, {192, 72, 69.75, 18}, kOrange, kTahoma, -1, 0);
-  Place(chkboxClose, {261, 72, 12, 11.25}, kOrange, kTahoma, 5, 0);
-  Place(lblStart, {192, 102, 66, 24}, kOrange, kTahoma, -1, 0);
-  Place(chkStartofDocument, {260.25, 102.5, 13.5, 21.75}, kOrange, kTahoma, 6, 0);
-  Place(cmdFind, {6, 132, 60, 30}, kCyan, kTahoma, 1, 'c');
-  Place(cmdFindPrint, {84, 132, 96, 30}, kCyan, kTahoma, 2, 'p');
-  Place(cmdCancel, {198, 132, 66, 30}, kPink, kTahoma, 3, 'e');
+  Place(lblMulti, {192, 24, 69.75, 42}, kOrange, kTahoma, -1, 'u');
+  Place(chkboxMulti, {261, 24.25, 12, 19.5}, kOrange, kTahoma, 1, 0);
+  Place(lblClose, {192, 72, 69.75, 18}, kOrange, kTahoma, -1, 'o');
+  Place(chkboxClose, {261, 72, 12, 11.25}, kOrange, kTahoma, 2, 0);
+  Place(lblStart, {192, 102, 66, 24}, kOrange, kTahoma, -1, 'b');
+  Place(chkStartofDocument, {260.25, 102.5, 13.5, 21.75}, kOrange, kTahoma, 3, 0);
+  Place(cmdFind, {6, 132, 60, 30}, kCyan, kTahoma, 4, 'c');
+  Place(cmdFindPrint, {84, 132, 96, 30}, kCyan, kTahoma, 5, 'r');
+  Place(cmdCancel, {198, 132, 66, 30}, kPink, kTahoma, 6, 'e');
   Place(lblC, {0, 174, 294, 114}, kPaleYellow, kTahoma, -1, 0);
   lblC.align = TextAlign::Center;
   Place(chkboxPrint, {102, 240, 66, 12.75}, kOrange, kTahoma, 12, 0);
+  lblMulti.names = "chkboxMulti";
+  lblClose.names = "chkboxClose";
+  lblStart.names = "chkStartofDocument";
+  cmdCancel.cancel_button = true;
   for (Control* label : {&lblTodo1, &lblTodo3, &lblMulti, &lblClose, &lblStart, &lblC}) label->word_wrap = true;
   cmdFind.default_button = true;
   cmdFindPrint.default_button = true;
@@ -209,7 +218,22 @@ void FrmRevChoice::cmdCancel_Click() {
   throw EndProgram();
 }
 
+std::string FrmRevChoice::HelpText(const std::string& control) const {
+  const std::pair<const Control*, const std::string*> texts[] = {
+      {&optbtPara, &help_para_},         {&optbtSentence, &help_sentence_}, {&optbtLines, &help_lines_},
+      {&optbtPage, &help_page_},         {&chkboxMulti, &help_multi_},      {&lblMulti, &help_multi_},
+      {&chkboxClose, &help_close_},      {&lblClose, &help_close_},         {&chkStartofDocument, &help_start_},
+      {&lblStart, &help_start_},         {&cmdFind, &help_find_},           {&cmdFindPrint, &help_find_print_},
+      {&cmdCancel, &help_cancel_},
+  };
+  for (const auto& [c, text] : texts)
+    if (c->Name() == control) return *text;
+  return "";
+}
+
 void FrmRevChoice::Fire(EventKind kind, const std::string& control) {
+  // The keyboard's focus shows the help text that the mouse passing over the control shows.
+  if (kind == EventKind::Focus) kind = EventKind::MouseMove;
   if (control.empty()) {
     if (kind == EventKind::Click) UserForm_Click();
     return;

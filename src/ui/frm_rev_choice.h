@@ -99,6 +99,11 @@ class FrmRevChoice {
   // Events no procedure handles are ignored, as the toolkit ignores them.
   void Fire(EventKind kind, const std::string& control);
 
+  // The help text a control shows in lblC (the text of its label's control for a label), as set
+  // at the last activation; empty for a control without one. Views give it as the control's
+  // accessible description.
+  std::string HelpText(const std::string& control) const;
+
  private:
   void SetLblC(const std::string& text) { lblC.SetCaption(text); }
 

@@ -40,12 +40,16 @@ FrmText::FrmText(Clock& clock, MessageWait& wait) : clock_(clock), wait_(wait) {
   cmdClose.geometry = {204, 120, 72, 24};
   cmdClose.background = {255, 0, 0};
   cmdClose.font = tahoma;
-  cmdClose.tab_index = 1;
+  // Tab runs in reading order (Wait stands left of Close); Esc presses Close.
+  cmdClose.tab_index = 2;
+  cmdClose.accelerator = 'c';
+  cmdClose.cancel_button = true;
   cmdClose.SetCaption("Close");
   cmdWait.geometry = {30, 120, 72, 24};
   cmdWait.background = {0, 192, 0};
   cmdWait.font = tahoma;
-  cmdWait.tab_index = 2;
+  cmdWait.tab_index = 1;
+  cmdWait.accelerator = 'w';
   cmdWait.SetCaption("Wait");
 }
 

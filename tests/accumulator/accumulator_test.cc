@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "accumulator/accumulator.h"
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/model/text.h"
 #include "host/embedded/embedded_host.h"
 

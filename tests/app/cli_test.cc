@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "support/command.h"
+#include "support/corpus.h"
+
 namespace {
+
+using test_support::Quote;
 
 struct Result {
   int status = -1;
@@ -19,21 +23,16 @@ struct Result {
 Result Mirabend(const std::string& args) {
   // One file per call: ctest runs the cases of this suite side by side.
   std::string err_file = testing::TempDir() + "/mirabend_err_" + std::to_string(getpid()) + ".txt";
-  std::string cmd = std::string(MIRABEND_BINARY_DIR) + "/src/app/mirabend " + args + " 2>" + err_file;
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[65536];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::string cmd = std::string(MIRABEND_BINARY_DIR) + "/src/app/mirabend " + args + " 2>" + Quote(err_file);
+  test_support::CommandResult run = test_support::RunCommand(cmd);
+  Result r{run.status, run.out, ""};
   std::ifstream e(err_file);
   r.err.assign(std::istreambuf_iterator<char>(e), {});
   std::remove(err_file.c_str());
   return r;
 }
 
-std::string Corpus(const std::string& f) { return "'" + std::string(MIRABEND_CORPUS_DIR) + "/" + f + "'"; }
+std::string Corpus(const std::string& f) { return Quote(test_support::CorpusPath(f)); }
 
 TEST(Cli, ListsTheRevisionsOfACorpusDocument) {
   Result r = Mirabend("--list " + Corpus("pandoc/track_changes_deletion.docx"));

@@ -6,7 +6,7 @@
 
 #include "app/list_command.h"
 #include "engine/layout/document_layout.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 
 namespace {
 

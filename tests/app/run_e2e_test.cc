@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 #include "engine/ooxml/docx_reader.h"
 
 extern char** environ;

@@ -3,8 +3,8 @@
 #include <clocale>
 #include <string>
 
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
 #include "result/result.h"
 #include "ui/scripted_user.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
 #include "selection/selection.h"
 #include "ui/frm_rev_choice.h"

@@ -4,34 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_application.h"
 #include "ui/frm_rev_choice.h"
 #include "ui/scripted_user.h"
 
 namespace {
 
 using ui::EventKind;
-
-// The application object the buttons call: records ScreenRefresh and Visible.
-class FakeApp : public host::ApplicationImpl {
- public:
-  host::Document ActiveDocument() override { return {}; }
-  host::Window ActiveWindow() override { return {}; }
-  host::Selection Selection() override { return {}; }
-  host::Documents Documents() override { return {}; }
-  host::Options Options() override { return {}; }
-  host::Template NormalTemplate() override { return {}; }
-  bool Visible() override { return visible; }
-  void SetVisible(bool value) override { calls.push_back(value ? "Visible=true" : "Visible=false"); visible = value; }
-  bool ScreenUpdating() override { return true; }
-  void SetScreenUpdating(bool) override {}
-  void ScreenRefresh() override {
-    calls.push_back("ScreenRefresh");
-    if (fail_refresh) throw host::Error(host::kErrCommandFailed, "refresh refused");
-  }
-  bool visible = true;
-  bool fail_refresh = false;
-  std::vector<std::string> calls;
-};
 
 const std::string kHelpPara = "Copy the whole paragraphs containing changes/revisions.";
 const std::string kHelpSentence = "Copy sentences containing changes/revisions.";
@@ -61,13 +40,13 @@ const std::string kDescription =
     "trees at our planet.  Good luck.";
 
 struct Fixture {
-  Fixture() : impl(std::make_shared<FakeApp>()), form(host::Application(impl)) { form.Show(); }
-  std::shared_ptr<FakeApp> impl;
+  Fixture() : impl(std::make_shared<test_support::FakeApplication>()), form(host::Application(impl)) { form.Show(); }
+  std::shared_ptr<test_support::FakeApplication> impl;
   ui::FrmRevChoice form;
 };
 
 TEST(FrmRevChoice, ActivationSetsTheCaptionsTheUserSees) {
-  auto impl = std::make_shared<FakeApp>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
   ui::FrmRevChoice form{host::Application(impl)};
   EXPECT_EQ(form.optbtPara.Caption(), "Абзацы");
   EXPECT_EQ(form.lblC.Caption(), "");
@@ -107,20 +86,39 @@ TEST(FrmRevChoice, LayoutIsDataTheViewReads) {
   const ui::Control* lines = f.form.Find("optbtLines");
   EXPECT_EQ(lines->geometry, (ui::Geometry{24, 42, 96, 18}));
   EXPECT_EQ(lines->parent, "frameOptions");
-  EXPECT_EQ(lines->tab_index, 1);
+  EXPECT_EQ(lines->tab_index, 2);
   EXPECT_EQ(lines->accelerator, 'l');
   EXPECT_EQ(f.form.cmdCancel.background, (ui::Rgb{255, 128, 128}));
   EXPECT_EQ(f.form.lblTodo1.font, (ui::FontSpec{"Times New Roman", 12, true}));
   EXPECT_EQ(f.form.lblC.geometry, (ui::Geometry{0, 174, 294, 114}));
   EXPECT_EQ(f.form.lblC.align, ui::TextAlign::Center);
   EXPECT_EQ(f.form.All().size(), 18u);
-  // "Paragraphs" and "Create and printout" share the letter p, each at its first p.
+  // Each letter underlined at its first occurrence in the caption.
   EXPECT_EQ(ui::AcceleratorIndex(f.form.optbtPara), 0u);
-  EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdFindPrint), 11u);
+  EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdFindPrint), 1u);
   EXPECT_EQ(ui::AcceleratorIndex(f.form.optbtPage), 1u);
   EXPECT_EQ(ui::AcceleratorIndex(f.form.cmdCancel), 4u);
   EXPECT_EQ(ui::AcceleratorIndex(f.form.lblC), std::string::npos);
   EXPECT_EQ(f.form.Find("nothing"), nullptr);
+}
+
+TEST(FrmRevChoice, EveryLetterIsOneControlsAndStandsInItsCaption) {
+  Fixture f;
+  std::string seen;
+  for (const ui::Control* c : f.form.All()) {
+    if (c->accelerator == 0) continue;
+    SCOPED_TRACE(c->Name());
+    EXPECT_EQ(seen.find(c->accelerator), std::string::npos);
+    seen += c->accelerator;
+    EXPECT_NE(ui::AcceleratorIndex(*c), std::string::npos);
+    // A label's letter is for the box it names.
+    if (c->Kind() == ui::ControlKind::Label) {
+      EXPECT_NE(f.form.Find(c->names), nullptr);
+    }
+  }
+  // The options, the three boxes and the three buttons.
+  EXPECT_EQ(seen.size(), 10u);
+  EXPECT_TRUE(f.form.cmdCancel.cancel_button);
 }
 
 // A sequence of events, then what the dialog shows.
@@ -268,7 +266,7 @@ TEST(ScriptedUser, AnswersTheDialogFromItsOptions) {
       {"box hidden", {.search_from_beginning = true}, false, ui::Element::Paragraphs, true, false, false},
   };
   for (const Case& c : cases) {
-    auto impl = std::make_shared<FakeApp>();
+    auto impl = std::make_shared<test_support::FakeApplication>();
     ui::FrmRevChoice form{host::Application(impl)};
     if (!c.start_box_shown) {
       form.chkStartofDocument.SetValue(false);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QShowEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -123,6 +124,12 @@ void RevChoiceView::Build() {
     names_[w] = c->Name();
   }
 
+  // A label that names a box carries the box's letter: Alt and the letter operate the box.
+  for (Control* c : form_.All()) {
+    if (c->Kind() != ControlKind::Label || c->names.empty()) continue;
+    static_cast<QLabel*>(widgets_.at(c->Name()))->setBuddy(widgets_.at(c->names));
+  }
+
   // Enter presses Create. Both Create buttons carry the default flag; the first in tab order
   // is the one Enter reaches.
   for (const char* name : {"cmdFind", "cmdFindPrint"}) {
@@ -176,7 +183,7 @@ void RevChoiceView::Sync() {
     const QSignalBlocker block(w);
     switch (c->Kind()) {
       case ControlKind::Label:
-        SetTextIfChanged(static_cast<QLabel*>(w), DisplayText(c->Caption()));
+        SetTextIfChanged(static_cast<QLabel*>(w), c->accelerator != 0 ? MnemonicCaption(*c) : DisplayText(c->Caption()));
         break;
       case ControlKind::OptionButton: {
         auto* button = static_cast<QRadioButton*>(w);
@@ -205,7 +212,24 @@ void RevChoiceView::Sync() {
     }
     const bool hidden = !c->Visible();
     if (w->isHidden() != hidden) w->setHidden(hidden);
+    SyncAccessible(w, *c);
   }
+}
+
+void RevChoiceView::SyncAccessible(QWidget* w, const Control& c) {
+  if (w->focusPolicy() == Qt::NoFocus) return;
+  // A box's name is the text of the label that names it; every other control's its caption.
+  QString name = QString::fromStdString(c.Caption());
+  for (Control* label : form_.All())
+    if (label->names == c.Name()) name = QString::fromStdString(label->Caption());
+  const QString description = QString::fromStdString(form_.HelpText(c.Name()));
+  if (w->accessibleName() != name) w->setAccessibleName(name);
+  if (w->accessibleDescription() != description) w->setAccessibleDescription(description);
+}
+
+void RevChoiceView::reject() {
+  for (Control* c : form_.All())
+    if (c->cancel_button && c->Visible()) return Forward(EventKind::Click, c->Name());
 }
 
 template <typename F>
@@ -263,10 +287,21 @@ bool RevChoiceView::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       break;
+    case QEvent::FocusIn: {
+      // Tab, Shift+Tab and the accelerators show the help text; the focus the window gives its
+      // first control when it opens does not, so that the description stands at activation.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        Forward(EventKind::Focus, name);
+      break;
+    }
     case QEvent::Shortcut: {
       // Alt + the accelerator: a letter that only one control carries presses it at once; a
-      // shared letter moves the focus from one of its controls to the next.
+      // shared letter moves the focus from one of its controls to the next. A label's letter
+      // operates the box it names.
       auto* button = qobject_cast<QAbstractButton*>(watched);
+      if (auto* label = qobject_cast<QLabel*>(watched); label != nullptr)
+        button = qobject_cast<QAbstractButton*>(label->buddy());
       if (button == nullptr) break;
       button->setFocus(Qt::ShortcutFocusReason);
       if (!static_cast<QShortcutEvent*>(event)->isAmbiguous()) button->click();

@@ -39,11 +39,12 @@ class RevChoiceView : public QDialog {
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  // The dialog has no cancel button: Esc does nothing.
-  void reject() override {}
+  // Esc presses the form's cancel button, when it has one.
+  void reject() override;
 
  private:
   void Build();
+  void SyncAccessible(QWidget* w, const Control& c);
   void Forward(EventKind kind, const std::string& control);
   template <typename F>
   void Run(F&& procedure);

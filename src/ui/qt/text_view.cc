@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextOption>
+#include <algorithm>
+#include <vector>
 
 #include "ui/qt/look.h"
 
@@ -65,7 +67,8 @@ TextView::TextView(FrmText& form, QWidget* parent)
     DressFilled(button, style_, *c);
     // Neither button is the default: Enter in the text box closes nothing.
     button->setAutoDefault(false);
-    button->setText(QString::fromStdString(c->Caption()));
+    button->setText(MnemonicCaption(*c));
+    button->setAccessibleName(QString::fromStdString(c->Caption()));
     button->setGeometry(ToPixels(c->geometry, dpi_));
     const std::string name = c->Name();
     connect(button, &QAbstractButton::clicked, this, [this, name] {
@@ -74,8 +77,11 @@ TextView::TextView(FrmText& form, QWidget* parent)
     });
     widgets_[name] = button;
   }
-  QWidget::setTabOrder(text_, widgets_["cmdClose"]);
-  QWidget::setTabOrder(widgets_["cmdClose"], widgets_["cmdWait"]);
+  text_->setAccessibleName(QStringLiteral("Message"));
+  std::vector<Control*> stops = {&form_.txtText, &form_.cmdClose, &form_.cmdWait};
+  std::stable_sort(stops.begin(), stops.end(), [](const Control* a, const Control* b) { return a->tab_index < b->tab_index; });
+  for (std::size_t i = 1; i < stops.size(); ++i)
+    QWidget::setTabOrder(widgets_.at(stops[i - 1]->Name()), widgets_.at(stops[i]->Name()));
   text_->setFocus(Qt::OtherFocusReason);
 
   CentreOnScreen(this);
@@ -99,6 +105,7 @@ void TextView::Sync() {
   if (windowTitle() != title) setWindowTitle(title);
   const QString text = DisplayText(form_.txtText.Text());
   if (text_->toPlainText() != text) text_->setPlainText(text);
+  if (text_->accessibleDescription() != text) text_->setAccessibleDescription(text);
   const TextBox& box = form_.txtText;
   if (box.SelStart() != sel_start_seen_ || box.SelLength() != sel_length_seen_) {
     sel_start_seen_ = box.SelStart();
@@ -118,6 +125,15 @@ void TextView::Sync() {
   if (form_.Repaints() != repaints_seen_) {
     repaints_seen_ = form_.Repaints();
     if (isVisible()) repaint();
+  }
+}
+
+void TextView::reject() {
+  for (Control* c : {&form_.cmdClose, &form_.cmdWait}) {
+    if (!c->cancel_button) continue;
+    form_.Fire(EventKind::Click, c->Name());
+    Sync();
+    return;
   }
 }
 

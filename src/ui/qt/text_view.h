@@ -30,8 +30,8 @@ class TextView : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  // No cancel button: Esc does nothing.
-  void reject() override {}
+  // Esc presses the form's cancel button (Close).
+  void reject() override;
 
  private:
   FrmText& form_;

@@ -11,7 +11,7 @@
 #include "engine/layout/fonts.h"
 #include "engine/layout/pinned_fonts.h"
 #include "engine/layout/text_layout.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_builder.h"
 #include "engine/ooxml/docx_reader.h"
 

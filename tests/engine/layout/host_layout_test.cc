@@ -8,7 +8,8 @@
 
 #include "engine/layout/document_layout.h"
 #include "engine/layout/pinned_fonts.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
+#include "support/layout_fixture.h"
 #include "host/embedded/embedded_host.h"
 #include "selection/selection.h"
 
@@ -16,20 +17,9 @@ namespace {
 
 using engine::model::Pos;
 
-engine::model::Document Doc(const std::string& notation) {
-  engine::model::Document doc = engine::model::ParseFixture(notation);
-  auto& defs = doc.MutableDefs();
-  defs.styles.default_rpr.fonts.ascii = "Calibri";
-  defs.styles.default_rpr.fonts.h_ansi = "Calibri";
-  defs.styles.default_rpr.size = 22;
-  return doc;
-}
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using test_support::Repeat;
+// A fixture with the body font stated: Calibri 11 pt, no spacing after, single lines.
+const auto Doc = test_support::CalibriFixture;
 
 struct World {
   explicit World(const std::string& notation)

@@ -12,28 +12,17 @@
 #include <string>
 
 #include "engine/layout/pinned_fonts.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
+#include "support/layout_fixture.h"
 
 namespace engine::layout {
 namespace {
 
 using model::Pos;
 
+using test_support::Repeat;
 // A fixture with the body font stated: Calibri 11 pt, no spacing after, single lines.
-model::Document Doc(const std::string& notation) {
-  model::Document doc = model::ParseFixture(notation);
-  auto& defs = doc.MutableDefs();
-  defs.styles.default_rpr.fonts.ascii = "Calibri";
-  defs.styles.default_rpr.fonts.h_ansi = "Calibri";
-  defs.styles.default_rpr.size = 22;
-  return doc;
-}
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+const auto Doc = test_support::CalibriFixture;
 
 // Position of the n-th (0-based) paragraph's start.
 Pos ParaStart(const model::Document& doc, int n) { return n == 0 ? 0 : doc.main.NthParagraphEnd(n - 1) + 1; }

@@ -11,7 +11,7 @@
 #include "accumulator/accumulator.h"
 #include "engine/layout/document_layout.h"
 #include "engine/layout/pinned_fonts.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
 #include "host/embedded/embedded_host.h"
 

@@ -1,11 +1,11 @@
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 
 namespace engine::model {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 
 namespace engine::model {
 namespace {

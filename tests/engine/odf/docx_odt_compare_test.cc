@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 #include "engine/odf/odf_reader.h"
 #include "engine/odf/odf_writer.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/odf/soffice_batch.h"
 #include "engine/odf/revision_reading.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -205,16 +206,11 @@ class DocxOdt : public testing::Test {
     const char* keep = std::getenv("MIRABEND_ODF_CONVERTED");
     dir_ = keep ? fs::path(keep) : fs::temp_directory_path() / ("mirabend-odf-compare-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
     std::vector<odf_test::Conversion> todo;
     int n = 0;
-    while (std::getline(manifest, line)) {
-      std::string file = line.substr(0, line.find('\t'));
-      if (file.empty()) continue;
+    for (const std::string& file : test_support::CorpusFiles()) {
       const fs::path copy = dir_ / ("c" + std::to_string(n++) + ".docx");
-      if (!fs::exists(copy)) fs::copy_file(std::string(MIRABEND_CORPUS_DIR) + "/" + file, copy);
+      if (!fs::exists(copy)) fs::copy_file(test_support::CorpusPath(file), copy);
       files_.emplace_back(file, copy.string());
       if (!fs::exists(copy.string() + ".odt")) todo.push_back({copy.string(), copy.string() + ".odt", "writer8"});
     }

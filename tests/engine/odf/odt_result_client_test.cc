@@ -24,6 +24,7 @@
 #include "engine/odf/soffice_batch.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -113,21 +114,16 @@ TEST(OdtResults, LibreOfficeKeepsTheSameChangesPerAuthorAsFromOurDocx) {
   const fs::path dir = fs::temp_directory_path() / ("mirabend-odt-results-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
-  std::string line;
-  std::getline(manifest, line);
   struct Pair {
     std::string name, docx, odt;
   };
   std::vector<Pair> pairs;
   std::vector<odf_test::Conversion> todo;
   int n = 0;
-  while (std::getline(manifest, line)) {
-    const std::string file = line.substr(0, line.find('\t'));
-    if (file.empty()) continue;
+  for (const std::string& file : test_support::CorpusFiles()) {
     const std::string base = "c" + std::to_string(n++);
     const fs::path source = dir / (base + ".docx");
-    fs::copy_file(std::string(MIRABEND_CORPUS_DIR) + "/" + file, source);
+    fs::copy_file(test_support::CorpusPath(file), source);
     // The run's result, by each writer.
     const int a = RunBinary({kBinary.string(), "--batch", "-o", base + " result.docx", source.string()}, dir);
     const int b = RunBinary({kBinary.string(), "--batch", "-o", base + " result.odt", source.string()}, dir);

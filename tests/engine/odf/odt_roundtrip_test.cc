@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/odf/odf_reader.h"
 #include "engine/odf/odf_writer.h"
 

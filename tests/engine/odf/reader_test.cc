@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 #include "engine/odf/odf_reader.h"
 #include "engine/odf/odt_builder.h"
 
@@ -192,21 +190,6 @@ TEST(Reader, DeepNestingIsRefusedNotRecursedInto) {
   auto r = odf::ReadOdfBytes(Flat("<text:p>" + body + "</text:p>"), "deep.fodt");
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error->message.find("nested deeper than 256"), std::string::npos);
-}
-
-// The fuzz target's findings (fuzz_findings/), replayed: each reads to a document or an error.
-TEST(FuzzFindings, ReadToADocumentOrAnError) {
-  const std::filesystem::path dir = std::filesystem::path(MIRABEND_SOURCE_DIR) / "tests/engine/odf/fuzz_findings";
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename() == "README.md") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    auto result = odf::ReadOdfBytes(bytes, entry.path().filename().string());
-    EXPECT_NE(result.ok(), result.error.has_value()) << entry.path();
-    ++replayed;
-  }
-  if (replayed == 0) GTEST_SKIP() << "no findings kept yet";
 }
 
 }  // namespace

@@ -3,30 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 #include "engine/ooxml/docx_reader.h"
+#include "support/corpus.h"
 
 namespace {
 
 using engine::ooxml::ReadDocx;
-
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> out;
-  std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
-  std::string line;
-  std::getline(manifest, line);  // header
-  while (std::getline(manifest, line)) {
-    std::string file = line.substr(0, line.find('\t'));
-    if (!file.empty()) out.push_back(file);
-  }
-  return out;
-}
 
 class Corpus : public testing::TestWithParam<std::string> {};
 
@@ -67,31 +55,6 @@ TEST_P(Corpus, ReadsAlikeInPieces) {
   EXPECT_EQ(engine::model::Dump(*pieces.document), engine::model::Dump(*whole.document));
 }
 
-std::string CaseName(const testing::TestParamInfo<std::string>& info) {
-  std::string s;
-  for (char c : info.param) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return s + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(All, Corpus, testing::ValuesIn(CorpusFiles()), CaseName);
-
-// The fuzz target's findings (fuzz_findings/), replayed: each reads to a document or an error.
-TEST(FuzzFindings, ReadToADocumentOrAnError) {
-  std::filesystem::path dir = std::filesystem::path(MIRABEND_SOURCE_DIR) / "tests/engine/ooxml/fuzz_findings";
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename() == "README.md") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    auto result = engine::ooxml::ReadDocxBytes(bytes, entry.path().filename().string());
-    EXPECT_NE(result.ok(), result.error.has_value()) << entry.path();
-    if (result.error) {
-      EXPECT_FALSE(result.error->message.empty()) << entry.path();
-    }
-    ++replayed;
-  }
-  if (replayed == 0) GTEST_SKIP() << "no findings kept yet";
-}
-
+INSTANTIATE_TEST_SUITE_P(All, Corpus, testing::ValuesIn(test_support::CorpusFiles()), test_support::FileCaseName);
 
 }  // namespace

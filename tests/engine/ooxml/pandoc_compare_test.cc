@@ -15,6 +15,9 @@
 
 #include "engine/ooxml/docx_reader.h"
 #include "engine/model/text.h"
+#include "support/command.h"
+#include "support/corpus.h"
+#include "support/pandoc.h"
 
 namespace {
 
@@ -30,43 +33,14 @@ struct Reading {
 };
 
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::Quote;
 
 Reading RunPandoc(const std::string& args) {
-  std::string filter = std::string(MIRABEND_SOURCE_DIR) + "/tests/engine/ooxml/pandoc_revisions.lua";
-  std::string cmd = "pandoc " + args + " -t plain -o /dev/null -L " + Quote(filter) + " 2>/dev/null";
+  test_support::PandocReading pandoc = test_support::ReadWithPandoc(args);
   Reading r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::string all;
-  char buf[65536];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
-  pclose(p);
-  std::size_t at = 0;
-  while (at < all.size()) {
-    std::size_t nl = all.find('\n', at);
-    if (nl == std::string::npos) nl = all.size();
-    std::string line = all.substr(at, nl - at);
-    at = nl + 1;
-    std::vector<std::string> f;
-    std::size_t s = 0;
-    for (;;) {
-      std::size_t t = line.find('\t', s);
-      f.push_back(line.substr(s, t == std::string::npos ? std::string::npos : t - s));
-      if (t == std::string::npos) break;
-      s = t + 1;
-    }
-    if (f[0] == "R" && f.size() == 4) r.revisions[f[1] + " " + f[2]] += f[3];
-    if (f[0] == "T" && f.size() == 2) {
-      r.text = f[1];
-      r.read = true;
-    }
-  }
+  for (const auto& span : pandoc.spans) r.revisions[span.kind + " " + span.author] += span.text;
+  r.text = pandoc.text;
+  r.read = pandoc.read;
   return r;
 }
 
@@ -141,18 +115,6 @@ std::string Show(const Revisions& r) {
   for (const auto& [k, v] : r)
     if (!v.empty()) s += "  " + k + ": " + v + "\n";
   return s;
-}
-
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> out;
-  std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
-  std::string line;
-  std::getline(manifest, line);
-  while (std::getline(manifest, line)) {
-    std::string file = line.substr(0, line.find('\t'));
-    if (!file.empty()) out.push_back(file);
-  }
-  return out;
 }
 
 // Documents where pandoc's reading is wrong, and why. The comparison is skipped for these only.
@@ -233,13 +195,7 @@ TEST_P(PandocCorpus, SameAcceptedAndRejectedText) {
   EXPECT_EQ(ours.rejected, rejected.text);
 }
 
-std::string CaseName(const testing::TestParamInfo<std::string>& info) {
-  std::string s;
-  for (char c : info.param) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return s + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(All, PandocCorpus, testing::ValuesIn(CorpusFiles()), CaseName);
+INSTANTIATE_TEST_SUITE_P(All, PandocCorpus, testing::ValuesIn(test_support::CorpusFiles()), test_support::FileCaseName);
 
 // pandoc's golden readings of its own test documents.
 struct Golden {

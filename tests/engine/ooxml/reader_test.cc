@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/model/dump.h"
+#include "engine/model/testing/dump.h"
 #include "engine/model/resolve.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_builder.h"

@@ -26,10 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/model/text.h"
+#include "support/command.h"
+#include "support/corpus.h"
+#include "support/pandoc.h"
 
 using engine::model::AppendUtf8;
 
@@ -186,43 +189,16 @@ Reading FromOdt(const std::string& odt) {
   return r;
 }
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::Quote;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string Shell(const std::string& cmd) { return test_support::RunCommand(cmd).out; }
 
 // pandoc's reading through the reader suite's filter (one line per revision span, then the text).
 Reading FromPandoc(const std::string& docx) {
-  std::string filter = std::string(MIRABEND_SOURCE_DIR) + "/tests/engine/ooxml/pandoc_revisions.lua";
-  std::string out = Shell("pandoc -f docx --track-changes=all " + Quote(docx) + " -t plain -o /dev/null -L " + Quote(filter) +
-                        " 2>/dev/null");
+  test_support::PandocReading pandoc = test_support::ReadWithPandoc("-f docx --track-changes=all " + Quote(docx));
   Reading r;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::vector<std::string> f;
-    std::size_t a = 0;
-    for (;;) {
-      std::size_t t = line.find('\t', a);
-      f.push_back(line.substr(a, t == std::string::npos ? std::string::npos : t - a));
-      if (t == std::string::npos) break;
-      a = t + 1;
-    }
-    if (f.size() == 4 && f[0] == "R") r.revisions[AuthorKey(f[1], f[2])] += Squeeze(f[3]);
-    if (f.size() == 2 && f[0] == "T") r.text = Squeeze(f[1]);
-  }
+  for (const auto& span : pandoc.spans) r.revisions[AuthorKey(span.kind, span.author)] += Squeeze(span.text);
+  r.text = Squeeze(pandoc.text);
   std::erase_if(r.revisions, [](const auto& kv) { return kv.second.empty(); });
   return r;
 }
@@ -264,14 +240,9 @@ class Clients : public testing::Test {
     fs::create_directories(dir_ / "orig");
     docs_ = new std::vector<Written>();
 
-    std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
     int n = 0;
-    while (std::getline(manifest, line)) {
-      std::string file = line.substr(0, line.find('\t'));
-      if (file.empty()) continue;
-      std::string original = std::string(MIRABEND_CORPUS_DIR) + "/" + file;
+    for (const std::string& file : test_support::CorpusFiles()) {
+      std::string original = test_support::CorpusPath(file);
       auto read = ooxml::ReadDocx(original);
       if (!read.ok()) continue;
       std::string base = "c" + std::to_string(n++) + ".docx";

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 

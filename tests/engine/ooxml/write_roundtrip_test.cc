@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/dump.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
+#include "support/corpus.h"
 #include "engine/ooxml/docx_writer.h"
 
 namespace {
@@ -157,18 +158,6 @@ void ExpectRoundTrip(const model::Document& doc, const std::string& name) {
   for (const auto& d : back.diagnostics) ADD_FAILURE() << name << ": reading what we wrote: " << d.ToString();
 }
 
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> out;
-  std::ifstream manifest(std::string(MIRABEND_CORPUS_DIR) + "/MANIFEST.tsv");
-  std::string line;
-  std::getline(manifest, line);  // header
-  while (std::getline(manifest, line)) {
-    std::string file = line.substr(0, line.find('\t'));
-    if (!file.empty()) out.push_back(file);
-  }
-  return out;
-}
-
 class CorpusRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusRoundTrip, ReadsBackAsRead) {
@@ -177,13 +166,7 @@ TEST_P(CorpusRoundTrip, ReadsBackAsRead) {
   ExpectRoundTrip(*first.document, GetParam());
 }
 
-std::string CaseName(const testing::TestParamInfo<std::string>& info) {
-  std::string s;
-  for (char c : info.param) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return s + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(All, CorpusRoundTrip, testing::ValuesIn(CorpusFiles()), CaseName);
+INSTANTIATE_TEST_SUITE_P(All, CorpusRoundTrip, testing::ValuesIn(test_support::CorpusFiles()), test_support::FileCaseName);
 
 struct FixtureCase {
   const char* name;

@@ -1,7 +1,6 @@
 #include "engine/render/pdf_tools.h"
 #include "engine/model/text.h"
-
-#include <sys/wait.h>
+#include "support/command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,30 +12,12 @@ using engine::model::AppendUtf8;
 
 namespace render_test {
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
 std::string Run(const std::string& command, bool* ok) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) {
-    if (ok) *ok = false;
-    return out;
-  }
-  char buf[65536];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  bool good = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  test_support::CommandResult r = test_support::RunCommand(command);
+  bool good = r.status == 0;
   if (ok) *ok = good;
   if (!good && !ok) throw std::runtime_error("command failed: " + command);
-  return out;
+  return r.out;
 }
 
 std::string Normalise(const std::string& s) {

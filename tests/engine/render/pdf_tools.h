@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "engine/layout/laid_out.h"
+#include "support/command.h"
 
 namespace render_test {
 
 // Runs a shell command; its standard output, or "" with `ok` false when it failed.
 std::string Run(const std::string& command, bool* ok = nullptr);
-std::string Quote(const std::string& s);
+using test_support::Quote;
 
 // The text of each page (pdftotext -raw), whitespace runs made one space, trimmed.
 std::vector<std::string> PdfPageTexts(const std::string& pdf);

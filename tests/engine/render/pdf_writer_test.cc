@@ -9,7 +9,7 @@
 
 #include "engine/layout/fonts.h"
 #include "engine/layout/text_layout.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/render/pdf_tools.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +13,9 @@
 #include <thread>
 
 #include "engine/layout/text_layout.h"
-#include "engine/model/fixture.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/render/pdf_tools.h"
+#include "support/command.h"
 
 namespace {
 
@@ -43,13 +43,9 @@ struct Server {
     dir = TestDir(name + "-" + std::to_string(getpid()));
     std::string cmd = Quote(kScript) + " " + mode + " " + Quote(dir) + " --stop-with " + std::to_string(getpid()) +
                       " 2>" + Quote(dir + "/start.err");
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test_support::CommandResult started = test_support::RunCommand(cmd);
+    const std::string& out = started.out;
+    int code = started.status;
     std::string err = Run("cat " + Quote(dir + "/start.err"));
     if (code == 77) {
       skip = err;
@@ -199,14 +195,8 @@ struct RunOutput {
 RunOutput RunExample(const std::string& server, const std::string& pdf, bool print) {
   std::string cmd = "CUPS_SERVER=" + Quote(server) + " " + Quote(kBinary) + " --batch " + (print ? "--print " : "") +
                     Quote(kExample) + " -o " + Quote(pdf) + " 2>&1";
-  RunOutput r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  test_support::CommandResult run = test_support::RunCommand(cmd);
+  return {run.status, run.out};
 }
 
 class PrintFromTheCommandLine : public PrintTest {

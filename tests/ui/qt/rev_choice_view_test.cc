@@ -19,6 +19,7 @@
 #include <string>
 
 #include "qt_app.h"
+#include "support/fake_application.h"
 #include "ui/qt/look.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/rev_choice_view.h"
@@ -47,7 +48,7 @@ const char kDescriptionStart[] = "Mirabend 1.0\nThis program will help you to fi
 
 // A dialog on the offscreen screen, activated as the run shows it.
 struct Dialog {
-  Dialog() : impl(std::make_shared<qt_test::FakeApp>()), form(host::Application(impl)) {
+  Dialog() : impl(std::make_shared<test_support::FakeApplication>()), form(host::Application(impl)) {
     qt_test::App();
     form.Show();
     view = std::make_unique<ui::qt::RevChoiceView>(form);
@@ -62,7 +63,7 @@ struct Dialog {
     return w;
   }
   QString LblC() const { return Get<QLabel>("lblC")->text(); }
-  std::shared_ptr<qt_test::FakeApp> impl;
+  std::shared_ptr<test_support::FakeApplication> impl;
   ui::FrmRevChoice form;
   std::unique_ptr<ui::qt::RevChoiceView> view;
 };
@@ -165,7 +166,7 @@ TEST(RevChoiceView, TitleCaptionsAndAcceleratorsAfterActivation) {
     const char* text;  // as Qt holds it: & before the underlined letter
   } captions[] = {
       {"optbtPara", "&Paragraphs"}, {"optbtSentence", "&Sentences"}, {"optbtLines", "3 &lines"},
-      {"optbtPage", "P&ages"},      {"cmdFind", "&Create"},          {"cmdFindPrint", "Create and &printout"},
+      {"optbtPage", "P&ages"},      {"cmdFind", "&Create"},          {"cmdFindPrint", "C&reate and printout"},
       {"cmdCancel", "Canc&el"},     {"chkboxMulti", ""},             {"chkboxClose", ""},
       {"chkStartofDocument", ""},   {"chkboxPrint", ""},
   };
@@ -176,9 +177,9 @@ TEST(RevChoiceView, TitleCaptionsAndAcceleratorsAfterActivation) {
   } labels[] = {
       {"lblTodo1", "Create new document containing:"},
       {"lblTodo3", "with changes/revisions."},
-      {"lblMulti", "Put several changes/revisions into one element of text."},
-      {"lblClose", "Close the original"},
-      {"lblStart", "Search from the beginning"},
+      {"lblMulti", "P&ut several changes/revisions into one element of text."},
+      {"lblClose", "Cl&ose the original"},
+      {"lblStart", "Search from the &beginning"},
   };
   for (const auto& l : labels) {
     auto* label = d.Get<QLabel>(l.name);
@@ -203,7 +204,7 @@ TEST(RevChoiceView, TitleCaptionsAndAcceleratorsAfterActivation) {
   EXPECT_EQ(QApplication::focusWidget(), d.Get("optbtPara"));
 }
 
-TEST(RevChoiceView, TabOrderFollowsTheTabIndices) {
+TEST(RevChoiceView, TabOrderIsTheReadingOrder) {
   Dialog d;
   std::vector<std::string> chain;
   QWidget* w = d.Get("optbtPara");
@@ -216,14 +217,48 @@ TEST(RevChoiceView, TabOrderFollowsTheTabIndices) {
     w = w->nextInFocusChain();
     if (w == d.Get("optbtPara")) break;
   }
-  const std::vector<std::string> want = {"optbtPara", "optbtLines", "optbtSentence", "optbtPage",
-                                         "cmdFind",   "cmdFindPrint", "cmdCancel",   "chkboxMulti",
-                                         "chkboxClose", "chkStartofDocument", "chkboxPrint"};
+  const std::vector<std::string> want = {"optbtPara",   "optbtSentence", "optbtLines",         "optbtPage",
+                                         "chkboxMulti", "chkboxClose",   "chkStartofDocument", "cmdFind",
+                                         "cmdFindPrint", "cmdCancel",    "chkboxPrint"};
   EXPECT_EQ(chain, want);
-  // Tab from the last button goes on to the boxes.
-  d.Get("cmdCancel")->setFocus();
-  QTest::keyClick(d.Get("cmdCancel"), Qt::Key_Tab);
+  // Tab from the options goes on to the boxes beside them, and from the last box to the buttons;
+  // each stop reached by Tab shows its help text.
+  QTest::keyClick(d.Get("optbtPara"), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), d.Get("chkboxMulti"));
+  EXPECT_EQ(d.LblC(), kHelpMulti);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(d.LblC(), kHelpClose);
+  d.Get("chkStartofDocument")->setFocus();
+  QTest::keyClick(d.Get("chkStartofDocument"), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), d.Get("cmdFind"));
+  EXPECT_EQ(d.LblC(), "Creates the new document.");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(d.LblC(), kHelpStart);
+}
+
+TEST(RevChoiceView, EveryControlTheKeyboardReachesHasANameAndADescription) {
+  Dialog d;
+  const struct {
+    const char* name;
+    const char* accessible;
+    const char* description;
+  } controls[] = {
+      {"optbtPara", "Paragraphs", kHelpPara},
+      {"optbtSentence", "Sentences", kHelpSentence},
+      {"optbtLines", "3 lines", kHelpLines},
+      {"optbtPage", "Pages", kHelpPage},
+      {"chkboxMulti", "Put several changes/revisions into one element of text.", kHelpMulti},
+      {"chkboxClose", "Close the original", kHelpClose},
+      {"chkStartofDocument", "Search from the beginning", kHelpStart},
+      {"cmdFind", "Create", "Creates the new document."},
+      {"cmdFindPrint", "Create and printout", "Creates and prints out the new document."},
+      {"cmdCancel", "Cancel", "Terminate the program."},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(d.Get(c.name)->accessibleName(), c.accessible);
+    EXPECT_EQ(d.Get(c.name)->accessibleDescription(), c.description);
+  }
 }
 
 TEST(RevChoiceView, CentredOnTheScreen) {
@@ -336,7 +371,7 @@ TEST(RevChoiceView, ChangingABoxShowsItsHelp) {
 
 TEST(RevChoiceView, StartBoxHiddenByTheRunStaysHidden) {
   qt_test::App();
-  auto impl = std::make_shared<qt_test::FakeApp>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
   ui::FrmRevChoice form{host::Application(impl)};
   form.chkStartofDocument.SetValue(false);
   form.chkStartofDocument.SetVisible(false);
@@ -372,20 +407,41 @@ TEST(RevChoiceView, AltLettersReachTheirControls) {
     EXPECT_TRUE(d.view->isVisible());
   }
   {
+    // Each letter is one control's: Alt+P chooses Paragraphs again after Pages.
     Dialog d;
     QTest::mouseClick(d.Get("optbtPage"), Qt::LeftButton);
-    std::vector<QWidget*> reached;
-    for (int i = 0; i < 3; ++i) {
-      QTest::keyClick(d.view.get(), Qt::Key_P, Qt::AltModifier);
-      reached.push_back(QApplication::focusWidget());
-    }
-    EXPECT_TRUE((reached[0] == d.Get("optbtPara") && reached[1] == d.Get("cmdFindPrint")) ||
-                (reached[0] == d.Get("cmdFindPrint") && reached[1] == d.Get("optbtPara")));
-    EXPECT_EQ(reached[2], reached[0]);
-    // Moving the focus chose nothing and pressed nothing.
-    EXPECT_TRUE(d.form.optbtPage.Value());
+    QTest::keyClick(d.view.get(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.Get("optbtPara"));
+    EXPECT_TRUE(d.form.optbtPara.Value());
     EXPECT_FALSE(d.form.chkboxPrint.Value());
     EXPECT_TRUE(d.view->isVisible());
+  }
+  {
+    // A box's letter stands in its label and toggles the box.
+    const struct {
+      Qt::Key key;
+      const char* box;
+      const char* help;
+    } boxes[] = {
+        {Qt::Key_U, "chkboxMulti", kHelpMulti},
+        {Qt::Key_O, "chkboxClose", kHelpClose},
+        {Qt::Key_B, "chkStartofDocument", kHelpStart},
+    };
+    for (const auto& b : boxes) {
+      Dialog d;
+      QTest::keyClick(d.view.get(), b.key, Qt::AltModifier);
+      EXPECT_EQ(QApplication::focusWidget(), d.Get(b.box)) << b.box;
+      EXPECT_FALSE(d.Get<QCheckBox>(b.box)->isChecked()) << b.box;
+      EXPECT_FALSE(static_cast<ui::CheckBox*>(d.form.Find(b.box))->Value()) << b.box;
+      EXPECT_EQ(d.LblC(), b.help) << b.box;
+    }
+  }
+  {
+    Dialog d;
+    QTest::keyClick(d.view.get(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(d.view->Finished());
+    EXPECT_TRUE(d.form.chkboxPrint.Value());
+    EXPECT_EQ(d.view->Failure(), nullptr);
   }
   {
     Dialog d;
@@ -404,15 +460,20 @@ TEST(RevChoiceView, AltLettersReachTheirControls) {
   }
 }
 
-TEST(RevChoiceView, EscDoesNothingEnterCreates) {
+TEST(RevChoiceView, EscCancelsEnterCreates) {
+  {
+    Dialog d;
+    QTest::keyClick(d.view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(d.view->Finished());
+    EXPECT_NE(d.view->Failure(), nullptr);
+    EXPECT_TRUE(d.form.EndRequested());
+  }
   Dialog d;
-  QTest::keyClick(d.view.get(), Qt::Key_Escape);
-  EXPECT_TRUE(d.view->isVisible());
-  EXPECT_FALSE(d.view->Finished());
   d.Get("optbtPara")->setFocus();
   QTest::keyClick(d.Get("optbtPara"), Qt::Key_Return);
   EXPECT_TRUE(d.view->Finished());
   EXPECT_FALSE(d.form.Visible());
+  EXPECT_EQ(d.view->Failure(), nullptr);
 }
 
 // The modal show, as the run calls it: the user's action runs inside the dialog's loop.
@@ -428,7 +489,7 @@ class ModalShow : public testing::TestWithParam<ModalCase> {};
 TEST_P(ModalShow, ReturnsOrEndsTheProgram) {
   const ModalCase& c = GetParam();
   qt_test::App();
-  auto impl = std::make_shared<qt_test::FakeApp>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
   ui::FrmRevChoice form{host::Application(impl)};
   ui::qt::QtToolkit toolkit;
   bool acted = false;
@@ -480,11 +541,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RevChoiceView, AFailingWordCallOfCreatePassesOutOfTheShow) {
   qt_test::App();
-  class Refusing : public qt_test::FakeApp {
-   public:
-    void ScreenRefresh() override { throw host::Error(host::kErrCommandFailed, "refused"); }
-  };
-  auto impl = std::make_shared<Refusing>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
+  impl->fail_refresh = true;
   ui::FrmRevChoice form{host::Application(impl)};
   ui::qt::QtToolkit toolkit;
   QTimer::singleShot(0, [] { Click(qt_test::ShownWindow("frmRevChoice"), "cmdFind"); });

@@ -199,8 +199,8 @@ TEST(MessageWindowView, LayoutTextAndFocus) {
       const char* caption;
     } items[] = {
         {"txtText", 18, 6, 270, 109.5, QColor(0, 192, 192), 14.25, nullptr},
-        {"cmdClose", 204, 120, 72, 24, QColor(255, 0, 0), 8.25, "Close"},
-        {"cmdWait", 30, 120, 72, 24, QColor(0, 192, 0), 8.25, "Wait"},
+        {"cmdClose", 204, 120, 72, 24, QColor(255, 0, 0), 8.25, "&Close"},
+        {"cmdWait", 30, 120, 72, 24, QColor(0, 192, 0), 8.25, "&Wait"},
     };
     for (const auto& i : items) {
       SCOPED_TRACE(i.name);
@@ -223,20 +223,23 @@ TEST(MessageWindowView, LayoutTextAndFocus) {
     EXPECT_EQ(text->toPlainText(), "No document is open.\nStart again.");
     EXPECT_EQ(text->document()->defaultTextOption().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     // The caret stands before the first character, nothing selected, and the text box has
-    // the focus; Tab goes on to Close, then Wait.
+    // the focus; Tab goes on in reading order: Wait, then Close.
     EXPECT_EQ(QApplication::focusWidget(), text);
     EXPECT_EQ(text->textCursor().position(), 0);
     EXPECT_FALSE(text->textCursor().hasSelection());
     QTest::keyClick(text, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), w->findChild<QWidget*>("cmdClose"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), w->findChild<QWidget*>("cmdWait"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->findChild<QWidget*>("cmdClose"));
+    EXPECT_EQ(w->findChild<QWidget*>("cmdClose")->accessibleName(), "Close");
+    EXPECT_EQ(text->accessibleDescription(), "No document is open.\nStart again.");
     text->setFocus();
-    // Esc and Enter close nothing.
-    QTest::keyClick(text, Qt::Key_Escape);
+    // Enter closes nothing; Esc closes the window, as Close does.
     QTest::keyClick(text, Qt::Key_Return);
     EXPECT_NE(Window(), nullptr);
     EXPECT_TRUE(form.Visible());
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(form.Visible());
   });
   toolkit.ShowModal(form);
   EXPECT_EQ(Window(), nullptr);
