@@ -2,11 +2,10 @@
 // Small OpenDocument files for reader tests: flat XML (.fodt) around body and style markup, and
 // packages built from named parts.
 
-#include <zip.h>
-
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "engine/ooxml/docx_builder.h"
 
 namespace odf_test {
 
@@ -36,28 +35,8 @@ inline std::string ContentXml(const std::string& body) {
          "><office:body><office:text>" + body + "</office:text></office:body></office:document-content>";
 }
 
-// A zip of `parts` in order, each stored.
-inline std::string Zip(const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-  zip_source_keep(src);
-  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-  for (const auto& [name, bytes] : parts) {
-    zip_int64_t i = zip_file_add(z, name.c_str(), zip_source_buffer(z, bytes.data(), bytes.size(), 0), 0);
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
-  }
-  zip_close(z);
-  std::string out;
-  if (zip_source_open(src) == 0) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    zip_source_close(src);
-  }
-  zip_source_free(src);
-  return out;
-}
+// A stored zip of `parts` (in the order of their names: the reader finds the mimetype by name).
+inline std::string Zip(const std::map<std::string, std::string>& parts) { return test_docx::Zip(parts, /*stored=*/true); }
 
 inline std::string Package(const std::string& body) {
   return Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", ContentXml(body)}});
