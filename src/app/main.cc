@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/file_uri.h"
 #include "app/list_command.h"
 #include "app/run_command.h"
 
@@ -47,6 +48,17 @@ const CLI::Validator kSpan(
     },
     "", "SPAN");
 
+// A file:// URI becomes the path it names.
+const CLI::Validator kFileArgument(
+    [](std::string& text) {
+      std::string error;
+      const std::optional<std::string> path = app::PathOfArgument(text, error);
+      if (!path) return text + ": " + error;
+      text = *path;
+      return std::string();
+    },
+    "", "FILE");
+
 const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element::Paragraphs},
                                                       {"sentences", ui::Element::Sentences},
                                                       {"lines", ui::Element::Lines},
@@ -68,7 +80,11 @@ int main(int argc, char** argv) {
   app::RunRequest run;
   std::string element = "paragraphs", answer = "yes";
   std::int32_t at = -1;
-  CLI::Option* file_option = cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm; .odt, .ott, .fodt; .doc and .rtf through LibreOffice); it is only read");
+  CLI::Option* file_option =
+      cli.add_option("FILE", file,
+                     "The document (.docx, .docm, .dotx, .dotm; .odt, .ott, .fodt; .doc and .rtf through LibreOffice), "
+                     "as a path or a file:// URI; it is only read")
+          ->transform(kFileArgument);
   CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
   cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)")
       ->needs(list_option);

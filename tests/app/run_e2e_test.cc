@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <pugixml.hpp>
 #include <spawn.h>
@@ -137,7 +140,8 @@ TEST(RunE2e, ExampleMakesTheResultBesideTheSourceAndLeavesTheSourceAlone) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const fs::path result = dir.path() / "services-agreement - revisions.docx";
-  EXPECT_EQ(r.out, "Result: " + result.string() + "\n21 Revisions found\n");
+  // The final message, and under it where the result went.
+  EXPECT_EQ(r.out, "21 Revisions found\nResult: " + result.string() + "\n");
   ASSERT_TRUE(fs::exists(result));
   EXPECT_EQ(ReadFile(source), before) << "the source must be only read";
   EXPECT_EQ(Others(dir.path(), {"services-agreement.docx", "services-agreement - revisions.docx"}),
@@ -258,6 +262,28 @@ TEST(RunE2e, BadInputIsOneLineAndStatusTwo) {
             std::vector<std::string>{});
 }
 
+TEST(RunE2e, AFileUriAsADesktopPassesIt) {
+  TempDir dir;
+  const fs::path source = dir.path() / "a copy é.docx";
+  fs::copy_file(kExample, source);
+  std::string uri = "file://";
+  for (unsigned char c : source.string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  Ran r = Exec({kBinary.string(), "--batch", uri}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "a copy é - revisions.docx")) << r.out;
+  Ran remote = Exec({kBinary.string(), "--batch", "file://elsewhere.example/a.docx"}, dir.path());
+  EXPECT_EQ(remote.status, 2);
+  EXPECT_NE(remote.err.find("only local files"), std::string::npos) << remote.err;
+}
+
 TEST(RunE2e, AFailedWriteIsReportedAndLeavesNothing) {
   TempDir dir;
   const fs::path ro = dir.path() / "read-only";
@@ -272,6 +298,9 @@ TEST(RunE2e, AFailedWriteIsReportedAndLeavesNothing) {
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.err.find("a - revisions.docx"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  // The message window says so under the final message, with the reason.
+  EXPECT_EQ(r.out.rfind("21 Revisions found\nThe result could not be written: ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("a - revisions.docx"), std::string::npos) << r.out;
   EXPECT_EQ(Others(ro, {"a.docx"}), std::vector<std::string>{});
 }
 

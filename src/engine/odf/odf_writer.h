@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/common/write_error.h"
 #include "engine/model/document.h"
-#include "engine/ooxml/docx_writer.h"
 
 namespace engine::odf {
 
@@ -41,7 +41,7 @@ OdtParts BuildOdtParts(const model::Document& doc, const OdtWriteOptions& option
 std::string WriteOdtBytes(const model::Document& doc, const OdtWriteOptions& options = {});
 // Writes the .odt at `path` through a temporary file in the same folder that is renamed into
 // place; an existing file is kept (and reported) unless options.replace_existing.
-std::optional<ooxml::WriteError> WriteOdt(const model::Document& doc, const std::string& path,
+std::optional<WriteError> WriteOdt(const model::Document& doc, const std::string& path,
                                           const OdtWriteOptions& options = {});
 
 }  // namespace engine::odf

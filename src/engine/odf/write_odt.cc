@@ -1,15 +1,12 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/odf/odf_writer.h"
+
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
 
-#include "engine/odf/odf_writer.h"
+#include "engine/common/atomic_file.h"
 #include "engine/odf/write_props.h"
 #include "engine/odf/write_text.h"
 #include "engine/ooxml/write_xml.h"
@@ -245,41 +242,15 @@ std::string WriteOdtBytes(const Document& doc, const OdtWriteOptions& options) {
   return Zip(BuildOdtParts(doc, options).parts, options.compression_level);
 }
 
-std::optional<ooxml::WriteError> WriteOdt(const Document& doc, const std::string& path, const OdtWriteOptions& options) {
-  auto error = [&](const std::string& message) { return ooxml::WriteError{path, message}; };
-  if (path.empty()) return error("no file name given");
-  struct stat st;
-  if (!options.replace_existing && ::lstat(path.c_str(), &st) == 0) return error("file exists; not replaced");
+std::optional<WriteError> WriteOdt(const Document& doc, const std::string& path, const OdtWriteOptions& options) {
+  if (auto e = CheckTarget(path, options.replace_existing)) return e;
   std::string bytes;
   try {
     bytes = WriteOdtBytes(doc, options);
   } catch (const std::exception& e) {
-    return error(std::string("cannot build the package: ") + e.what());
+    return WriteError{path, WriteStage::Build, std::string("cannot build the package: ") + e.what()};
   }
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string tmp = dir + "/.mirabend-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return error(std::string("cannot create a file in ") + dir + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size() && err == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno != EINTR) err = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  // Without replacing, link() refuses a name that appeared meanwhile.
-  if (err == 0 && (options.replace_existing ? ::rename(tmp.c_str(), path.c_str()) : ::link(tmp.c_str(), path.c_str())) != 0)
-    err = errno;
-  ::unlink(tmp.c_str());
-  if (err == EEXIST) return error("file exists; not replaced");
-  if (err != 0) return error(std::string("cannot write: ") + std::strerror(err));
-  return std::nullopt;
+  return WriteFileAtomically(path, bytes, options.replace_existing);
 }
 
 }  // namespace engine::odf
