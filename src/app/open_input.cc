@@ -85,20 +85,23 @@ std::string RunWithTimeout(std::vector<std::string> args, std::chrono::milliseco
     return std::strerror(rc);
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
+  // Waits without reaping, so that the process group keeps its id until its helpers are ended too.
   for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return std::string("waiting for it failed: ") + std::strerror(errno);
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(-pid, SIGKILL);
+      int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
       return "took longer than " + std::to_string(timeout.count() / 1000) + " s and was stopped";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ::kill(-pid, SIGKILL);  // helpers left behind by the launcher
+  ::kill(-pid, SIGKILL);  // helpers the launcher left behind
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
   return "was ended by signal " + std::to_string(WTERMSIG(status));
