@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
                "Exit status: 0 a result was made, 1 the run ended without one, 2 the input could not be\n"
-               "used or the result could not be written.",
+               "used, or the result could not be written or printed.",
                "mirabend"};
   cli.set_version_flag("--version", "mirabend " MIRABEND_VERSION);
   std::string file;
