@@ -684,6 +684,7 @@ class TextReader {
         const std::string name = file.substr(file.find_last_of('/') + 1);
         const std::string id = "rIdOdf" + std::to_string(ctx_.next_picture);
         const int pic = ctx_.next_picture++;
+        obj->picture = id;
         obj->parts[id] = PartData{"/word/media/odf" + std::to_string(pic) + "_" + name, ContentTypeOf(name), std::move(*bytes)};
         obj->xml = "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" +
                    std::to_string(obj->width_emu) + "\" cy=\"" + std::to_string(obj->height_emu) +

@@ -167,7 +167,9 @@ class InlineOut {
     const ObjectData& o = a.object ? *a.object : empty;
     std::string frame = "<draw:frame text:anchor-type=\"as-char\" svg:width=\"" + Inches(o.width_emu) +
                         "\" svg:height=\"" + Inches(o.height_emu) + "\">";
+    // The picture shown, or else the first picture the object holds.
     const PartData* image = nullptr;
+    if (auto shown = o.parts.find(o.picture); !o.picture.empty() && shown != o.parts.end()) image = &shown->second;
     for (const auto& [id, part] : o.parts)
       if (part.content_type.starts_with("image/") && !image) image = &part;
     if (image) {
