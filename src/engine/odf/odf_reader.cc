@@ -130,14 +130,17 @@ Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::Diagnosti
       return std::nullopt;
     }
   };
-  ReadTrackedChanges(office_text.child("text:tracked-changes"), parts.content_name, ctx);
-  doc.main = ReadBody(office_text, parts.content_name, ctx);
+  // Diagnostics name the part, or in a flat document the element, they come from.
+  const std::string text_part = parts.content_name.empty() ? "office:body" : parts.content_name;
+  const std::string styles_part = parts.styles_name.empty() ? "office:master-styles" : parts.styles_name;
+  ReadTrackedChanges(office_text.child("text:tracked-changes"), text_part, ctx);
+  doc.main = ReadBody(office_text, text_part, ctx);
   for (const auto& mp : styles.MasterPages()) {
     for (pugi::xml_node n = mp.node.first_child(); n; n = n.next_sibling()) {
       std::string_view name = n.name();
       if (!name.starts_with("style:header") && !name.starts_with("style:footer")) continue;
       if (std::strcmp(n.attribute("style:display").value(), "false") == 0) continue;
-      doc.headers_footers["odf:" + mp.name + ":" + std::string(name.substr(6))] = ReadHeaderFooter(n, parts.styles_name, ctx);
+      doc.headers_footers["odf:" + mp.name + ":" + std::string(name.substr(6))] = ReadHeaderFooter(n, styles_part, ctx);
     }
   }
   styles.Fill(*defs);

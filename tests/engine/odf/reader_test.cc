@@ -182,6 +182,17 @@ TEST_P(BadInput, OneLineNamingTheFileAndTheProblem) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(kBad),
                          [](const testing::TestParamInfo<Bad>& i) { return std::string(i.param.name); });
 
+TEST(Reader, WhatItPassesOverIsADiagnosticAndTheRestReads) {
+  auto r = odf::ReadOdfBytes(Flat("<text:p>kept</text:p><foo:bar xmlns:foo=\"urn:x\"/><foo:bar xmlns:foo=\"urn:x\"/>"
+                                  "<text:p>also <text:change-start text:change-id=\"nowhere\"/>kept</text:p>"),
+                             "odd.fodt");
+  ASSERT_TRUE(r.ok()) << r.error->ToString();
+  EXPECT_EQ(model::Dump(*r.document), "kept¶\n{sect=nextpage}also kept¶\n");
+  ASSERT_EQ(r.diagnostics.size(), 2u);
+  EXPECT_EQ(r.diagnostics[0].ToString(), "office:body: unknown element foo:bar passed over (2 times)");
+  EXPECT_EQ(r.diagnostics[1].message, "text:change-start names no tracked change");
+}
+
 TEST(Reader, DeepNestingIsRefusedNotRecursedInto) {
   std::string body;
   for (int i = 0; i < 300; ++i) body += "<text:span>";
