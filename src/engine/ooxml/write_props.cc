@@ -307,19 +307,7 @@ void WriteRunPropsBase(XmlWriter& w, const CharProps& p) {
 }
 
 void WriteRunProps(XmlWriter& w, const CharProps& p, const PropertyChange* change, RevisionIds& ids) {
-  bool has_change = change && change->old_char;
-  if (!has_change && EmptyProps(p)) return;
-  w.Open("w:rPr");
-  WriteRunPropsBase(w, p);
-  if (has_change) {
-    w.Open("w:rPrChange");
-    WriteMarkAttrs(w, change->mark, ids.Next());
-    w.Open("w:rPr");
-    WriteRunPropsBase(w, *change->old_char);
-    w.Close("w:rPr");
-    w.Close("w:rPrChange");
-  }
-  w.Close("w:rPr");
+  WriteMarkRunProps(w, p, nullptr, nullptr, change, ids);
 }
 
 void WriteMarkRunProps(XmlWriter& w, const CharProps& p, const RevisionMark* ins, const RevisionMark* del,
