@@ -97,7 +97,7 @@ def function_name(head):
 def scan(path):
     text = blank(open(path, encoding="utf-8", errors="replace").read())
     found = []
-    stack = []  # per open brace: 'scope' (namespace, class, extern) or ('function', name, line) or 'block'
+    stack = []  # per open brace: 'scope' (namespace, class, extern), ('function', name, line), 'init' or 'block'
     last = 0
     line = 1
     for i, ch in enumerate(text):
@@ -111,6 +111,12 @@ def scan(path):
         elif ch == "{":
             head = text[last:i]
             kind = "block"
+            if not in_function and re.search(r"\)\s*(noexcept\s*)?:.*\w\s*$", head, re.S):
+                stack.append("init")  # a member's braces in a constructor's initialiser list
+                continue
+            if "init" in stack:
+                stack.append("init")
+                continue
             if not in_function:
                 if re.match(r"\s*(namespace|extern)\b", head) or \
                         (re.search(r"\b(class|struct|union|enum)\b", head) and "(" not in head):
@@ -125,6 +131,8 @@ def scan(path):
         else:  # '}'
             if stack:
                 top = stack.pop()
+                if top == "init":
+                    continue  # the head goes on to the constructor's body
                 if isinstance(top, tuple):
                     found.append((line - top[2] + 1, path, top[2], top[1]))
             last = i + 1
