@@ -240,6 +240,14 @@ class TextLayout::Impl {
   // pages and stops.
   bool EmitLines(PageState& ps, int p, const ParaM& m, std::size_t l, std::size_t fit);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
+  void KeepHeadersWithFirstRow(PageState& ps, const Table& t, std::size_t headers);
+  // Room between a cell's edges and its text, in twips.
+  struct CellBox {
+    double top = 0, left = 0, bottom = 0, right = 0;
+  };
+  // A measured row placed, split at the page bottom where it does not fit (tables.cc).
+  void PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells, const std::vector<CellBox>& margins,
+                      double row_h, bool cant_split, double header_repeat);
   // Places a table that floats (w:tblpPr) whole at its position, keeping its area on the page
   // for the text after it to flow around; false for a table in the flow.
   bool PlaceFloatingTable(PageState& ps, const Table& t, std::size_t k);
@@ -290,9 +298,6 @@ class TextLayout::Impl {
   std::vector<double> CellWidths(const Table& t, const Row& r, double width) const;
   // A cell's margins: its own (w:tcMar), else the table's (direct, then its style's), else
   // 108 twips left and right and none above and below.
-  struct CellBox {
-    double top = 0, left = 0, bottom = 0, right = 0;
-  };
   static CellBox CellMarginsOf(const model::EffectiveTable& et, const Cell& c);
   // The lines of cell `c`, `cell_width` wide with its left edge at `x`, inside its margins; its
   // height with them.
