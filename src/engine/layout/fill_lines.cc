@@ -255,11 +255,12 @@ void TextLayout::Impl::FillLines(ParaM& m, const ParaInfo& info, std::u16string_
   // Beside objects a row of the paragraph is one line in each stretch the objects leave; the row
   // is as tall as the line before it would be, then as its own lines are.
   double row_y = band ? band->top : 0, row_h = band ? band->line_height : 0;
+  const std::vector<Stretch> whole{{0, width}};
+  std::vector<Stretch> beside;
   for (bool done = false; !done;) {
-    std::vector<Stretch> stretches;
     if (band && row_y < band->bottom)
-      stretches = StretchesBeside(band->areas, band->column_x, width, row_y, std::max(row_h, 1.0));
-    if (stretches.empty()) stretches.push_back({0, width});
+      beside = StretchesBeside(band->areas, band->column_x, width, row_y, std::max(row_h, 1.0));
+    const std::vector<Stretch>& stretches = band && row_y < band->bottom && !beside.empty() ? beside : whole;
     double tallest = 0;
     for (std::size_t k = 0; k < stretches.size() && !done; ++k) {
       LineM line;
