@@ -110,8 +110,11 @@ TEST(CellMarginsTest, ARowSplitsOnlyWhereItsBottomMarginStillFits) {
     const std::vector<CellLine> lines = Lines(Mar("tblCellMar", 0, 108, c.bottom, 108), "", "", before);
     ASSERT_FALSE(lines.empty()) << c.name;
     EXPECT_EQ(lines.front().page, c.first_page) << c.name;
-    for (const CellLine& ln : lines)
-      if (ln.page == 1) EXPECT_LE(ln.y, 14400 - c.bottom) << c.name;
+    for (const CellLine& ln : lines) {
+      if (ln.page == 1) {
+        EXPECT_LE(ln.y, 14400 - c.bottom) << c.name;
+      }
+    }
   }
 }
 
