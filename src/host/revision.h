@@ -12,9 +12,12 @@ namespace host {
 
 class Range;
 
-// A date and time of day as the document writes it (no zone conversion).
+// A date and time of day as the document writes it (no zone conversion). `OffsetMinutes` is the
+// zone the document names with a numeric offset, in minutes east of UTC ("+02:00" is 120);
+// absent for "Z" and for none, which is how Word writes its local time.
 struct DateTime {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  std::optional<int> OffsetMinutes;
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 

@@ -16,7 +16,8 @@ std::string ShortDate(const std::tm& t);  // strftime %x
 std::string TimeOfDay(const std::tm& t);  // strftime %X
 // The general date: short date, a space and the time of day; the date alone at midnight.
 std::string GeneralDate(const std::tm& t);
-// A revision's date in the general format; empty for a revision without a date.
+// A revision's date in the general format; empty for a revision without a date. A date with a
+// numeric zone offset is shown in the local time (TZ) of that instant; others as written.
 std::string RevisionDateText(const std::optional<host::DateTime>& date);
 
 // The heading text: the source's full name, a paragraph end, and the preparation line.

@@ -251,8 +251,10 @@ std::string ChangeElement(std::string_view name, const PropertyChange& change, R
 
 std::string FormatDate(const DateTime& d) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute, d.second);
-  return buf;
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
+  std::string out = buf;
+  if (!d.fraction.empty()) out += "." + d.fraction;
+  return out + d.zone;
 }
 
 void WriteMarkAttrs(XmlWriter& w, const RevisionMark& mark, int id) {

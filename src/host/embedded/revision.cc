@@ -19,6 +19,7 @@ class RevisionObj : public RevisionImpl {
     if (mark->date) {
       const auto& d = *mark->date;
       date_ = DateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
+      date_->OffsetMinutes = d.NumericOffset();
     }
   }
   std::int32_t Type() override { return CheckOpen(*doc_), kind_; }
