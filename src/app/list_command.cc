@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/ooxml/docx_reader.h"
+#include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
 
 namespace app {
@@ -13,7 +14,6 @@ using namespace engine::model;
 
 namespace {
 
-
 // The revision's text for one line: paragraph marks as ¶, end-of-cell ¤, end-of-row ¦, tabs →,
 // breaks ↵ and ↡, objects ◆, note references †; at most 80 characters, the 80th an ellipsis
 // when the text is longer.
@@ -21,28 +21,16 @@ std::string ShowText(const Story& story, Span span) {
   constexpr int kMax = 80;
   std::u16string text = story.Text(span.start, std::min<Pos>(span.end, span.start + 2 * kMax + 2));
   std::vector<char32_t> chars;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    Pos at = span.start + static_cast<Pos>(i);
-    switch (c) {
-      case kParagraphMark: c = U'¶'; break;
-      case kCellOrRowMark: {
-        const auto& mark = story.AttrsAt(at)->mark;
-        c = mark && mark->kind == MarkKind::Row ? U'¦' : U'¤';
-        break;
-      }
-      case kTab: c = U'→'; break;
-      case kLineBreak: c = U'↵'; break;
-      case kPageBreak: case kColumnBreak: c = U'↡'; break;
-      case kObjectChar: c = U'◆'; break;
-      case kNoteReference: c = U'†'; break;
-      default:
-        if (c < 0x20 || c == 0x7F) c = U'·';
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const Pos at = span.start + static_cast<Pos>(i);
+    char32_t c = NextCodePoint(text, i);
+    const bool row_mark = c == kCellOrRowMark && story.AttrsAt(at)->mark && story.AttrsAt(at)->mark->kind == MarkKind::Row;
+    if (char32_t glyph = c < 0x10000 ? MarkGlyph(static_cast<char16_t>(c), row_mark) : 0)
+      c = glyph;
+    else if (c == kColumnBreak)
+      c = U'↡';
+    else if (c < 0x20 || c == 0x7F)
+      c = U'·';
     chars.push_back(c);
   }
   bool longer = chars.size() > kMax || span.end - span.start > static_cast<Pos>(text.size());

@@ -1,7 +1,5 @@
 // The handles' members: each passes the call hook, checks for Nothing, and forwards.
 
-#include <limits>
-
 #include "host/host.h"
 
 namespace host {
@@ -14,10 +12,8 @@ CallHook* SetCallHook(CallHook* hook) {
   return previous;
 }
 
-std::int16_t ToInt16(std::int64_t value) {
-  if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
-    throw Error(kErrOverflow, "Overflow");
-  return static_cast<std::int16_t>(value);
+Application EmptyObjectTable::GetObject(std::string_view prog_id) {
+  throw Error(kErrCannotCreateObject, "ActiveX component can't create object: no running " + std::string(prog_id));
 }
 
 // Font

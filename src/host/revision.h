@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/constants.h"
 #include "host/handle.h"
 
 namespace host {
@@ -20,6 +21,9 @@ struct DateTime {
   std::optional<int> OffsetMinutes;
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
+
+// The two kinds of revision the run writes notes for and counts: insertions and deletions.
+inline bool IsInsertionOrDeletion(std::int32_t type) { return type == wdRevisionInsert || type == wdRevisionDelete; }
 
 class RevisionImpl {
  public:
