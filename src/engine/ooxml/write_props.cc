@@ -304,8 +304,11 @@ void WriteMarkRunProps(XmlWriter& w, const CharProps& p, const RevisionMark* ins
   bool has_change = change && change->old_char;
   if (!ins && !del && !has_change && EmptyProps(p)) return;
   w.Open("w:rPr");
-  if (ins) WriteMarkElement(w, "w:ins", *ins, ids);
-  if (del) WriteMarkElement(w, "w:del", *del, ids);
+  // In the schema's order: w:ins, w:del, w:moveFrom, w:moveTo.
+  if (ins && !ins->move) WriteMarkElement(w, "w:ins", *ins, ids);
+  if (del && !del->move) WriteMarkElement(w, "w:del", *del, ids);
+  if (del && del->move) WriteMarkElement(w, "w:moveFrom", *del, ids);
+  if (ins && ins->move) WriteMarkElement(w, "w:moveTo", *ins, ids);
   WriteRunPropsBase(w, p);
   if (has_change) {
     w.Open("w:rPrChange");

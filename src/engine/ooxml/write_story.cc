@@ -15,7 +15,7 @@ namespace {
 
 bool SameMark(const RevisionMark* a, const RevisionMark* b) {
   if (!a || !b) return a == b;
-  return a == b || a->SameRevision(*b);
+  return a == b || (a->SameRevision(*b) && a->move == b->move && a->move_name == b->move_name);
 }
 
 bool SameLink(const std::string* a, const std::string* b) {
@@ -312,14 +312,36 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
     if (run) w.Close("w:r");
     run = nullptr;
   };
+  // A move's content stands between the range marks that name it.
+  int del_range = 0, ins_range = 0;
+  auto open_revision = [&](const RevisionMark& m, bool deletion, int& range) {
+    if (m.move) {
+      range = state_.ids.Next();
+      w.Open(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
+      w.Attr("w:id", range).Attr("w:name", m.move_name).Attr("w:author", m.author);
+      if (m.date) w.Attr("w:date", FormatDate(*m.date));
+      w.Close(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
+    }
+    const char* tag = m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins");
+    w.Open(tag);
+    WriteMarkAttrs(w, m, state_.ids.Next());
+  };
+  auto close_revision = [&](const RevisionMark& m, bool deletion, int range) {
+    w.Close(m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins"));
+    if (!m.move) return;
+    const char* end = deletion ? "w:moveFromRangeEnd" : "w:moveToRangeEnd";
+    w.Open(end);
+    w.Attr("w:id", range);
+    w.Close(end);
+  };
   auto close_del = [&] {
     close_run();
-    if (del) w.Close("w:del");
+    if (del) close_revision(*del, true, del_range);
     del = nullptr;
   };
   auto close_ins = [&] {
     close_del();
-    if (ins) w.Close("w:ins");
+    if (ins) close_revision(*ins, false, ins_range);
     ins = nullptr;
   };
   auto close_link = [&] {
@@ -351,16 +373,14 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
       close_ins();
       if (a.insertion) {
         ins = a.insertion.get();
-        w.Open("w:ins");
-        WriteMarkAttrs(w, *ins, state_.ids.Next());
+        open_revision(*ins, false, ins_range);
       }
     }
     if (!SameMark(del, a.deletion.get())) {
       close_del();
       if (a.deletion) {
         del = a.deletion.get();
-        w.Open("w:del");
-        WriteMarkAttrs(w, *del, state_.ids.Next());
+        open_revision(*del, true, del_range);
       }
     }
     close_run();
