@@ -1,5 +1,7 @@
 #include "engine/ooxml/write_story.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <sstream>
 
@@ -290,8 +292,45 @@ void StoryWriter::Paragraph(XmlWriter& w, std::size_t i) {
     }
     w.Close("w:pPr");
   }
+  // A comment range ends after the last character it holds, which may be a mark: ranges that
+  // the paragraph's first character does not continue end here, and those its mark starts open
+  // after its runs (the story's final mark, after which no paragraph follows, stays out).
+  if (!open_comments_.empty()) CommentMarks(w, story_->AttrsAt(start)->comments.get(), false);
   if (start < m.pos) Runs(w, start, m.pos);
+  if (m.pos + 1 < story_->Length())
+    CommentMarks(w, a.comments.get(), true);
+  else if (!open_comments_.empty())
+    CommentMarks(w, nullptr, false);
   w.Close("w:p");
+}
+
+void StoryWriter::CommentMarks(XmlWriter& w, const std::vector<int>* next, bool open_new) {
+  static const std::vector<int> kNone;
+  const std::vector<int>& now = next ? *next : kNone;
+  if (now == open_comments_) return;
+  std::vector<int> kept;
+  for (int id : open_comments_) {
+    if (std::binary_search(now.begin(), now.end(), id)) {
+      kept.push_back(id);
+      continue;
+    }
+    w.Open("w:commentRangeEnd").Attr("w:id", id);
+    w.Close("w:commentRangeEnd");
+    w.Open("w:r");
+    w.Open("w:commentReference").Attr("w:id", id);
+    w.Close("w:commentReference");
+    w.Close("w:r");
+  }
+  if (open_new) {
+    for (int id : now) {
+      if (std::binary_search(kept.begin(), kept.end(), id)) continue;
+      w.Open("w:commentRangeStart").Attr("w:id", id);
+      w.Close("w:commentRangeStart");
+      state_.comments.insert(id);
+      kept.insert(std::lower_bound(kept.begin(), kept.end(), id), id);
+    }
+  }
+  open_comments_ = std::move(kept);
 }
 
 std::string StoryWriter::HyperlinkRel(const std::string& target) {
@@ -356,6 +395,10 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
       return;
     }
     NoteStyles(a);
+    if (a.comments ? *a.comments != open_comments_ : !open_comments_.empty()) {
+      close_link();
+      CommentMarks(w, a.comments.get(), true);
+    }
     const std::string* a_link = a.hyperlink.get();
     if (!SameLink(link, a_link)) {
       close_link();

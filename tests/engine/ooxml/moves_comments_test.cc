@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "engine/model/text.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "support/corpus.h"
@@ -76,6 +77,53 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusMoves,
                          testing::Values("Codeuctivity-OpenXmlPowerTools/014-MovedParagraph.docx",
                                          "Open-Xml-PowerTools/RP015-MoveFrom-MoveTo.docx",
                                          "pandoc/track_changes_move.docx"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Each comment's anchored text, by id (the story's final mark left out: a range cannot end
+// after it).
+std::map<int, std::string> Anchors(const model::Story& story) {
+  std::map<int, std::string> out;
+  story.ForEachRun(0, story.Length() - 1, [&](model::Pos, std::u16string_view text, const model::Attributes& a) {
+    if (a.comments)
+      for (int id : *a.comments) out[id] += model::Utf16ToUtf8(text);
+  });
+  return out;
+}
+
+std::string Described(const model::Comment& c) {
+  return c.author + "|" + c.initials + "|" + c.date_text + "|" + model::Utf16ToUtf8(c.body.Text(0, c.body.Length()));
+}
+
+class CorpusComments : public testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusComments, KeepTheirAnchorsAndBodiesThroughWriting) {
+  model::Document doc = ReadCorpus(GetParam());
+  const auto anchors = Anchors(doc.main);
+  ASSERT_FALSE(anchors.empty());
+  for (const auto& [id, text] : anchors) EXPECT_TRUE(doc.defs->comments.count(id)) << "anchor of no comment " << id;
+  auto parts = ooxml::BuildDocxParts(doc);
+  const std::string* main = parts.Find("word/document.xml");
+  ASSERT_NE(main, nullptr);
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_buffer(main->data(), main->size()));
+  for (const auto& [id, text] : anchors) {
+    const std::string at = "[@w:id='" + std::to_string(id) + "']";
+    EXPECT_TRUE(xml.select_node(("//w:commentRangeStart" + at).c_str())) << id;
+    EXPECT_TRUE(xml.select_node(("//w:commentRangeEnd" + at).c_str())) << id;
+    EXPECT_TRUE(xml.select_node(("//w:r/w:commentReference" + at).c_str())) << id;
+  }
+  ASSERT_NE(parts.Find("word/comments.xml"), nullptr);
+  model::Document back = ReadBack(doc);
+  EXPECT_EQ(Anchors(back.main), anchors);
+  for (const auto& [id, text] : anchors) {
+    ASSERT_TRUE(back.defs->comments.count(id)) << id;
+    EXPECT_EQ(Described(back.defs->comments.at(id)), Described(doc.defs->comments.at(id)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusComments,
+                         testing::Values("Open-XML-SDK/Comment042.docx", "Open-XML-SDK/Comment020.docx",
+                                         "Open-XML-SDK/Comment025.docx", "Aspose.Words-for-.NET/Revisions.docx"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
