@@ -39,6 +39,9 @@ Border Borders::Item(std::int32_t index) const { return Get("Borders.Item").Item
 std::int32_t Revision::Type() const { return Get("Revision.Type").Type(); }
 std::string Revision::Author() const { return Get("Revision.Author").Author(); }
 std::optional<DateTime> Revision::Date() const { return Get("Revision.Date").Date(); }
+std::vector<Authorship> Revision::CoveredInsertions() const {
+  return Get("Revision.CoveredInsertions").CoveredInsertions();
+}
 host::Range Revision::Range() const { return Get("Revision.Range").GetRange(); }
 std::int32_t Revisions::Count() const { return Get("Revisions.Count").Count(); }
 Revision Revisions::Item(std::int32_t index) const { return Get("Revisions.Item").Item(index); }

@@ -25,9 +25,20 @@ struct DateTime {
 // The two kinds of revision the run writes notes for and counts: insertions and deletions.
 inline bool IsInsertionOrDeletion(std::int32_t type) { return type == wdRevisionInsert || type == wdRevisionDelete; }
 
+// Who made a change and when.
+struct Authorship {
+  std::string Author;
+  std::optional<DateTime> Date;
+  friend bool operator==(const Authorship&, const Authorship&) = default;
+};
+
 class RevisionImpl {
  public:
   virtual ~RevisionImpl() = default;
+  // The insertions that a deletion covers (text one author inserted and another, or the same at
+  // another time, deleted), in document order, each once; empty for any other revision. A host
+  // that keeps no such history has none.
+  virtual std::vector<Authorship> CoveredInsertions() { return {}; }
   virtual std::int32_t Type() = 0;  // wdRevisionInsert, wdRevisionDelete, wdRevisionProperty, ...
   virtual std::string Author() = 0;
   virtual std::optional<DateTime> Date() = 0;  // empty when the revision carries no date
@@ -40,6 +51,7 @@ class Revision : public Handle<RevisionImpl> {
   std::int32_t Type() const;
   std::string Author() const;
   std::optional<DateTime> Date() const;
+  std::vector<Authorship> CoveredInsertions() const;
   host::Range Range() const;
 };
 
