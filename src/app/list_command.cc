@@ -257,18 +257,6 @@ bool IsIsoDate(const std::string& t) {
   return t.size() == 16 || (t.size() == 19 && t[16] == ':' && digits(17, 2));
 }
 
-bool ListFilter::Keeps(const ListedRevision& r) const {
-  if (!authors.empty() && std::find(authors.begin(), authors.end(), r.author) == authors.end()) return false;
-  if (!kinds.empty()) {
-    const std::string kind = r.kind == "move-from" || r.kind == "move-to" ? "move" : r.kind;
-    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) return false;
-  }
-  // Compared as far as the bound is written: "2024-03-01" keeps the whole of that day.
-  if (!since.empty() && (r.date.empty() || r.date.compare(0, since.size(), since) < 0)) return false;
-  if (!until.empty() && (r.date.empty() || r.date.compare(0, until.size(), until) > 0)) return false;
-  return true;
-}
-
 std::vector<ListedRevision> ListRevisions(const Document& doc, const engine::layout::DocumentLayout* layout, bool full) {
   return Lister(doc, layout, full).List();
 }
@@ -336,7 +324,7 @@ int RunList(const ListRequest& request, std::ostream& out, std::ostream& err) {
   }
   std::vector<ListedRevision> kept;
   for (ListedRevision& r : ListRevisions(*result.document, layout.get(), request.full))
-    if (request.filter.Keeps(r)) kept.push_back(std::move(r));
+    if (request.filter.Keeps(r.kind, r.author, r.date)) kept.push_back(std::move(r));
   out << FormatList(kept, request.format);
   out.flush();
   return out ? 0 : 2;

@@ -9,6 +9,7 @@
 
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
+#include "selection/revision_filter.h"
 
 namespace app {
 
@@ -28,14 +29,8 @@ struct ListedRevision {
   std::string context;   // the paragraph the change starts in, marks as glyphs
 };
 
-// What a listing keeps. Empty members keep everything.
-struct ListFilter {
-  std::vector<std::string> authors;  // any of them, exactly
-  std::string since, until;          // ISO 8601 dates or date-times; an undated change fails both
-  // "insertion", "deletion", "format", "move" (move-from and move-to), "comment"
-  std::vector<std::string> kinds;
-  bool Keeps(const ListedRevision& r) const;
-};
+// What a listing keeps (the same filter as a run's).
+using ListFilter = selection::RevisionFilter;
 
 // "YYYY-MM-DD", "YYYY-MM-DDThh:mm" or "YYYY-MM-DDThh:mm:ss".
 bool IsIsoDate(const std::string& text);

@@ -56,7 +56,7 @@ const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element
                                                       {"lines", ui::Element::Lines},
                                                       {"pages", ui::Element::Pages}};
 
-// The filters, for --list and for a run alike.
+// The filters, for --list and for a run alike (a run has no comments to keep).
 std::vector<CLI::Option*> ListFilterOptions(CLI::App& cli, app::ListFilter& filter, const CLI::Validator& iso_date) {
   std::vector<CLI::Option*> out;
   out.push_back(cli.add_option("--author", filter.authors, "Keep the changes by NAME (repeatable: by any of them)")
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         return app::IsIsoDate(text) ? std::string() : text + ": expected an ISO date, YYYY-MM-DD or YYYY-MM-DDThh:mm[:ss]";
       },
       "", "DATE");
-  for (CLI::Option* o : ListFilterOptions(cli, list_request.filter, iso_date)) o->needs(list_option);
+  ListFilterOptions(cli, list_request.filter, iso_date);
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
   CLI::Option* at_option = cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")
                                ->type_name("POS")
@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     list_request.format = json ? app::ListFormat::Json : csv ? app::ListFormat::Csv : app::ListFormat::Lines;
     return app::RunList(list_request, std::cout, std::cerr);
   }
+  run.filter = list_request.filter;
   run.file = file;
   run.verbose = verbose;
   run.answer_yes = answer == "yes";

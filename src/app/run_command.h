@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "selection/revision_filter.h"
 #include "ui/frm_rev_choice.h"
 
 namespace app {
@@ -23,6 +24,7 @@ struct RunRequest {
   bool print = false;
   bool answer_yes = true;
   std::string output;  // -o: .docx, or .pdf to draw the result
+  selection::RevisionFilter filter;  // the revisions the run handles
   bool no_open = false;
 };
 

@@ -39,6 +39,7 @@ Border Borders::Item(std::int32_t index) const { return Get("Borders.Item").Item
 std::int32_t Revision::Type() const { return Get("Revision.Type").Type(); }
 std::string Revision::Author() const { return Get("Revision.Author").Author(); }
 std::optional<DateTime> Revision::Date() const { return Get("Revision.Date").Date(); }
+bool Revision::IsMove() const { return Get("Revision.IsMove").IsMove(); }
 std::vector<Authorship> Revision::CoveredInsertions() const {
   return Get("Revision.CoveredInsertions").CoveredInsertions();
 }

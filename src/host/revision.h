@@ -39,6 +39,9 @@ class RevisionImpl {
   // another time, deleted), in document order, each once; empty for any other revision. A host
   // that keeps no such history has none.
   virtual std::vector<Authorship> CoveredInsertions() { return {}; }
+  // A moved passage: its deletion at the old place or its insertion at the new one. A host
+  // that knows no moves has none.
+  virtual bool IsMove() { return false; }
   virtual std::int32_t Type() = 0;  // wdRevisionInsert, wdRevisionDelete, wdRevisionProperty, ...
   virtual std::string Author() = 0;
   virtual std::optional<DateTime> Date() = 0;  // empty when the revision carries no date
@@ -52,6 +55,7 @@ class Revision : public Handle<RevisionImpl> {
   std::string Author() const;
   std::optional<DateTime> Date() const;
   std::vector<Authorship> CoveredInsertions() const;
+  bool IsMove() const;
   host::Range Range() const;
 };
 

@@ -141,7 +141,7 @@ void CollectElement(RunState& s) {
   const bool noted = Test([&] { return RevIsInsertionOrDeletion(s); });
   if (noted) Do([&] { result::AppendRevisionNote(s.Refs(), s.rev); });
   Do([&] { selection::ExtendToElement(s.refwa, s.Options(), s.elemStart, s.elemEnd); });
-  Do([&] { s.nInElement = selection::CountRevisionsInSelection(s.refwa, s.searchRange); });
+  Do([&] { s.nInElement = selection::CountRevisionsInSelection(s.refwa, s.searchRange, s.filter); });
   if (!several) {
     if (Test([&] { return RevIsInsertionOrDeletion(s); }))
       Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
@@ -165,6 +165,11 @@ void RevisionWalk(RunState& s) {
     if (s.rev.IsNothing()) continue;
     Do([&] { s.revEnd = s.rev.Range().End(); });
     if (!InSearchRange(s)) continue;
+    // A revision the filter leaves out is passed over as if it were not there.
+    if (!s.filter.Empty() && !Test([&] { return s.filter.Keeps(s.rev); })) {
+      GoOnAfterRevision(s);
+      continue;
+    }
     TrimBoundaries(s);
     if (s.Options().Pages()) {
       CollectPage(s);

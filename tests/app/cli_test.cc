@@ -112,6 +112,39 @@ TEST(Cli, FiltersKeepWhatTheyNameAndBadDatesAreRefused) {
   EXPECT_GT(all.out.size(), comments.out.size());
 }
 
+// A deletion by one author over insertions by two others.
+const char kNested[] = "Aspose.Words-for-.NET/ShowRevisionBalloons.docx";
+
+// A run with filters: the final message counts the revisions kept; the note of a deletion over
+// others' insertions is followed by theirs.
+TEST(Cli, ARunHandlesWhatTheFiltersKeep) {
+  const std::string dir = testing::TempDir() + "/filters_" + std::to_string(getpid());
+  test_support::RunCommand("mkdir -p " + Quote(dir));
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"", "1 Revisions found"},
+      {"--kind deletion", "1 Revisions found"},
+      {"--kind insertion", "0 Revisions found"},
+      {"--author test1", "0 Revisions found"},
+      {"--since 2016-07-21 --until 2016-07-21", "1 Revisions found"},
+      {"--since 2016-07-22", "0 Revisions found"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string out = dir + "/r" + std::to_string(n++) + ".docx";
+    Result r = Mirabend(std::string("--batch --no-open ") + c.args + " -o " + Quote(out) + " " + Corpus(kNested));
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ":\n" << r.out;
+  }
+  test_support::CommandResult xml = test_support::RunCommand("unzip -p " + Quote(dir + "/r0.docx") + " word/document.xml");
+  EXPECT_NE(xml.out.find("   test1   "), std::string::npos) << "the covered insertion's note";
+  EXPECT_NE(xml.out.find("   test2   "), std::string::npos) << "the covered insertion's note";
+  EXPECT_NE(xml.out.find("w:author=\"test1\""), std::string::npos) << "the insertion's mark in the copied text";
+  test_support::RunCommand("rm -rf " + Quote(dir));
+}
+
 TEST(Cli, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   std::string path = testing::TempDir() + "/not a docx " + std::to_string(getpid()) + ".docx";
   std::ofstream(path) << "plain text";

@@ -136,9 +136,8 @@ TEST(ListFilter, KeepsWhatItsMembersName) {
       {"all at once", {.authors = {"Ann", "Bob"}, .since = "2024-03-01", .kinds = {"move"}}, false, true, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.filter.Keeps(ann), c.ann) << c.name;
-    EXPECT_EQ(c.filter.Keeps(bob), c.bob) << c.name;
-    EXPECT_EQ(c.filter.Keeps(undated), c.undated) << c.name;
+    for (auto [r, kept] : {std::pair(&ann, c.ann), std::pair(&bob, c.bob), std::pair(&undated, c.undated)})
+      EXPECT_EQ(c.filter.Keeps(r->kind, r->author, r->date), kept) << c.name << ": " << r->author;
   }
 }
 

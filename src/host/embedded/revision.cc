@@ -16,6 +16,7 @@ class RevisionObj : public RevisionImpl {
     const engine::model::RevisionMark* mark = doc_->model.main.AttrsAt(span.start)->Listed();
     kind_ = static_cast<std::int32_t>(mark->kind);
     author_ = mark->author;
+    move_ = mark->move;
     date_ = HostDate(mark->date);
     if (mark->kind == engine::model::RevisionKind::Deletion) {
       // Each character is listed under its deletion; the insertions beneath it are its history.
@@ -42,6 +43,7 @@ class RevisionObj : public RevisionImpl {
   std::string Author() override { return CheckOpen(*doc_), author_; }
   std::optional<DateTime> Date() override { return CheckOpen(*doc_), date_; }
   std::vector<Authorship> CoveredInsertions() override { return CheckOpen(*doc_), covered_; }
+  bool IsMove() override { return CheckOpen(*doc_), move_; }
   Range GetRange() override {
     CheckOpen(*doc_);
     return MakeRange(host_, doc_, bounds_->start, bounds_->end);
@@ -55,6 +57,7 @@ class RevisionObj : public RevisionImpl {
   std::string author_;
   std::optional<DateTime> date_;
   std::vector<Authorship> covered_;
+  bool move_ = false;
 };
 
 class RevisionsObj : public RevisionsImpl {
