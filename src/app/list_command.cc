@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "app/open_input.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
@@ -308,7 +309,7 @@ std::string FormatList(const std::vector<ListedRevision>& revisions, ListFormat 
 
 int RunList(const ListRequest& request, std::ostream& out, std::ostream& err) {
   const std::string& file = request.file;
-  engine::ooxml::ReadResult result = engine::ooxml::ReadDocx(file);
+  engine::ooxml::ReadResult result = ReadInput(file);
   if (request.verbose)
     for (const auto& d : result.diagnostics) err << file << ": " << d.ToString() << "\n";
   if (!result.ok()) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/file_uri.h"
 #include "app/list_command.h"
 #include "app/run_command.h"
 
@@ -51,6 +52,17 @@ const CLI::Validator kSpan(
     },
     "", "SPAN");
 
+// A file:// URI becomes the path it names.
+const CLI::Validator kFileArgument(
+    [](std::string& text) {
+      std::string error;
+      const std::optional<std::string> path = app::PathOfArgument(text, error);
+      if (!path) return text + ": " + error;
+      text = *path;
+      return std::string();
+    },
+    "", "FILE");
+
 const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element::Paragraphs},
                                                       {"sentences", ui::Element::Sentences},
                                                       {"lines", ui::Element::Lines},
@@ -80,12 +92,12 @@ std::vector<CLI::Option*> ListFilterOptions(CLI::App& cli, app::ListFilter& filt
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a .docx.\n"
+  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a document.\n"
                "With FILE it opens the document (only reading it), asks for the options (a dialog with a\n"
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
                "Exit status: 0 a result was made, 1 the run ended without one, 2 the input could not be\n"
-               "used or the result could not be written.",
+               "used, or the result could not be written or printed.",
                "mirabend"};
   cli.set_version_flag("--version", "mirabend " MIRABEND_VERSION);
   std::string file;
@@ -94,7 +106,11 @@ int main(int argc, char** argv) {
   app::RunRequest run;
   std::string element = "paragraphs", answer = "yes";
   std::int32_t at = -1;
-  CLI::Option* file_option = cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm); it is only read");
+  CLI::Option* file_option =
+      cli.add_option("FILE", file,
+                     "The document (.docx, .docm, .dotx, .dotm; .odt, .ott, .fodt; .doc and .rtf through LibreOffice), "
+                     "as a path or a file:// URI; it is only read")
+          ->transform(kFileArgument);
   CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
   CLI::Option* json_option =
       cli.add_flag("--json", json,
@@ -133,7 +149,7 @@ int main(int argc, char** argv) {
   cli.add_option("--answer", answer,
                  "The answer when the search range holds no changes and the program offers to search the rest")
       ->check(CLI::IsMember({"yes", "no"}));
-  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
+  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file");
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
   // Every parse error is one line, like the program's other errors.
   cli.failure_message([](const CLI::App*, const CLI::Error& e) { return "mirabend: " + std::string(e.what()) + "\n"; });

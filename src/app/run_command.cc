@@ -18,9 +18,11 @@
 #include <string>
 #include <utility>
 
+#include "app/open_input.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
 #include "engine/model/notes.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/render/pdf_writer.h"
@@ -32,6 +34,7 @@
 #include "ui/scripted_user.h"
 #include "ui/toolkit.h"
 #if MIRABEND_HAVE_QT
+#include "ui/qt/choose_document.h"
 #include "ui/qt/qt_toolkit.h"
 #endif
 
@@ -79,6 +82,9 @@ class EchoingToolkit : public ui::Toolkit {
     return inner_.MsgWaitForMultipleObjects(nCount, pHandles, fWaitAll, dwMilliseconds, dwWakeMask);
   }
   void DoEvents() override { inner_.DoEvents(); }
+  void Progress(const std::string& what, std::int32_t done, std::int32_t total) override {
+    inner_.Progress(what, done, total);
+  }
 
  private:
   static std::string Lines(std::string text) {
@@ -133,7 +139,7 @@ ui::ScriptedAnswers AnswersOf(const RunRequest& r) {
 // Where the result goes: -o OUT, or beside the source under the first free default name.
 struct ResultTarget {
   std::string output;  // -o, or "" for the default name
-  bool as_pdf = false;
+  bool as_pdf = false, as_odt = false;
 };
 
 // Checks -o before the run, so that a bad target costs nothing; a line on `err` when it cannot
@@ -144,8 +150,10 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
   const std::string ext = Lower(fs::path(output).extension().string());
   if (ext == ".pdf") {
     target.as_pdf = true;
+  } else if (ext == ".odt") {
+    target.as_odt = true;
   } else if (ext != ".docx") {
-    err << "mirabend: " << output << ": the result is written as .docx or .pdf\n";
+    err << "mirabend: " << output << ": the result is written as .docx, .odt or .pdf\n";
     return std::nullopt;
   }
   std::error_code ec;
@@ -160,8 +168,9 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
 // application visible again: only when the run's outcome says a result was made.
 class ResultSaver {
  public:
-  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, std::ostream& err)
-      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), err_(err) {}
+  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, ui::Toolkit& toolkit,
+              std::ostream& err)
+      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), toolkit_(toolkit), err_(err) {}
 
   void Save(host::embedded::EmbeddedHost& wp) {
     if (saved_ || !outcome_.ResultMade()) return;
@@ -174,6 +183,7 @@ class ResultSaver {
     }
     saved_ = true;
     const std::string path = target_.output.empty() ? DefaultResultPath(source_) : target_.output;
+    toolkit_.Progress("Writing the result", 0, 0);
     if (target_.as_pdf) {
       const host::embedded::ApplicationState state = wp.AppState();
       if (auto e = engine::render::WritePdf(*result, engine::render::RevisionMarks::FromOptions(state.options), path,
@@ -183,7 +193,8 @@ class ResultSaver {
       // The working copy was emptied and filled again: the notes of the text it lost go too.
       engine::model::Document out = *result;
       engine::model::DropUnreferencedNotes(out);
-      if (auto e = engine::ooxml::WriteDocx(out, path)) write_error_ = e->ToString();
+      auto e = target_.as_odt ? engine::odf::WriteOdt(out, path) : engine::ooxml::WriteDocx(out, path);
+      if (e) write_error_ = e->ToString();
     }
     if (write_error_) {
       err_ << "mirabend: the result could not be written: " << *write_error_ << '\n';
@@ -207,6 +218,7 @@ class ResultSaver {
   const std::string source_;
   const ResultTarget target_;
   const run::Outcome& outcome_;
+  ui::Toolkit& toolkit_;
   std::ostream& err_;
   bool saved_ = false;
   std::optional<std::string> write_error_;
@@ -224,6 +236,16 @@ host::embedded::HostOptions HostOptionsForRun() {
     if (printed.error) throw host::Error(host::kErrCommandFailed, printed.error->reason);
   };
   return options;
+}
+
+// The document the user picks in the file chooser, from the current folder.
+std::optional<std::string> ChooseDocumentFile() {
+#if MIRABEND_HAVE_QT
+  std::error_code ec;
+  return ui::qt::ChooseDocument(fs::current_path(ec).string());
+#else
+  return std::nullopt;
+#endif
 }
 
 // The Qt toolkit when windows are shown, else none (the scripted user answers).
@@ -265,6 +287,15 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   const std::unique_ptr<ui::Toolkit> qt = WindowToolkit(windows, argc, argv);
   EchoingToolkit toolkit(qt ? *qt : static_cast<ui::Toolkit&>(scripted), qt ? nullptr : &out);
 
+  // Started from the desktop with no document and no word processor to work with: the user picks
+  // one; the attach message only when that is cancelled.
+  if (request.file.empty() && windows && !request.attached) {
+    if (std::optional<std::string> chosen = ChooseDocumentFile()) {
+      RunRequest with_file = request;
+      with_file.file = *chosen;
+      return RunDocument(with_file, argc, argv, out, err);
+    }
+  }
   if (request.file.empty()) {
     host::EmptyObjectTable none;
     run::Main(none, toolkit, clock);
@@ -274,7 +305,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   // The source: read once, never written.
   std::error_code ec;
   const std::string source = fs::absolute(request.file, ec).lexically_normal().string();
-  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(request.file);
+  engine::ooxml::ReadResult read = ReadInput(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) err << "mirabend: " << request.file << ": " << d.ToString() << '\n';
   if (!read.ok()) {
@@ -286,7 +317,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
 
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
-  ResultSaver saver(source, *target, outcome, err);
+  ResultSaver saver(source, *target, outcome, toolkit, err);
   toolkit.result_line = [&] { return saver.ResultLine(); };
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();

@@ -29,7 +29,7 @@ LAYERS = {
     "engine/render": {"engine/layout", "engine/common"},
     "engine/layout": {"engine/model"},
     "engine/ooxml": {"engine/model", "engine/common"},
-    "engine/odf": {"engine/model"},
+    "engine/odf": {"engine/model", "engine/ooxml", "engine/common"},  # the OOXML package's zip, XML escaping, read errors
     "engine/model": set(),
     # The writers' error type and atomic file write.
     "engine/common": set(),
