@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
                "Copy the element once for each change in it (default: once, after the notes of all its changes)");
   cli.add_flag("--from-cursor", run.from_cursor,
                "Search from the insertion point (--at) instead of from the beginning of the document");
+  cli.add_flag("--comments", run.comments,
+               "Follow each copied element with the comments anchored in it, in small plain type (the result\n"
+               "keeps them as real comments either way)");
   cli.add_flag("--print", run.print, "Print the result on the default printer as well (Create and printout)");
   cli.add_option("--answer", answer,
                  "The answer when the search range holds no changes and the program offers to search the rest")

@@ -332,7 +332,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   }
   wp.Open(std::move(*read.document), source, span);
 
-  run::Main(wp.Objects(), toolkit, clock, outcome, request.filter);
+  run::Main(wp.Objects(), toolkit, clock, outcome, request.filter, request.comments);
   if (!outcome.ResultMade()) return kExitNoResult;
   saver.Save(wp);  // when the run could not make the application visible: saves all the same
   if (saver.failed()) return kExitBadInput;

@@ -27,6 +27,7 @@ struct RunRequest {
   bool answer_yes = true;
   std::string output;  // -o: .docx, or .pdf to draw the result
   selection::RevisionFilter filter;  // the revisions the run handles
+  bool comments = false;             // each element followed by the comments anchored in it
   bool no_open = false;
 };
 

@@ -58,6 +58,7 @@ std::vector<Revision> Revisions::Enumerate() const {
 // Paragraphs, Range
 std::int32_t Paragraphs::Count() const { return Get("Paragraphs.Count").Count(); }
 host::Revisions Range::Revisions() const { return Get("Range.Revisions").Revisions(); }
+std::vector<CommentInfo> Range::Comments() const { return Get("Range.Comments").Comments(); }
 host::Paragraphs Range::Paragraphs() const { return Get("Range.Paragraphs").Paragraphs(); }
 void Range::Delete() const { Get("Range.Delete").Delete(); }
 std::int32_t Range::Bold() const { return Get("Range.Bold").Bold(); }

@@ -11,9 +11,9 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
 }
 
 void Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome,
-          const selection::RevisionFilter& filter) {
+          const selection::RevisionFilter& filter, bool show_comments) {
   outcome = Outcome();
-  RunState s(toolkit, clock, outcome, filter);
+  RunState s(toolkit, clock, outcome, filter, show_comments);
   if (!StartUp(s, objects)) return;
   if (!WorkingCopyAndSearchScope(s)) return;
   RevisionWalk(s);

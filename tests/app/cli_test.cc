@@ -145,6 +145,33 @@ TEST(Cli, ARunHandlesWhatTheFiltersKeep) {
   test_support::RunCommand("rm -rf " + Quote(dir));
 }
 
+// Comments stay real comments in the result; with --comments each also follows its element,
+// once, in a form of its own.
+TEST(Cli, CommentsAreKeptAndWithTheOptionShownAfterTheirElement) {
+  const std::string dir = testing::TempDir() + "/comments_" + std::to_string(getpid());
+  test_support::RunCommand("mkdir -p " + Quote(dir));
+  for (bool shown : {false, true}) {
+    const std::string out = dir + (shown ? "/shown.docx" : "/kept.docx");
+    Result r = Mirabend(std::string("--batch --no-open ") + (shown ? "--comments " : "") + "-o " + Quote(out) + " " +
+                        Corpus(kStories));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string xml = test_support::RunCommand("unzip -p " + Quote(out) + " word/document.xml").out;
+    const std::string comments = test_support::RunCommand("unzip -p " + Quote(out) + " word/comments.xml").out;
+    for (const char* id : {"31", "35", "36"}) {
+      EXPECT_NE(xml.find(std::string("<w:commentReference w:id=\"") + id + "\"/>"), std::string::npos) << id;
+      EXPECT_NE(comments.find(std::string("<w:comment w:id=\"") + id + "\" w:author=\"Arman Aghaei\""), std::string::npos)
+          << id;
+    }
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = xml.find(">Comment (Arman Aghaei, ", at)) != std::string::npos; ++at) ++n;
+    EXPECT_EQ(n, shown ? 3u : 0u) << shown;
+    if (shown) {
+      EXPECT_NE(xml.find("): test</w:t>"), std::string::npos) << "the comment's own text";
+    }
+  }
+  test_support::RunCommand("rm -rf " + Quote(dir));
+}
+
 TEST(Cli, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   std::string path = testing::TempDir() + "/not a docx " + std::to_string(getpid()) + ".docx";
   std::ofstream(path) << "plain text";
