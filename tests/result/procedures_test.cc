@@ -95,6 +95,16 @@ TEST(AppendRevisionNote, ADeletionOfAnothersInsertionNotesBoth) {
       << b.Entry();
 }
 
+TEST(CommentText, NamesAuthorDateAndRepliesAsSuch) {
+  std::setlocale(LC_TIME, "de_DE.UTF-8");
+  host::CommentInfo c{.Id = 1, .Author = "Ann", .Initial = "A", .Date = host::DateTime{2001, 12, 21, 14, 5, 9},
+                      .Text = "Why?", .Reply = false};
+  EXPECT_EQ(result::CommentText(c), "Comment (Ann, 21.12.2001 14:05:09): Why?");
+  c.Reply = true;
+  c.Date.reset();
+  EXPECT_EQ(result::CommentText(c), "Reply (Ann): Why?");
+}
+
 TEST(ApplyRevisionViewSettings, FixesTheDisplayAndLeavesTheRevisions) {
   Bench b;
   b.app.ActiveDocument().SetTrackRevisions(true);
