@@ -112,6 +112,14 @@ TEST(Cli, FiltersKeepWhatTheyNameAndBadDatesAreRefused) {
   EXPECT_GT(all.out.size(), comments.out.size());
 }
 
+TEST(Cli, MovesAreListedAsPairedHalves) {
+  Result r = Mirabend("--list --kind move " + Corpus("pandoc/track_changes_move.docx"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "1\tmove-to\tJesse Rosenthal\t2016-04-16T08:20:00Z\t1\t20\t49\tHere is the text to be moved.\tmain\tmove322414172\n"
+            "2\tmove-from\tJesse Rosenthal\t2016-04-16T08:20:00Z\t1\t76\t105\tHere is the text to be moved.\tmain\tmove322414172\n");
+}
+
 // A deletion by one author over insertions by two others.
 const char kNested[] = "Aspose.Words-for-.NET/ShowRevisionBalloons.docx";
 
