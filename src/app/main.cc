@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #if MIRABEND_HAVE_LIBREOFFICE
 #include "app/attach_command.h"
@@ -23,13 +24,16 @@
 namespace {
 
 constexpr const char* kListHelp =
-    "Print the revisions of FILE's main text, one a line, tab-separated:\n"
-    "index, kind (insertion, deletion, format), author, date (ISO 8601 as the file writes it,\n"
-    "empty when it gives none), page (where the revision starts, as laid out here; - when unknown),\n"
-    "start, end (character positions, "
-    "end exclusive), text (at most 80 characters; \xC2\xB6 paragraph mark, \xC2\xA4 end of cell,\n"
-    "\xC2\xA6 end of row, \xE2\x86\x92 tab, \xE2\x86\xB5 line break, \xE2\x86\xA1 page or column break, "
-    "\xE2\x97\x86 object, \xE2\x80\xA0 note reference).\n"
+    "Print the changes of FILE, one a line, tab-separated: the main text's, the footnotes',\n"
+    "the endnotes', the comments, then the headers' and footers'. Fields: index, kind (insertion,\n"
+    "deletion, format, move-from, move-to, comment), author, date (ISO 8601 as the file writes it,\n"
+    "empty when it gives none), page (where the change starts, as laid out here; - when unknown),\n"
+    "start, end (character positions in its story, end exclusive), text (at most 80 characters\n"
+    "unless --full; \xC2\xB6 paragraph mark, \xC2\xA4 end of cell, \xC2\xA6 end of row, \xE2\x86\x92 tab, "
+    "\xE2\x86\xB5 line break,\n\xE2\x86\xA1 page or column break, "
+    "\xE2\x97\x86 object, \xE2\x80\xA0 note reference), story (main, header, footer, footnote N,\n"
+    "endnote N, comments), detail (a move's name, shared by its two halves; a comment's text,\n"
+    "\"reply to N: \" before a reply's; \"under N\" for an insertion that deletion N covers).\n"
     "A revision is a maximal run of characters with the same kind, author and date.";
 
 // "START:END": two whole positions, 0 <= START <= END; nothing otherwise.
@@ -68,6 +72,27 @@ const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element
                                                       {"lines", ui::Element::Lines},
                                                       {"pages", ui::Element::Pages}};
 
+// The filters, for --list and for a run alike (a run has no comments to keep).
+std::vector<CLI::Option*> ListFilterOptions(CLI::App& cli, app::ListFilter& filter, const CLI::Validator& iso_date) {
+  std::vector<CLI::Option*> out;
+  out.push_back(cli.add_option("--author", filter.authors, "Keep the changes by NAME (repeatable: by any of them)")
+      ->type_name("NAME")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false));
+  out.push_back(cli.add_option("--since", filter.since, "Keep the changes dated DATE or later (ISO 8601); undated ones go")
+      ->type_name("DATE")
+      ->check(iso_date));
+  out.push_back(cli.add_option("--until", filter.until, "Keep the changes dated DATE or earlier (a date keeps its whole day)")
+      ->type_name("DATE")
+      ->check(iso_date));
+  out.push_back(cli.add_option("--kind", filter.kinds, "Keep the changes of KIND: insertion, deletion, format, move, comment (repeatable)")
+      ->type_name("KIND")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->check(CLI::IsMember({"insertion", "deletion", "format", "move", "comment"})));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,7 +108,8 @@ int main(int argc, char** argv) {
                "mirabend"};
   cli.set_version_flag("--version", "mirabend " MIRABEND_VERSION);
   std::string file;
-  bool list = false, json = false, verbose = false;
+  bool list = false, json = false, csv = false, verbose = false;
+  app::ListRequest list_request;
   app::RunRequest run;
   std::string element = "paragraphs", answer = "yes";
   std::int32_t at = -1;
@@ -93,8 +119,22 @@ int main(int argc, char** argv) {
                      "as a path or a file:// URI; it is only read")
           ->transform(kFileArgument);
   CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
-  cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)")
-      ->needs(list_option);
+  CLI::Option* json_option =
+      cli.add_flag("--json", json,
+                   "With --list: a JSON object: \"revisions\", an array of objects with the same fields and the\n"
+                   "context (the paragraph the change starts in; page null when unknown), and \"counts\" (total,\n"
+                   "per author, per kind)")
+          ->needs(list_option);
+  cli.add_flag("--csv", csv, "With --list: CSV (RFC 4180) with a header row, the same fields and the context")
+      ->needs(list_option)
+      ->excludes(json_option);
+  cli.add_flag("--full", list_request.full, "With --list: whole texts, not cut at 80 characters")->needs(list_option);
+  const CLI::Validator iso_date(
+      [](std::string& text) {
+        return app::IsIsoDate(text) ? std::string() : text + ": expected an ISO date, YYYY-MM-DD or YYYY-MM-DDThh:mm[:ss]";
+      },
+      "", "DATE");
+  ListFilterOptions(cli, list_request.filter, iso_date);
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
   CLI::Option* at_option = cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")
                                ->type_name("POS")
@@ -114,6 +154,9 @@ int main(int argc, char** argv) {
                "Copy the element once for each change in it (default: once, after the notes of all its changes)");
   cli.add_flag("--from-cursor", run.from_cursor,
                "Search from the insertion point (--at) instead of from the beginning of the document");
+  cli.add_flag("--comments", run.comments,
+               "Follow each copied element with the comments anchored in it, in small plain type (the result\n"
+               "keeps them as real comments either way)");
   cli.add_flag("--print", run.print, "Print the result on the default printer as well (Create and printout)");
   cli.add_option("--answer", answer,
                  "The answer when the search range holds no changes and the program offers to search the rest")
@@ -135,7 +178,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return e.get_exit_code() == 0 ? cli.exit(e) : (cli.exit(e), 2);
   }
-  if (list) return app::RunList(file, json, verbose, std::cout, std::cerr);
+  if (list) {
+    list_request.file = file;
+    list_request.verbose = verbose;
+    list_request.format = json ? app::ListFormat::Json : csv ? app::ListFormat::Csv : app::ListFormat::Lines;
+    return app::RunList(list_request, std::cout, std::cerr);
+  }
+  run.filter = list_request.filter;
   run.file = file;
   run.verbose = verbose;
   run.answer_yes = answer == "yes";

@@ -340,7 +340,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   }
   wp.Open(std::move(*read.document), source, span);
 
-  run::Main(wp.Objects(), toolkit, clock, outcome);
+  run::Main(wp.Objects(), toolkit, clock, outcome, request.filter, request.comments);
   if (!outcome.ResultMade()) return kExitNoResult;
   saver.Save(wp);  // when the run could not make the application visible: saves all the same
   if (request.on_shown) request.on_shown(saver.written());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "selection/revision_filter.h"
 #include "ui/frm_rev_choice.h"
 
 namespace app {
@@ -26,6 +27,8 @@ struct RunRequest {
   bool print = false;
   bool answer_yes = true;
   std::string output;  // -o: .docx, or .pdf to draw the result
+  selection::RevisionFilter filter;  // the revisions the run handles
+  bool comments = false;             // each element followed by the comments anchored in it
   bool no_open = false;
   // Attached to a running word processor (app/attach_command.h): the name the source goes by in
   // the heading (empty: FILE's path), called when the run hides the application, and when it

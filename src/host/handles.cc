@@ -39,6 +39,10 @@ Border Borders::Item(std::int32_t index) const { return Get("Borders.Item").Item
 std::int32_t Revision::Type() const { return Get("Revision.Type").Type(); }
 std::string Revision::Author() const { return Get("Revision.Author").Author(); }
 std::optional<DateTime> Revision::Date() const { return Get("Revision.Date").Date(); }
+bool Revision::IsMove() const { return Get("Revision.IsMove").IsMove(); }
+std::vector<Authorship> Revision::CoveredInsertions() const {
+  return Get("Revision.CoveredInsertions").CoveredInsertions();
+}
 host::Range Revision::Range() const { return Get("Revision.Range").GetRange(); }
 std::int32_t Revisions::Count() const { return Get("Revisions.Count").Count(); }
 Revision Revisions::Item(std::int32_t index) const { return Get("Revisions.Item").Item(index); }
@@ -54,6 +58,7 @@ std::vector<Revision> Revisions::Enumerate() const {
 // Paragraphs, Range
 std::int32_t Paragraphs::Count() const { return Get("Paragraphs.Count").Count(); }
 host::Revisions Range::Revisions() const { return Get("Range.Revisions").Revisions(); }
+std::vector<CommentInfo> Range::Comments() const { return Get("Range.Comments").Comments(); }
 host::Paragraphs Range::Paragraphs() const { return Get("Range.Paragraphs").Paragraphs(); }
 void Range::Delete() const { Get("Range.Delete").Delete(); }
 std::int32_t Range::Bold() const { return Get("Range.Bold").Bold(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/formatting.h"
+#include "host/comment.h"
 #include "host/handle.h"
 #include "host/revision.h"
 
@@ -41,6 +42,9 @@ class SpanImpl {
 class RangeImpl : public SpanImpl {
  public:
   virtual host::Revisions Revisions() = 0;
+  // The comments anchored on characters of the range, in the order their anchors start. A host
+  // that keeps no comments has none.
+  virtual std::vector<CommentInfo> Comments() { return {}; }
   virtual host::Paragraphs Paragraphs() = 0;
   virtual void Delete() = 0;
   virtual std::int32_t Bold() = 0;
@@ -88,6 +92,7 @@ class Range : public SpanHandle<RangeImpl, kRangeMembers> {
  public:
   using SpanHandle::SpanHandle;
   host::Revisions Revisions() const;
+  std::vector<CommentInfo> Comments() const;
   host::Paragraphs Paragraphs() const;
   void Delete() const;
   std::int32_t Bold() const;

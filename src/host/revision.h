@@ -13,18 +13,35 @@ namespace host {
 
 class Range;
 
-// A date and time of day as the document writes it (no zone conversion).
+// A date and time of day as the document writes it (no zone conversion). `OffsetMinutes` is the
+// zone the document names with a numeric offset, in minutes east of UTC ("+02:00" is 120);
+// absent for "Z" and for none, which is how Word writes its local time.
 struct DateTime {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  std::optional<int> OffsetMinutes;
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
 // The two kinds of revision the run writes notes for and counts: insertions and deletions.
 inline bool IsInsertionOrDeletion(std::int32_t type) { return type == wdRevisionInsert || type == wdRevisionDelete; }
 
+// Who made a change and when.
+struct Authorship {
+  std::string Author;
+  std::optional<DateTime> Date;
+  friend bool operator==(const Authorship&, const Authorship&) = default;
+};
+
 class RevisionImpl {
  public:
   virtual ~RevisionImpl() = default;
+  // The insertions that a deletion covers (text one author inserted and another, or the same at
+  // another time, deleted), in document order, each once; empty for any other revision. A host
+  // that keeps no such history has none.
+  virtual std::vector<Authorship> CoveredInsertions() { return {}; }
+  // A moved passage: its deletion at the old place or its insertion at the new one. A host
+  // that knows no moves has none.
+  virtual bool IsMove() { return false; }
   virtual std::int32_t Type() = 0;  // wdRevisionInsert, wdRevisionDelete, wdRevisionProperty, ...
   virtual std::string Author() = 0;
   virtual std::optional<DateTime> Date() = 0;  // empty when the revision carries no date
@@ -37,6 +54,8 @@ class Revision : public Handle<RevisionImpl> {
   std::int32_t Type() const;
   std::string Author() const;
   std::optional<DateTime> Date() const;
+  std::vector<Authorship> CoveredInsertions() const;
+  bool IsMove() const;
   host::Range Range() const;
 };
 

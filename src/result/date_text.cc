@@ -31,6 +31,12 @@ std::string RevisionDateText(const std::optional<host::DateTime>& date) {
   t.tm_hour = date->Hour;
   t.tm_min = date->Minute;
   t.tm_sec = date->Second;
+  if (date->OffsetMinutes) {
+    // A date that names its zone is an instant: shown as the user's local time of it.
+    const std::time_t instant = timegm(&t) - static_cast<std::time_t>(*date->OffsetMinutes) * 60;
+    std::tm local{};
+    if (localtime_r(&instant, &local)) return GeneralDate(local);
+  }
   std::tm copy = t;
   timegm(&copy);  // the day of the week and of the year, which a date format may show
   t.tm_wday = copy.tm_wday;

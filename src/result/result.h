@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "accumulator/accumulator.h"
 #include "host/host.h"
@@ -16,7 +17,8 @@ std::string ShortDate(const std::tm& t);  // strftime %x
 std::string TimeOfDay(const std::tm& t);  // strftime %X
 // The general date: short date, a space and the time of day; the date alone at midnight.
 std::string GeneralDate(const std::tm& t);
-// A revision's date in the general format; empty for a revision without a date.
+// A revision's date in the general format; empty for a revision without a date. A date with a
+// numeric zone offset is shown in the local time (TZ) of that instant; others as written.
 std::string RevisionDateText(const std::optional<host::DateTime>& date);
 
 // The heading text: the source's full name, a paragraph end, and the preparation line.
@@ -30,6 +32,13 @@ void StartSummary(const accumulator::Refs& refs, const std::string& srcFullName,
 // Appends the note "Page N   Author   Date" for `rev`, bold and underlined, to the accumulator.
 // Collapses the working copy's selection to its start (the page is read there).
 void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev);
+
+// "Comment (Author, Date): text", or "Reply (...)" for a reply; the date in the general format.
+std::string CommentText(const host::CommentInfo& comment);
+// Appends one paragraph per comment to the accumulator, in small plain type (not bold, not
+// underlined), so that they stand apart from the notes and the copied text. Nothing for none.
+void AppendComments(const accumulator::Refs& refs, const std::vector<host::CommentInfo>& comments);
+inline constexpr float kCommentPoints = 9;
 
 // Tracking off, revisions shown and printed, paragraph marks and spaces shown, field results
 // shown, and a fixed mark and colour for each kind of revision; then repaginates. Acts on the

@@ -8,7 +8,11 @@ void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev
   const std::string page_text = std::to_string(page);
   const std::string author = rev.Author();
   const std::string date = RevisionDateText(rev.Date());
-  const std::string note = "Page " + page_text + "   " + author + "   " + date;
+  std::string note = "Page " + page_text + "   " + author + "   " + date;
+  // A deletion of text that another inserted: the insertion's note follows the deletion's, as
+  // the notes of one element's revisions follow one another.
+  for (const host::Authorship& ins : rev.CoveredInsertions())
+    note += "Page " + page_text + "   " + ins.Author + "   " + RevisionDateText(ins.Date);
   accumulator::OpenAccumulator(refs);
   accumulator::WhileOpen(refs, [&] {
     host::Selection sel = refs.refwa.Selection();

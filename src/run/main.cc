@@ -10,9 +10,10 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
   return outcome;
 }
 
-void Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome) {
+void Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome,
+          const selection::RevisionFilter& filter, bool show_comments) {
   outcome = Outcome();
-  RunState s(toolkit, clock, outcome);
+  RunState s(toolkit, clock, outcome, filter, show_comments);
   if (!StartUp(s, objects)) return;
   if (!WorkingCopyAndSearchScope(s)) return;
   RevisionWalk(s);

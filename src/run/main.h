@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "selection/revision_filter.h"
 #include "ui/clock.h"
 #include "ui/toolkit.h"
 
@@ -38,8 +39,11 @@ Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock)
 
 // The same, with `outcome` set as soon as the ending is known: always before the run makes the
 // application visible again, so that a hook on the application's Visible (where the embedded
-// host saves the result) can tell a result from a run that stopped early.
-void Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome);
+// host saves the result) can tell a result from a run that stopped early. The walk handles only
+// the revisions `filter` keeps (and the final message counts those); with `show_comments` each
+// element appended is followed by the comments anchored in it.
+void Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome,
+          const selection::RevisionFilter& filter = {}, bool show_comments = false);
 
 // Texts the run shows.
 inline constexpr const char* kNoDocumentMessage =

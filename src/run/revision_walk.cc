@@ -18,11 +18,28 @@ namespace {
 
 bool RevIsInsertionOrDeletion(const RunState& s) { return host::IsInsertionOrDeletion(s.rev.Type()); }
 
+// Appends the selection to the accumulator, and then, when asked for, the comments anchored in
+// it that no earlier element showed.
+void AppendElement(RunState& s) {
+  std::vector<host::CommentInfo> fresh;
+  if (s.showComments) {
+    Do([&] {
+      for (host::CommentInfo& c : s.refwa.Selection().Range().Comments()) {
+        if (std::find(s.commentsShown.begin(), s.commentsShown.end(), c.Id) != s.commentsShown.end()) continue;
+        s.commentsShown.push_back(c.Id);
+        fresh.push_back(std::move(c));
+      }
+    });
+  }
+  Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+  if (!fresh.empty()) Do([&] { result::AppendComments(s.Refs(), fresh); });
+}
+
 // Appends [a, b) of the working copy; the selection is left on it.
 void AppendSpan(RunState& s, std::int32_t a, std::int32_t b) {
   Do([&] { s.refwa.Selection().SetStart(a); });
   Do([&] { s.refwa.Selection().SetEnd(b); });
-  Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+  AppendElement(s);
 }
 
 // The insertion point right after the revision handled (not after its element), so that the
@@ -69,7 +86,7 @@ void CollectPage(RunState& s) {
   if (new_page) {
     Do([&] { selection::SelectPage(s.refwa, s.refd, s.workName, s.pageNow, s.nPages); });
     if (Test([&] { return s.refwa.Selection().Start() != s.refwa.Selection().End(); }))
-      Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+      AppendElement(s);
     Do([&] { s.refwa.Selection().Collapse(host::wdCollapseEnd); });
   }
   GoOnAfterRevisionInPageMode(s, new_page);
@@ -116,7 +133,7 @@ void AppendSeveralPerElement(RunState& s, bool noted) {
   }
   if (s.nInElement == s.nPending) {
     if (s.pending) AppendSpan(s, curStart, curEnd);
-    else Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+    else AppendElement(s);
     s.nPending = 0;
     s.pending = false;
   } else if (noted) {
@@ -141,10 +158,9 @@ void CollectElement(RunState& s) {
   const bool noted = Test([&] { return RevIsInsertionOrDeletion(s); });
   if (noted) Do([&] { result::AppendRevisionNote(s.Refs(), s.rev); });
   Do([&] { selection::ExtendToElement(s.refwa, s.Options(), s.elemStart, s.elemEnd); });
-  Do([&] { s.nInElement = selection::CountRevisionsInSelection(s.refwa, s.searchRange); });
+  Do([&] { s.nInElement = selection::CountRevisionsInSelection(s.refwa, s.searchRange, s.filter); });
   if (!several) {
-    if (Test([&] { return RevIsInsertionOrDeletion(s); }))
-      Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+    if (Test([&] { return RevIsInsertionOrDeletion(s); })) AppendElement(s);
   } else {
     AppendSeveralPerElement(s, noted);
   }
@@ -168,6 +184,11 @@ void RevisionWalk(RunState& s) {
     if (s.rev.IsNothing()) continue;
     Do([&] { s.revEnd = s.rev.Range().End(); });
     if (!InSearchRange(s)) continue;
+    // A revision the filter leaves out is passed over as if it were not there.
+    if (!s.filter.Empty() && !Test([&] { return s.filter.Keeps(s.rev); })) {
+      GoOnAfterRevision(s);
+      continue;
+    }
     TrimBoundaries(s);
     if (s.Options().Pages()) {
       CollectPage(s);

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "accumulator/accumulator.h"
 #include "host/host.h"
 #include "run/main.h"
+#include "selection/revision_filter.h"
 #include "ui/clock.h"
 #include "ui/frm_rev_choice.h"
 #include "ui/toolkit.h"
@@ -18,14 +20,21 @@ namespace run {
 // Counters, page numbers and paragraph counts are 32-bit, like positions, on purpose: 16-bit
 // ones would stop at 32767, and a long document has more paragraphs than that.
 struct RunState {
-  RunState(ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome)
-      : forms(toolkit, clock), toolkit(toolkit), clock(clock), outcome(outcome) {}
+  RunState(ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome, const selection::RevisionFilter& filter,
+           bool show_comments)
+      : forms(toolkit, clock), toolkit(toolkit), clock(clock), outcome(outcome), filter(filter),
+        showComments(show_comments) {}
 
   // The user interface of the run, and how it ends.
   ui::Forms forms;
   ui::Toolkit& toolkit;
   ui::Clock& clock;
   Outcome& outcome;
+  // The revisions the walk handles; the others it passes over, uncounted.
+  const selection::RevisionFilter& filter;
+  // Each appended element is followed by the comments anchored in it, each comment once.
+  const bool showComments;
+  std::vector<std::int32_t> commentsShown;
 
   // Module references and strings.
   host::Application refwa;

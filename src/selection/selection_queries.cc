@@ -6,7 +6,8 @@ namespace selection {
 
 namespace {
 
-std::int32_t CountWhollyInside(const host::Application& app, std::int32_t from, std::int32_t to) {
+std::int32_t CountWhollyInside(const host::Application& app, std::int32_t from, std::int32_t to,
+                               const RevisionFilter& filter = {}) {
   host::Selection sel = app.Selection();
   host::Range r = app.ActiveDocument().Range({.Start = sel.Start(), .End = sel.End()});
   const std::int32_t start = r.Start();
@@ -17,7 +18,7 @@ std::int32_t CountWhollyInside(const host::Application& app, std::int32_t from, 
     const std::int32_t xs = xr.Start();
     if (xs < start || xr.End() > end) continue;
     if (xs < from || xs >= to) continue;
-    if (host::IsInsertionOrDeletion(x.Type())) ++count;
+    if (host::IsInsertionOrDeletion(x.Type()) && filter.Keeps(x)) ++count;
   }
   return count;
 }
@@ -34,10 +35,11 @@ std::int32_t CountRevisionsInSelection(const host::Application& app) {
   return CountWhollyInside(app, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
-std::int32_t CountRevisionsInSelection(const host::Application& app, const host::Range& within) {
+std::int32_t CountRevisionsInSelection(const host::Application& app, const host::Range& within,
+                                       const RevisionFilter& filter) {
   const std::int32_t from = within.Start();
   const std::int32_t to = within.End();
-  return CountWhollyInside(app, from, to);
+  return CountWhollyInside(app, from, to, filter);
 }
 
 }  // namespace selection

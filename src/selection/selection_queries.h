@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "selection/revision_filter.h"
 
 namespace selection {
 
@@ -15,7 +16,9 @@ std::int32_t CurrentPageNumber(const host::Application& app);
 // Revisions that only overlap it, and other kinds, do not count. Leaves the selection alone.
 std::int32_t CountRevisionsInSelection(const host::Application& app);
 
-// The same, counting only revisions that start inside `within` (the range a walk visits).
-std::int32_t CountRevisionsInSelection(const host::Application& app, const host::Range& within);
+// The same, counting only revisions that start inside `within` (the range a walk visits) and
+// that `filter` keeps.
+std::int32_t CountRevisionsInSelection(const host::Application& app, const host::Range& within,
+                                       const RevisionFilter& filter = {});
 
 }  // namespace selection

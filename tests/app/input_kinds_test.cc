@@ -150,7 +150,7 @@ TEST(InputKinds, ListAndEveryElementModeOnEachKind) {
     EXPECT_EQ(Authors(list.out), Authors(docx.out));
     const Ran json = Exec({kBinary.string(), "--list", "--json", source.filename().string()}, dir.path());
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out.substr(0, 1), "[");
+    EXPECT_EQ(json.out.rfind("{\"revisions\": [", 0), 0u) << json.out;
     for (const char* element : {"paragraphs", "sentences", "lines", "pages"}) {
       for (const char* ext : {".docx", ".odt"}) {
         const std::string out = std::string("result-") + kind + "-" + element + ext;

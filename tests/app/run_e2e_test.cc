@@ -32,7 +32,9 @@
 #include <vector>
 
 #include "engine/model/testing/dump.h"
+#include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/docx_writer.h"
 
 extern char** environ;
 
@@ -501,6 +503,34 @@ TEST(RunE2eWithLibreOffice, ReadsTheExampleAndItsResultAsWeDo) {
   const auto joined = Joined(result.changes);
   EXPECT_NE(joined.at("insertion\tTom Becker").find("twenty-four(24)"), std::string::npos);
   EXPECT_NE(joined.at("deletion\tMaria Keller").find("London"), std::string::npos);
+}
+
+// Dates as written through a whole run: the result's marks keep the fraction of a second and
+// the zone byte for byte; the note shows the local time of a zoned instant (TZ Asia/Tokyo,
+// +09:00) and Word's "Z" dates as written.
+TEST(RunE2e, DatesKeepTheirZoneAndFractionAndNotesShowLocalTime) {
+  TempDir dir;
+  engine::model::Document doc =
+      engine::model::ParseFixture("One [+Ann@2024-03-01T10:00:00:zoned] two [-Bob@2024-03-01T10:00:00:word].¶");
+  doc.main.MapAttrs(0, doc.main.Length(), [](const engine::model::AttrPtr& a) {
+    if (!a->insertion) return a;
+    auto mark = std::make_shared<engine::model::RevisionMark>(*a->insertion);
+    mark->date->fraction = "25";
+    mark->date->zone = "+02:00";
+    mark->date_text = "2024-03-01T10:00:00.25+02:00";
+    auto out = std::make_shared<engine::model::Attributes>(*a);
+    out->insertion = mark;
+    return engine::model::AttrPtr(out);
+  });
+  ASSERT_FALSE(engine::ooxml::WriteDocx(doc, (dir.path() / "dates.docx").string()));
+  Ran r = Exec({kBinary.string(), "--batch", "--one-per-revision", "-o", "out.docx", "dates.docx"}, dir.path(),
+               {"/usr/bin/env", "TZ=Asia/Tokyo"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string xml = ZipEntry(dir.path() / "out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("w:author=\"Ann\" w:date=\"2024-03-01T10:00:00.25+02:00\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("w:author=\"Bob\" w:date=\"2024-03-01T10:00:00Z\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Page 1   Ann   01.03.2024 17:00:00"), std::string::npos) << "10:00 at +02:00 is 17:00 in Tokyo";
+  EXPECT_NE(xml.find("Page 1   Bob   01.03.2024 10:00:00"), std::string::npos) << "a Z date as written";
 }
 
 }  // namespace

@@ -80,6 +80,31 @@ TEST(AppendRevisionNote, WritesPagesOfTwoDigitsAndEmptyAuthors) {
   EXPECT_NE(b.Entry().find(":Page 12      ]"), std::string::npos) << b.Entry();
 }
 
+TEST(AppendRevisionNote, ADeletionOfAnothersInsertionNotesBoth) {
+  // Ann inserted "new" and "er"; Bob deleted "newer" with the text between: one listed deletion
+  // (the walk's one revision), then the notes of the insertions it covers, each once.
+  Bench b("Alpha [-Bob@2002-02-02T09:00:00:[+Ann@2001-12-21T14:05:09:new] [+Cy:x][+Ann@2001-12-21T14:05:09:er]] beta.¶");
+  result::StartSummary(b.refs, "", b.clock);
+  host::Revisions all = b.app.ActiveDocument().Range().Revisions();
+  ASSERT_EQ(all.Count(), 1);
+  host::Revision rev = all.Item(1);
+  b.app.Selection().SetStart(6);
+  result::AppendRevisionNote(b.refs, rev);
+  EXPECT_NE(b.Entry().find(":Page 1   Bob   02.02.2002 09:00:00Page 1   Ann   21.12.2001 14:05:09Page 1   Cy   ]"),
+            std::string::npos)
+      << b.Entry();
+}
+
+TEST(CommentText, NamesAuthorDateAndRepliesAsSuch) {
+  std::setlocale(LC_TIME, "de_DE.UTF-8");
+  host::CommentInfo c{.Id = 1, .Author = "Ann", .Initial = "A", .Date = host::DateTime{2001, 12, 21, 14, 5, 9},
+                      .Text = "Why?", .Reply = false};
+  EXPECT_EQ(result::CommentText(c), "Comment (Ann, 21.12.2001 14:05:09): Why?");
+  c.Reply = true;
+  c.Date.reset();
+  EXPECT_EQ(result::CommentText(c), "Reply (Ann): Why?");
+}
+
 TEST(ApplyRevisionViewSettings, FixesTheDisplayAndLeavesTheRevisions) {
   Bench b;
   b.app.ActiveDocument().SetTrackRevisions(true);

@@ -27,8 +27,23 @@ inline constexpr char16_t kColumnBreak = 0x000E;
 inline constexpr char16_t kNonBreakingHyphen = 0x001E;
 inline constexpr char16_t kSoftHyphen = 0x001F;
 
+// A date and time of day as the file writes it. `fraction` holds the digits after the seconds'
+// decimal point ("" for none) and `zone` the zone designator ("Z", "+02:00", "-0530", or "" when
+// the file names none), each exactly as written. A date made in memory is Word's kind: local
+// time marked "Z".
 struct DateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::string fraction;
+  std::string zone = "Z";
+  // The offset a numeric zone names, in minutes east of UTC ("+02:00" is 120); absent for "Z"
+  // and for no zone, which is how Word writes its local time.
+  std::optional<int> NumericOffset() const {
+    if (zone.size() < 3 || (zone[0] != '+' && zone[0] != '-')) return std::nullopt;
+    auto digit = [&](std::size_t i) { return i < zone.size() ? zone[i] - '0' : 0; };
+    const std::size_t m = zone.size() > 3 && zone[3] == ':' ? 4 : 3;
+    const int minutes = (digit(1) * 10 + digit(2)) * 60 + digit(m) * 10 + digit(m + 1);
+    return zone[0] == '-' ? -minutes : minutes;
+  }
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
@@ -40,6 +55,10 @@ struct RevisionMark {
   std::string author;
   std::optional<DateTime> date;  // absent when the file gives none
   std::string date_text;         // the date exactly as the file writes it ("2024-03-01T10:00:00Z"), or ""
+  // A moved passage: the deletion at its old place (move-from) and the insertion at its new one
+  // (move-to), paired by `move_name`. To the host they are the deletion and insertion they are.
+  bool move = false;
+  std::string move_name;
   // Same revision (for listing adjacent characters as one): kind, author and date.
   bool SameRevision(const RevisionMark& o) const { return kind == o.kind && author == o.author && date == o.date; }
   friend bool operator==(const RevisionMark&, const RevisionMark&) = default;
@@ -115,6 +134,8 @@ struct Attributes {
   std::shared_ptr<const ObjectData> object;  // kObjectChar only
   std::shared_ptr<const NoteRef> note;       // kNoteReference only
   std::shared_ptr<const std::string> hyperlink;  // target of the hyperlink the character lies in
+  // Ids of the comments anchored over the character, in ascending order (Definitions::comments).
+  std::shared_ptr<const std::vector<int>> comments;
 
   // The revision a character is listed under: a deletion over an insertion over a property change.
   // Null when the character carries none.
@@ -127,7 +148,7 @@ struct Attributes {
   // Same pointers member by member: what lets two runs merge.
   bool SameAs(const Attributes& o) const {
     return props == o.props && insertion == o.insertion && deletion == o.deletion && change == o.change &&
-           mark == o.mark && object == o.object && note == o.note && hyperlink == o.hyperlink;
+           mark == o.mark && object == o.object && note == o.note && hyperlink == o.hyperlink && comments == o.comments;
   }
 };
 

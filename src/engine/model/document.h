@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/model/attributes.h"
+#include "engine/model/comments.h"
 #include "engine/model/fonts.h"
 #include "engine/model/story.h"
 #include "engine/model/styles.h"
@@ -28,6 +29,9 @@ struct Definitions {
   // Parts kept for writing that the model does not interpret (headers, footers, media they use,
   // custom XML, ...): part name -> data. Headers and footers are named from SectionProps.
   std::map<std::string, PartData> kept_parts;
+  // The comments, which travel with the definitions into every document made from them, so a
+  // copy of anchored text keeps its comments.
+  Comments comments;
   // docProps: what the file says of itself.
   std::string app_name;  // docProps/app.xml Application
   int app_pages = 0;     // docProps/app.xml Pages, 0 when absent

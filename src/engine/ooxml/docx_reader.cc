@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/ooxml/package.h"
+#include "engine/ooxml/read_comments.h"
 #include "engine/ooxml/read_document.h"
 #include "engine/ooxml/read_fonts.h"
 #include "engine/ooxml/read_props.h"
@@ -307,6 +308,17 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
       (endnotes ? doc.endnotes : doc.footnotes) = reader.ReadNotes(x.doc.document_element(), endnotes);
     });
   }
+
+  Optional(pkg, rels, "comments", limits, sink, [&](XmlPart& x) {
+    StoryReader reader(pkg, x, sink, *defs);
+    bool read = false;
+    Optional(pkg, rels, "commentsExtended", limits, sink, [&](XmlPart& e) {
+      defs->comments = ReadComments(x.doc.document_element(), e.doc.document_element(), reader, sink, x.name);
+      read = true;
+    });
+    if (!read) defs->comments = ReadComments(x.doc.document_element(), pugi::xml_node(), reader, sink, x.name);
+  });
+
   ReadHeadersFooters(pkg, *defs, limits, sink, doc);
   ReadDocProps(pkg, *defs, limits, sink);
   doc.defs = std::move(defs);

@@ -85,7 +85,7 @@ void StoryReader::Impl::Blocks(const pugi::xml_node& container) {
       sink_.Add(part_.name, std::string("inline ") + n.name() + " outside a paragraph read as a paragraph");
       InlineElement(n);
       EmitMark(MarkKind::Paragraph, empty_para_, empty_char_, Ins(), Del(), nullptr, nullptr);
-    } else if (!PassedOverSilently(n.name())) {
+    } else if (!RangeMark(n) && !PassedOverSilently(n.name())) {
       Unknown(n);
     }
   }
@@ -202,7 +202,7 @@ void StoryReader::Impl::Rows(const pugi::xml_node& container, const std::shared_
     if (Is(n, "w:tr")) Row(n, table, table_change);
     else if (Is(n, "w:sdt")) Rows(n.child("w:sdtContent"), table, table_change);
     else if (Is(n, "w:customXml")) Rows(n, table, table_change);
-    else if (!PassedOverSilently(n.name())) Unknown(n);
+    else if (!RangeMark(n) && !PassedOverSilently(n.name())) Unknown(n);
   }
 }
 
@@ -244,7 +244,7 @@ void StoryReader::Impl::Cells(const pugi::xml_node& container) {
     if (Is(n, "w:tc")) Cell(n);
     else if (Is(n, "w:sdt")) Cells(n.child("w:sdtContent"));
     else if (Is(n, "w:customXml")) Cells(n);
-    else if (!PassedOverSilently(n.name())) Unknown(n);
+    else if (!RangeMark(n) && !PassedOverSilently(n.name())) Unknown(n);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "engine/ooxml/read_document.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <tuple>
 
 #include "engine/ooxml/read_document_impl.h"
@@ -144,7 +147,7 @@ AttrPtr StoryReader::Impl::MakeAttrs(std::shared_ptr<const CharProps> props, std
                   std::shared_ptr<const NoteRef> note) {
   if (!props) props = empty_char_;
   auto key = std::make_tuple(props.get(), ins.get(), del.get(), change.get(), mark.get(), object.get(), note.get(),
-                             hyperlink_.get());
+                             hyperlink_.get(), comments_.get());
   auto it = attrs_cache_.find(key);
   if (it != attrs_cache_.end()) return it->second;
   auto a = std::make_shared<Attributes>();
@@ -156,6 +159,7 @@ AttrPtr StoryReader::Impl::MakeAttrs(std::shared_ptr<const CharProps> props, std
   a->object = std::move(object);
   a->note = std::move(note);
   a->hyperlink = hyperlink_;
+  a->comments = comments_;
   AttrPtr out = a;
   // Marks, objects and notes are one character each: caching them gains nothing.
   if (!out->mark && !out->object && !out->note) {
@@ -184,13 +188,53 @@ void StoryReader::Impl::EmitMark(MarkKind kind, std::shared_ptr<const ParaProps>
 }
 
 std::shared_ptr<const RevisionMark> StoryReader::Impl::Mark(const pugi::xml_node& el, RevisionKind kind) {
+  const bool from = Is(el, "w:moveFrom"), move = from || Is(el, "w:moveTo");
+  std::string name;
+  if (move) {
+    const auto& open = from ? move_from_ : move_to_;
+    if (!open.empty()) {
+      name = open.back().second;
+    } else if (Is(el.parent(), "w:rPr") && Is(el.parent().parent(), "w:pPr")) {
+      // A moved paragraph's mark is read before the range mark that follows its properties.
+      const char* start = from ? "w:moveFromRangeStart" : "w:moveToRangeStart";
+      if (pugi::xml_node r = el.parent().parent().parent().child(start)) name = r.attribute("w:name").value();
+    }
+  }
   auto key = std::make_tuple(static_cast<int>(kind), std::string(el.attribute("w:author").value()),
-                             std::string(el.attribute("w:date").value()));
+                             std::string(el.attribute("w:date").value()), move ? "move:" + name : std::string());
   auto it = marks_.find(key);
   if (it != marks_.end()) return it->second;
-  auto m = std::make_shared<const RevisionMark>(ParseMark(el, kind));
+  RevisionMark parsed = ParseMark(el, kind);
+  parsed.move = move;
+  parsed.move_name = std::move(name);
+  auto m = std::make_shared<const RevisionMark>(std::move(parsed));
   marks_.emplace(std::move(key), m);
   return m;
+}
+
+bool StoryReader::Impl::RangeMark(const pugi::xml_node& n) {
+  const std::string id = n.attribute("w:id").value();
+  auto close = [&](std::vector<std::pair<std::string, std::string>>& open) {
+    auto it = std::find_if(open.rbegin(), open.rend(), [&](const auto& m) { return m.first == id; });
+    if (it != open.rend()) open.erase(std::next(it).base());
+  };
+  if (Is(n, "w:moveFromRangeStart") || Is(n, "w:moveToRangeStart")) {
+    (Is(n, "w:moveFromRangeStart") ? move_from_ : move_to_).emplace_back(id, n.attribute("w:name").value());
+  } else if (Is(n, "w:moveFromRangeEnd") || Is(n, "w:moveToRangeEnd")) {
+    close(Is(n, "w:moveFromRangeEnd") ? move_from_ : move_to_);
+  } else if (Is(n, "w:commentRangeStart") || Is(n, "w:commentRangeEnd")) {
+    std::optional<int> c = Int(n.attribute("w:id").value());
+    if (!c) return true;
+    auto at = std::lower_bound(open_comments_.begin(), open_comments_.end(), *c);
+    const bool start = Is(n, "w:commentRangeStart");
+    if (start && (at == open_comments_.end() || *at != *c)) open_comments_.insert(at, *c);
+    else if (!start && at != open_comments_.end() && *at == *c) open_comments_.erase(at);
+    else return true;
+    comments_ = open_comments_.empty() ? nullptr : std::make_shared<const std::vector<int>>(open_comments_);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void StoryReader::Impl::UnderRevision(const pugi::xml_node& n, void (Impl::*read)(const pugi::xml_node&)) {

@@ -69,6 +69,9 @@ class StoryReader::Impl {
                 std::shared_ptr<const CellProps> cell, std::shared_ptr<const PropertyChange> change,
                 std::shared_ptr<const RowProps> row = nullptr, bool implied = false);
   std::shared_ptr<const RevisionMark> Mark(const pugi::xml_node& el, RevisionKind kind);
+  // The range marks of moves and comments: opens or closes the range `n` marks and returns true,
+  // or returns false for any other element.
+  bool RangeMark(const pugi::xml_node& n);
   // Reads the content of the revision `n` (IsRevision) with `read`, its insertion or deletion in
   // force.
   void UnderRevision(const pugi::xml_node& n, void (Impl::*read)(const pugi::xml_node&));
@@ -129,10 +132,17 @@ class StoryReader::Impl {
   std::u16string pending_, scratch_;
   AttrPtr pending_attrs_;
   std::map<std::tuple<const void*, const void*, const void*, const void*, const void*, const void*, const void*,
-                      const void*>,
+                      const void*, const void*>,
            AttrPtr>
       attrs_cache_;
-  std::map<std::tuple<int, std::string, std::string>, std::shared_ptr<const RevisionMark>> marks_;
+  // Kind, author, date, and for a move its name.
+  std::map<std::tuple<int, std::string, std::string, std::string>, std::shared_ptr<const RevisionMark>> marks_;
+  // The names of the moves whose range marks are open (w:moveFromRangeStart, w:moveToRangeStart),
+  // by id; the innermost names a w:moveFrom or w:moveTo without one of its own.
+  std::vector<std::pair<std::string, std::string>> move_from_, move_to_;
+  // The comments whose ranges are open, and the list the characters read now carry.
+  std::vector<int> open_comments_;
+  std::shared_ptr<const std::vector<int>> comments_;
   std::array<std::shared_ptr<const CharProps>, 16> recent_char_;
   std::size_t recent_char_next_ = 0;
   std::array<std::shared_ptr<const ParaProps>, 16> recent_para_;

@@ -152,10 +152,29 @@ Color ParseColor(const char* val) {
 std::optional<DateTime> ParseDate(const char* text) {
   if (!text || !*text) return std::nullopt;
   DateTime d;
-  int n = std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d", &d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second);
+  int used = 0;
+  int n = std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%n", &d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second, &used);
   if (n < 3 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour < 0 || d.hour > 24 || d.minute < 0 ||
       d.minute > 59 || d.second < 0 || d.second > 60)
     return std::nullopt;
+  if (n < 6) return d;  // a date alone, or a time without seconds: written back in full
+  std::string_view rest(text + used);
+  if (!rest.empty() && rest[0] == '.') {
+    std::size_t k = 1;
+    while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k;
+    d.fraction = std::string(rest.substr(1, k - 1));
+    rest.remove_prefix(k);
+  }
+  auto digits = [&](std::size_t from, std::size_t count) {
+    if (rest.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+      if (rest[i] < '0' || rest[i] > '9') return false;
+    return true;
+  };
+  const bool numeric = !rest.empty() && (rest[0] == '+' || rest[0] == '-') && digits(1, 2) &&
+                       ((rest.size() == 6 && rest[3] == ':' && digits(4, 2)) || (rest.size() == 5 && digits(3, 2)) ||
+                        rest.size() == 3);
+  if (rest.empty() || rest == "Z" || numeric) d.zone = std::string(rest);  // anything else: written as Word's
   return d;
 }
 

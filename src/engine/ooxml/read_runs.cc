@@ -113,7 +113,7 @@ void StoryReader::Impl::InlineElement(const pugi::xml_node& n) {
     // A paragraph inside run content (inside a content control that a producer misplaced).
     sink_.Add(part_.name, "paragraph nested in a paragraph read in place");
     Inline(n);
-  } else if (!PassedOverSilently(name)) {
+  } else if (!RangeMark(n) && !PassedOverSilently(name)) {
     Unknown(n);
   }
 }
@@ -182,7 +182,7 @@ void StoryReader::Impl::RunChild(const pugi::xml_node& n, RunState& run) {
     UnderRevision(n, &Impl::Run);
   } else if (Is(n, "w:ruby")) {
     Inline(n.child("w:rubyBase"));
-  } else if (!PassedOverSilently(n.name()) && !Is(n, "m:rPr") && !Is(n, "w:rPr")) {
+  } else if (!RangeMark(n) && !PassedOverSilently(n.name()) && !Is(n, "m:rPr") && !Is(n, "w:rPr")) {
     Unknown(n);
   }
 }

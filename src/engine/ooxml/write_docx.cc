@@ -168,6 +168,39 @@ std::vector<int> PlaceNotes(const std::map<int, Story>& notes, const std::string
   return separators;
 }
 
+// The comments part: the comments the text written anchors, with their bodies. Nothing when
+// the text anchors none.
+void PlaceComments(const Definitions& defs, WriteState& state, PartRels& doc_rels) {
+  if (state.comments.empty()) return;
+  const std::string part = "word/comments.xml";
+  PartRels rels;
+  std::string body;
+  XmlWriter w(body);
+  StoryWriter writer(state, rels, part, StoryKind::Main, [](const std::string&) { return std::string(); });
+  for (int id : state.comments) {
+    auto it = defs.comments.find(id);
+    if (it == defs.comments.end()) continue;  // a reference kept without its comment
+    const Comment& c = it->second;
+    w.Open("w:comment").Attr("w:id", id).Attr("w:author", c.author);
+    if (c.date) w.Attr("w:date", FormatDate(*c.date));
+    if (!c.initials.empty()) w.Attr("w:initials", c.initials);
+    if (c.body.Empty())
+      w.Raw("<w:p/>");
+    else
+      writer.WriteBlocks(w, c.body);
+    w.Close("w:comment");
+  }
+  std::string xml;
+  XmlWriter out(xml);
+  out.Declaration();
+  out.Raw("<w:comments" + RootNamespaces(state.AllPrefixes()) + ">");
+  out.Raw(body);
+  out.Raw("</w:comments>");
+  state.parts.Place(part, Ct("comments"), std::move(xml));
+  if (!rels.Empty()) state.parts.Place("word/_rels/comments.xml.rels", "", rels.Xml());
+  doc_rels.Add("comments", "comments.xml");
+}
+
 // Styles, numbering, settings, theme and font table: what the text written so far needs.
 void PlaceDefinitions(const Definitions& defs, const std::vector<int>& foot_sep, const std::vector<int>& end_sep,
                       WriteState& state, PartRels& doc_rels) {
@@ -234,6 +267,7 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
   std::string body = MainBody(doc, state, doc_rels, kept);
   std::vector<int> foot_sep = PlaceNotes(doc.footnotes, "footnotes", StoryKind::Footnote, state, doc_rels);
   std::vector<int> end_sep = PlaceNotes(doc.endnotes, "endnotes", StoryKind::Endnote, state, doc_rels);
+  PlaceComments(defs, state, doc_rels);
   PlaceDefinitions(defs, foot_sep, end_sep, state, doc_rels);
   PlaceMainAndPackage(body, doc_rels, options, state);
 

@@ -244,8 +244,10 @@ void WriteElement(XmlWriter& w, std::string_view name, const OrderedChildren& ki
 
 std::string FormatDate(const DateTime& d) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute, d.second);
-  return buf;
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
+  std::string out = buf;
+  if (!d.fraction.empty()) out += "." + d.fraction;
+  return out + d.zone;
 }
 
 void WriteMarkAttrs(XmlWriter& w, const RevisionMark& mark, int id) {
@@ -330,8 +332,11 @@ void WriteMarkRunProps(XmlWriter& w, const CharProps& p, const RevisionMark* ins
   bool has_change = change && change->old_char;
   if (!ins && !del && !has_change && EmptyProps(p)) return;
   w.Open("w:rPr");
-  if (ins) WriteMarkElement(w, "w:ins", *ins, ids);
-  if (del) WriteMarkElement(w, "w:del", *del, ids);
+  // In the schema's order: w:ins, w:del, w:moveFrom, w:moveTo.
+  if (ins && !ins->move) WriteMarkElement(w, "w:ins", *ins, ids);
+  if (del && !del->move) WriteMarkElement(w, "w:del", *del, ids);
+  if (del && del->move) WriteMarkElement(w, "w:moveFrom", *del, ids);
+  if (ins && ins->move) WriteMarkElement(w, "w:moveTo", *ins, ids);
   WriteRunPropsBase(w, p);
   if (has_change) {
     w.Open("w:rPrChange");

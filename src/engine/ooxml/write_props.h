@@ -22,7 +22,8 @@ class RevisionIds {
   int next_ = 1;
 };
 
-// "2001-12-21T14:05:09Z": the date as the model holds it, marked as Word marks its local times.
+// "2001-12-21T14:05:09Z", "2001-12-21T14:05:09.25+02:00": the date with its fraction of a second
+// and its zone as the model holds them.
 std::string FormatDate(const model::DateTime& d);
 // w:id, w:author (always, empty when the revision names none) and w:date (only when dated).
 void WriteMarkAttrs(XmlWriter& w, const model::RevisionMark& mark, int id);

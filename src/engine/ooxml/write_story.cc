@@ -1,5 +1,7 @@
 #include "engine/ooxml/write_story.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <sstream>
 
@@ -15,7 +17,7 @@ namespace {
 
 bool SameMark(const RevisionMark* a, const RevisionMark* b) {
   if (!a || !b) return a == b;
-  return a == b || a->SameRevision(*b);
+  return a == b || (a->SameRevision(*b) && a->move == b->move && a->move_name == b->move_name);
 }
 
 bool SameLink(const std::string* a, const std::string* b) {
@@ -290,8 +292,45 @@ void StoryWriter::Paragraph(XmlWriter& w, std::size_t i) {
     }
     w.Close("w:pPr");
   }
+  // A comment range ends after the last character it holds, which may be a mark: ranges that
+  // the paragraph's first character does not continue end here, and those its mark starts open
+  // after its runs (the story's final mark, after which no paragraph follows, stays out).
+  if (!open_comments_.empty()) CommentMarks(w, story_->AttrsAt(start)->comments.get(), false);
   if (start < m.pos) Runs(w, start, m.pos);
+  if (m.pos + 1 < story_->Length())
+    CommentMarks(w, a.comments.get(), true);
+  else if (!open_comments_.empty())
+    CommentMarks(w, nullptr, false);
   w.Close("w:p");
+}
+
+void StoryWriter::CommentMarks(XmlWriter& w, const std::vector<int>* next, bool open_new) {
+  static const std::vector<int> kNone;
+  const std::vector<int>& now = next ? *next : kNone;
+  if (now == open_comments_) return;
+  std::vector<int> kept;
+  for (int id : open_comments_) {
+    if (std::binary_search(now.begin(), now.end(), id)) {
+      kept.push_back(id);
+      continue;
+    }
+    w.Open("w:commentRangeEnd").Attr("w:id", id);
+    w.Close("w:commentRangeEnd");
+    w.Open("w:r");
+    w.Open("w:commentReference").Attr("w:id", id);
+    w.Close("w:commentReference");
+    w.Close("w:r");
+  }
+  if (open_new) {
+    for (int id : now) {
+      if (std::binary_search(kept.begin(), kept.end(), id)) continue;
+      w.Open("w:commentRangeStart").Attr("w:id", id);
+      w.Close("w:commentRangeStart");
+      state_.comments.insert(id);
+      kept.insert(std::lower_bound(kept.begin(), kept.end(), id), id);
+    }
+  }
+  open_comments_ = std::move(kept);
 }
 
 std::string StoryWriter::HyperlinkRel(const std::string& target) {
@@ -312,14 +351,36 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
     if (run) w.Close("w:r");
     run = nullptr;
   };
+  // A move's content stands between the range marks that name it.
+  int del_range = 0, ins_range = 0;
+  auto open_revision = [&](const RevisionMark& m, bool deletion, int& range) {
+    if (m.move) {
+      range = state_.ids.Next();
+      w.Open(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
+      w.Attr("w:id", range).Attr("w:name", m.move_name).Attr("w:author", m.author);
+      if (m.date) w.Attr("w:date", FormatDate(*m.date));
+      w.Close(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
+    }
+    const char* tag = m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins");
+    w.Open(tag);
+    WriteMarkAttrs(w, m, state_.ids.Next());
+  };
+  auto close_revision = [&](const RevisionMark& m, bool deletion, int range) {
+    w.Close(m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins"));
+    if (!m.move) return;
+    const char* end = deletion ? "w:moveFromRangeEnd" : "w:moveToRangeEnd";
+    w.Open(end);
+    w.Attr("w:id", range);
+    w.Close(end);
+  };
   auto close_del = [&] {
     close_run();
-    if (del) w.Close("w:del");
+    if (del) close_revision(*del, true, del_range);
     del = nullptr;
   };
   auto close_ins = [&] {
     close_del();
-    if (ins) w.Close("w:ins");
+    if (ins) close_revision(*ins, false, ins_range);
     ins = nullptr;
   };
   auto close_link = [&] {
@@ -334,6 +395,10 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
       return;
     }
     NoteStyles(a);
+    if (a.comments ? *a.comments != open_comments_ : !open_comments_.empty()) {
+      close_link();
+      CommentMarks(w, a.comments.get(), true);
+    }
     const std::string* a_link = a.hyperlink.get();
     if (!SameLink(link, a_link)) {
       close_link();
@@ -351,16 +416,14 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
       close_ins();
       if (a.insertion) {
         ins = a.insertion.get();
-        w.Open("w:ins");
-        WriteMarkAttrs(w, *ins, state_.ids.Next());
+        open_revision(*ins, false, ins_range);
       }
     }
     if (!SameMark(del, a.deletion.get())) {
       close_del();
       if (a.deletion) {
         del = a.deletion.get();
-        w.Open("w:del");
-        WriteMarkAttrs(w, *del, state_.ids.Next());
+        open_revision(*del, true, del_range);
       }
     }
     close_run();

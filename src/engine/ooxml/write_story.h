@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/model/story.h"
 #include "engine/ooxml/write_package.h"
@@ -24,6 +25,7 @@ struct WriteState {
   std::set<std::string> styles;             // style ids the text names
   std::set<int> nums;                       // numbering instances the text names
   int drawing_ids = 0;                      // wp:docPr ids given out, unique in the package
+  std::set<int> comments;                   // comments the text written anchors
 
   // The prefixes a part must declare beyond the known ones: those of objects and kept XML.
   std::set<std::string> AllPrefixes() const {
@@ -65,6 +67,9 @@ class StoryWriter {
   void Paragraph(XmlWriter& w, std::size_t i);
   void Runs(XmlWriter& w, model::Pos start, model::Pos end);
   void RunContent(XmlWriter& w, std::u16string_view text, model::Pos start, bool deleted);
+  // Closes the comment ranges open now that `next` (the comments of the next character, or
+  // null) does not continue, each with its reference; opens those `next` starts.
+  void CommentMarks(XmlWriter& w, const std::vector<int>* next, bool open_new);
   void Object(XmlWriter& w, const model::ObjectData& object);
   void EmitObject(XmlWriter& w, const std::string& xml);
   void Note(XmlWriter& w, const model::NoteRef& note);
@@ -83,6 +88,7 @@ class StoryWriter {
   std::size_t final_mark_ = static_cast<std::size_t>(-1);  // whose section goes to the body
   std::map<std::string, std::string> hyperlinks_;          // target -> relationship id
   std::map<const model::ObjectData*, std::string> objects_;  // written XML per object
+  std::vector<int> open_comments_;                          // ascending, as Attributes::comments
 };
 
 }  // namespace engine::ooxml

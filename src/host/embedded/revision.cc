@@ -16,14 +16,34 @@ class RevisionObj : public RevisionImpl {
     const engine::model::RevisionMark* mark = doc_->model.main.AttrsAt(span.start)->Listed();
     kind_ = static_cast<std::int32_t>(mark->kind);
     author_ = mark->author;
-    if (mark->date) {
-      const auto& d = *mark->date;
-      date_ = DateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
+    move_ = mark->move;
+    date_ = HostDate(mark->date);
+    if (mark->kind == engine::model::RevisionKind::Deletion) {
+      // Each character is listed under its deletion; the insertions beneath it are its history.
+      const engine::model::RevisionMark* last = nullptr;
+      doc_->model.main.ForEachRun(span.start, span.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
+        const engine::model::RevisionMark* ins = a.insertion.get();
+        if (!ins || (last && ins->SameRevision(*last))) return;
+        last = ins;
+        Authorship who{ins->author, HostDate(ins->date)};
+        if (std::find(covered_.begin(), covered_.end(), who) == covered_.end()) covered_.push_back(std::move(who));
+      });
     }
+  }
+  static std::optional<DateTime> HostDate(const std::optional<engine::model::DateTime>& date) {
+    std::optional<DateTime> out;
+    if (date) {
+      const auto& d = *date;
+      out = DateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
+      out->OffsetMinutes = d.NumericOffset();
+    }
+    return out;
   }
   std::int32_t Type() override { return CheckOpen(*doc_), kind_; }
   std::string Author() override { return CheckOpen(*doc_), author_; }
   std::optional<DateTime> Date() override { return CheckOpen(*doc_), date_; }
+  std::vector<Authorship> CoveredInsertions() override { return CheckOpen(*doc_), covered_; }
+  bool IsMove() override { return CheckOpen(*doc_), move_; }
   Range GetRange() override {
     CheckOpen(*doc_);
     return MakeRange(host_, doc_, bounds_->start, bounds_->end);
@@ -36,6 +56,8 @@ class RevisionObj : public RevisionImpl {
   std::int32_t kind_ = 0;
   std::string author_;
   std::optional<DateTime> date_;
+  std::vector<Authorship> covered_;
+  bool move_ = false;
 };
 
 class RevisionsObj : public RevisionsImpl {

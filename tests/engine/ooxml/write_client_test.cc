@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -349,6 +350,29 @@ TEST_F(Clients, LibreOfficeConvertsAndReadsWhatWeWrote) {
     }
     ADD_FAILURE() << w.name << ": LibreOffice reads\n" << Show(theirs) << "we hold\n" << Show(ours);
   }
+  // Comments kept as comments: LibreOffice finds one annotation, with its author, for each
+  // comment the text anchors.
+  int with_comments = 0;
+  for (const Written& w : *docs_) {
+    std::map<int, std::string> anchored;  // id -> author
+    w.doc.main.ForEachRun(0, w.doc.main.Length(), [&](model::Pos, std::u16string_view, const model::Attributes& a) {
+      if (a.comments)
+        for (int id : *a.comments)
+          if (w.doc.defs->comments.count(id)) anchored[id] = w.doc.defs->comments.at(id).author;
+    });
+    if (anchored.empty()) continue;
+    ++with_comments;
+    SCOPED_TRACE(w.name);
+    std::string content = ReadZipEntry(w.path + ".odt", "content.xml");
+    pugi::xml_document odt;
+    ASSERT_TRUE(odt.load_buffer(content.data(), content.size()));
+    std::multiset<std::string> theirs, ours;
+    for (pugi::xpath_node n : odt.select_nodes("//office:annotation")) theirs.insert(n.node().child("dc:creator").text().get());
+    for (const auto& [id, author] : anchored) ours.insert(author);
+    EXPECT_EQ(theirs, ours);
+  }
+  EXPECT_GT(with_comments, 5);
+
   // Most documents must agree outright, not only through the originals.
   std::printf("LibreOffice: %d of %zu documents read as we hold them\n", checked_against_ours, docs_->size());
   EXPECT_GT(checked_against_ours, static_cast<int>(docs_->size()) / 2);
