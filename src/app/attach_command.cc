@@ -42,6 +42,75 @@ class PrivateFolder {
   std::string path_, error_;
 };
 
+// Sets the run's cursor or selection to the view's, as positions of the exported snapshot; false
+// (with the message written) when the export cannot be read.
+bool SelectionFromSnapshot(const lo::Snapshot& snapshot, RunRequest& request, std::ostream& err) {
+  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snapshot.path);
+  if (!read.ok()) {
+    err << "mirabend: " << snapshot.full_name << ": LibreOffice's .docx export could not be read: "
+        << (read.error ? read.error->ToString() : snapshot.path) << '\n';
+    return false;
+  }
+  const auto start = lo::EnginePosition(*read.document, snapshot.start);
+  const auto end = lo::EnginePosition(*read.document, snapshot.end);
+  request.at.reset();
+  request.select.reset();
+  if (start == end) request.at = start;
+  else request.select = std::make_pair(start, end);
+  return true;
+}
+
+// The source's window in the attached office through the run: hidden while the run asks, shown
+// again with the result opened beside it, and shown at the end whatever happened. Once the office
+// cannot be reached it is left alone and `lost` says why.
+class SourceWindow {
+ public:
+  SourceWindow(lo::Office& office, std::ostream& err) : office_(office), err_(err) {}
+
+  void Hide() {
+    if (lost) return;
+    try {
+      office_.SetSourceVisible(false);
+      hidden_ = true;
+    } catch (const lo::OfficeGone& e) {
+      lost = e.what();
+    }
+  }
+
+  void Show(const std::string& result) {
+    if (shown_ || lost) return;
+    shown_ = true;
+    try {
+      office_.SetSourceVisible(true);
+      hidden_ = false;
+      if (!result.empty()) office_.OpenResult(result);
+    } catch (const lo::OfficeGone& e) {
+      lost = e.what();
+    } catch (const lo::ExportFailed& e) {
+      err_ << "mirabend: " << e.what() << '\n';
+      open_failed = true;
+    }
+  }
+
+  // Shows the source again if the run ended with it hidden.
+  void Restore() {
+    if (!hidden_ || lost) return;
+    try {
+      office_.SetSourceVisible(true);
+    } catch (const lo::OfficeGone& e) {
+      lost = e.what();
+    }
+  }
+
+  std::optional<std::string> lost;  // why the office could not be reached, once it could not
+  bool open_failed = false;         // the result could not be opened
+
+ private:
+  lo::Office& office_;
+  std::ostream& err_;
+  bool hidden_ = false, shown_ = false;
+};
+
 }  // namespace
 
 int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** argv, std::ostream& out,
@@ -72,66 +141,23 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
     request.attached = true;
     return RunDocument(request, argc, argv, out, err);  // the no-document message
   }
+  if (!SelectionFromSnapshot(*snapshot, request, err)) return kExitBadInput;
 
-  // The view's selection, as positions of the snapshot.
-  {
-    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snapshot->path);
-    if (!read.ok()) {
-      err << "mirabend: " << snapshot->full_name << ": LibreOffice's .docx export could not be read: "
-          << (read.error ? read.error->ToString() : snapshot->path) << '\n';
-      return kExitBadInput;
-    }
-    const auto start = lo::EnginePosition(*read.document, snapshot->start);
-    const auto end = lo::EnginePosition(*read.document, snapshot->end);
-    request.at.reset();
-    request.select.reset();
-    if (start == end) request.at = start;
-    else request.select = std::make_pair(start, end);
-  }
-
-  std::optional<std::string> lost;  // why the office could not be reached, once it could not
-  bool hidden = false, shown = false, open_failed = false;
+  SourceWindow window(*office, err);
   request.file = snapshot->path;
   request.source_name = snapshot->full_name;
   request.output = folder.path() + "/result.docx";
   request.no_open = true;
-  request.on_hidden = [&] {
-    if (lost) return;
-    try {
-      office->SetSourceVisible(false);
-      hidden = true;
-    } catch (const lo::OfficeGone& e) {
-      lost = e.what();
-    }
-  };
-  request.on_shown = [&](const std::string& result) {
-    if (shown || lost) return;
-    shown = true;
-    try {
-      office->SetSourceVisible(true);
-      hidden = false;
-      if (!result.empty()) office->OpenResult(result);
-    } catch (const lo::OfficeGone& e) {
-      lost = e.what();
-    } catch (const lo::ExportFailed& e) {
-      err << "mirabend: " << e.what() << '\n';
-      open_failed = true;
-    }
-  };
-  int status = RunDocument(request, argc, argv, out, err);
-  if (hidden && !lost) {
-    try {
-      office->SetSourceVisible(true);
-    } catch (const lo::OfficeGone& e) {
-      lost = e.what();
-    }
-  }
-  if (lost) {
-    err << "mirabend: LibreOffice Writer went away during the run; the result could not be shown: " << *lost
+  request.on_hidden = [&] { window.Hide(); };
+  request.on_shown = [&](const std::string& result) { window.Show(result); };
+  const int status = RunDocument(request, argc, argv, out, err);
+  window.Restore();
+  if (window.lost) {
+    err << "mirabend: LibreOffice Writer went away during the run; the result could not be shown: " << *window.lost
         << '\n';
     return kExitBadInput;
   }
-  return open_failed ? kExitBadInput : status;
+  return window.open_failed ? kExitBadInput : status;
 }
 
 }  // namespace app

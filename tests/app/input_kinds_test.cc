@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "engine/odf/soffice_batch.h"
+#include "support/process.h"
 
 namespace {
 
@@ -35,56 +33,14 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
+using test_support::Ran;
+using test_support::TempDir;
 
-Ran Exec(std::vector<std::string> args, const fs::path& cwd, std::vector<std::string> env = {}) {
-  const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  env.insert(env.end(), {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp"});
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Ran r;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
+// Runs the binary with the C locale, and `env` besides.
+Ran Exec(const std::vector<std::string>& args, const fs::path& cwd, std::vector<std::string> env = {}) {
+  env.insert(env.begin(), "LC_ALL=C.UTF-8");
+  return test_support::Exec(args, cwd, {}, env);
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "mirabend-kinds-XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The authors of a --list output (its third column).
 std::set<std::string> Authors(const std::string& list) {

@@ -35,6 +35,7 @@
 #include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
+#include "support/process.h"
 
 extern char** environ;
 
@@ -54,61 +55,9 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `args` in `cwd` with the locale pinned and no display, optionally as another user.
-Ran Exec(const std::vector<std::string>& args, const fs::path& cwd, const std::vector<std::string>& prefix = {}) {
-  const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
-  std::vector<std::string> all = prefix;
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"LC_ALL=de_DE.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp"};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Ran r;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "mirabend-e2e-XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-    fs::permissions(path_, fs::perms::all, fs::perm_options::add);  // reachable by another user
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::Exec;
+using test_support::Ran;
+using test_support::TempDir;
 
 // Files in `dir` other than the ones named.
 std::vector<std::string> Others(const fs::path& dir, const std::vector<std::string>& known) {

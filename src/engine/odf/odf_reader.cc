@@ -61,61 +61,91 @@ void CheckMimetype(std::string_view type) {
                                    ", not an OpenDocument text document");
 }
 
-Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::DiagnosticSink& sink) {
-  Parts parts;
-  std::unique_ptr<ooxml::Package> pkg;
-  if (IsZip(bytes)) {
-    pkg = std::make_unique<ooxml::Package>(bytes, limits);
-    if (pkg->Has("/mimetype")) {
-      std::string type = pkg->Read("/mimetype");
-      while (!type.empty() && (type.back() == '\n' || type.back() == '\r' || type.back() == ' ')) type.pop_back();
-      CheckMimetype(type);
-    } else {
-      sink.Add("mimetype", "no mimetype entry: read as an OpenDocument text");
-    }
-    if (pkg->Has("/META-INF/manifest.xml")) {
-      std::string manifest = pkg->Read("/META-INF/manifest.xml");
-      if (manifest.find("encryption-data") != std::string::npos)
-        throw InputError("", "the document is password-protected (encrypted); remove the password and save it again");
-    }
-    if (!pkg->Has("/content.xml")) throw InputError("", "no content.xml (not an OpenDocument package)");
-    parts.content = ParseOdfXml(pkg->Read("/content.xml"), "content.xml", limits);
-    if (pkg->Has("/styles.xml")) {
-      try {
-        parts.styles = ParseOdfXml(pkg->Read("/styles.xml"), "styles.xml", limits);
-      } catch (const InputError& e) {
-        if (ooxml::IsZipBomb(e)) throw;
-        sink.Add("styles.xml", std::string("styles part ignored: ") + e.what());
-      }
-    }
-    parts.content_root = parts.content->doc.document_element();
-    if (std::strcmp(parts.content_root.name(), "office:document-content") != 0)
-      throw InputError("content.xml", std::string("holds <") + parts.content_root.name() + ">, not office:document-content");
-    if (parts.styles) parts.styles_root = parts.styles->doc.document_element();
+// A packaged document (.odt): its type checked, refused when encrypted, its content part and
+// (if it reads) its styles part parsed.
+void ReadPackageParts(ooxml::Package& pkg, const ReadLimits& limits, ooxml::DiagnosticSink& sink, Parts& parts) {
+  if (pkg.Has("/mimetype")) {
+    std::string type = pkg.Read("/mimetype");
+    while (!type.empty() && (type.back() == '\n' || type.back() == '\r' || type.back() == ' ')) type.pop_back();
+    CheckMimetype(type);
   } else {
-    parts.content = ParseOdfXml(std::string(bytes), "", limits);
-    parts.content_name = parts.styles_name = "";
-    parts.content_root = parts.styles_root = parts.content->doc.document_element();
-    if (std::strcmp(parts.content_root.name(), "office:document") != 0)
-      throw InputError("", std::string("the root is <") + parts.content_root.name() + ">, not an OpenDocument office:document");
-    CheckMimetype(parts.content_root.attribute("office:mimetype").value());
+    sink.Add("mimetype", "no mimetype entry: read as an OpenDocument text");
   }
-  pugi::xml_node office_text = parts.content_root.child("office:body").child("office:text");
-  if (!office_text) {
-    pugi::xml_node body = parts.content_root.child("office:body");
-    pugi::xml_node kind = body.first_child();
-    while (kind && kind.type() != pugi::node_element) kind = kind.next_sibling();
-    throw InputError(parts.content_name, kind ? std::string("the body holds <") + kind.name() + ">, not office:text"
-                                              : std::string("no office:text in the body"));
+  if (pkg.Has("/META-INF/manifest.xml")) {
+    std::string manifest = pkg.Read("/META-INF/manifest.xml");
+    if (manifest.find("encryption-data") != std::string::npos)
+      throw InputError("", "the document is password-protected (encrypted); remove the password and save it again");
   }
+  if (!pkg.Has("/content.xml")) throw InputError("", "no content.xml (not an OpenDocument package)");
+  parts.content = ParseOdfXml(pkg.Read("/content.xml"), "content.xml", limits);
+  if (pkg.Has("/styles.xml")) {
+    try {
+      parts.styles = ParseOdfXml(pkg.Read("/styles.xml"), "styles.xml", limits);
+    } catch (const InputError& e) {
+      if (ooxml::IsZipBomb(e)) throw;
+      sink.Add("styles.xml", std::string("styles part ignored: ") + e.what());
+    }
+  }
+  parts.content_root = parts.content->doc.document_element();
+  if (std::strcmp(parts.content_root.name(), "office:document-content") != 0)
+    throw InputError("content.xml", std::string("holds <") + parts.content_root.name() + ">, not office:document-content");
+  if (parts.styles) parts.styles_root = parts.styles->doc.document_element();
+}
 
-  StyleTable styles;
+// A flat document (.fodt): one XML file holding content and styles alike.
+void ReadFlatParts(std::string_view bytes, const ReadLimits& limits, Parts& parts) {
+  parts.content = ParseOdfXml(std::string(bytes), "", limits);
+  parts.content_name = parts.styles_name = "";
+  parts.content_root = parts.styles_root = parts.content->doc.document_element();
+  if (std::strcmp(parts.content_root.name(), "office:document") != 0)
+    throw InputError("", std::string("the root is <") + parts.content_root.name() + ">, not an OpenDocument office:document");
+  CheckMimetype(parts.content_root.attribute("office:mimetype").value());
+}
+
+// The body's office:text; an error naming what the body holds instead (a spreadsheet, say).
+pugi::xml_node OfficeText(const Parts& parts) {
+  pugi::xml_node office_text = parts.content_root.child("office:body").child("office:text");
+  if (office_text) return office_text;
+  pugi::xml_node body = parts.content_root.child("office:body");
+  pugi::xml_node kind = body.first_child();
+  while (kind && kind.type() != pugi::node_element) kind = kind.next_sibling();
+  throw InputError(parts.content_name, kind ? std::string("the body holds <") + kind.name() + ">, not office:text"
+                                            : std::string("no office:text in the body"));
+}
+
+void LoadStyles(StyleTable& styles, const Parts& parts) {
   if (parts.styles_root == parts.content_root) {
     styles.LoadFlat(parts.content_root);
   } else {
     if (parts.styles_root) styles.Load(parts.styles_root, Scope::Styles);
     styles.Load(parts.content_root, Scope::Content);
   }
+}
+
+// The displayed headers and footers of every master page, keyed "odf:MASTER:header" and so on.
+void ReadHeadersFooters(const StyleTable& styles, const std::string& styles_part, TextContext& ctx, Document& doc) {
+  for (const auto& mp : styles.MasterPages()) {
+    for (pugi::xml_node n = mp.node.first_child(); n; n = n.next_sibling()) {
+      std::string_view name = n.name();
+      if (!name.starts_with("style:header") && !name.starts_with("style:footer")) continue;
+      if (std::strcmp(n.attribute("style:display").value(), "false") == 0) continue;
+      doc.headers_footers["odf:" + mp.name + ":" + std::string(name.substr(6))] = ReadHeaderFooter(n, styles_part, ctx);
+    }
+  }
+}
+
+Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::DiagnosticSink& sink) {
+  Parts parts;
+  std::unique_ptr<ooxml::Package> pkg;
+  if (IsZip(bytes)) {
+    pkg = std::make_unique<ooxml::Package>(bytes, limits);
+    ReadPackageParts(*pkg, limits, sink, parts);
+  } else {
+    ReadFlatParts(bytes, limits, parts);
+  }
+  const pugi::xml_node office_text = OfficeText(parts);
+  StyleTable styles;
+  LoadStyles(styles, parts);
 
   Document doc;
   auto defs = std::make_shared<Definitions>();
@@ -135,14 +165,7 @@ Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::Diagnosti
   const std::string styles_part = parts.styles_name.empty() ? "office:master-styles" : parts.styles_name;
   ReadTrackedChanges(office_text.child("text:tracked-changes"), text_part, ctx);
   doc.main = ReadBody(office_text, text_part, ctx);
-  for (const auto& mp : styles.MasterPages()) {
-    for (pugi::xml_node n = mp.node.first_child(); n; n = n.next_sibling()) {
-      std::string_view name = n.name();
-      if (!name.starts_with("style:header") && !name.starts_with("style:footer")) continue;
-      if (std::strcmp(n.attribute("style:display").value(), "false") == 0) continue;
-      doc.headers_footers["odf:" + mp.name + ":" + std::string(name.substr(6))] = ReadHeaderFooter(n, styles_part, ctx);
-    }
-  }
+  ReadHeadersFooters(styles, styles_part, ctx, doc);
   styles.Fill(*defs);
   defs->settings.track_revisions =
       std::strcmp(office_text.child("text:tracked-changes").attribute("text:track-changes").value(), "true") == 0;

@@ -121,16 +121,13 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& parts, i
   return out;
 }
 
-}  // namespace
+// A master page's name and the section it lays out.
+using Masters = std::vector<std::pair<std::string, const SectionProps*>>;
 
-OdtParts BuildOdtParts(const Document& doc, const OdtWriteOptions& options) {
-  const Definitions& defs = *doc.defs;
-  AutoStyles content_styles(""), page_styles("M");
-  Pictures pictures;
-
-  // Page styles: one master page per distinct section.
-  std::vector<std::pair<std::string, const SectionProps*>> masters;  // name, section
-  MasterPages by_section;
+// One master page per distinct section of the body, in order of appearance ("Standard" alone when
+// there is none); `by_section` maps each section to its page's name.
+Masters CollectMasters(const Document& doc, MasterPages& by_section) {
+  Masters masters;
   std::vector<std::shared_ptr<const SectionProps>> sections;
   doc.main.ForEachRun(0, doc.main.Length(), [&](Pos, std::u16string_view, const Attributes& a) {
     if (a.mark && a.mark->table_depth == 0 && a.mark->para && a.mark->para->section) sections.push_back(a.mark->para->section);
@@ -149,73 +146,95 @@ OdtParts BuildOdtParts(const Document& doc, const OdtWriteOptions& options) {
     used.insert(name);
     by_section[s.get()] = name;
   }
+  return masters;
+}
 
-  // The body.
-  ChangeList changes;
-  TextOut body{doc, content_styles, &changes, pictures, &by_section};
-  const std::string text = WriteStory(body, doc.main, true);
+// The headers and footers of one section, untracked, as the children of its master page.
+std::string HeadersFootersXml(const Document& doc, const SectionProps& s, TextOut& hf) {
+  struct Kind {
+    const char* kind;
+    const char* element;
+    bool header;
+  };
+  static constexpr Kind kKinds[] = {{"default", "style:header", true},     {"even", "style:header-left", true},
+                                    {"first", "style:header-first", true}, {"default", "style:footer", false},
+                                    {"even", "style:footer-left", false},  {"first", "style:footer-first", false}};
+  std::string xml;
+  for (const Kind& k : kKinds) {
+    for (const auto& ref : k.header ? s.headers : s.footers) {
+      if (ref.kind != k.kind) continue;
+      auto story = doc.headers_footers.find(ref.part);
+      if (story == doc.headers_footers.end()) continue;
+      xml += std::string("<") + k.element + ">" + WriteStory(hf, story->second, false) + "</" + k.element + ">";
+      break;
+    }
+  }
+  return xml;
+}
 
-  // Headers and footers, untracked, in the master pages.
-  TextOut hf{doc, page_styles, nullptr, pictures, nullptr};
-  std::string master_xml, layouts;
+// The master pages, each with its headers and footers; their page layouts go to `layouts`.
+std::string MasterPagesXml(const Document& doc, const Masters& masters, TextOut& hf, std::string& layouts) {
+  std::string master_xml;
   for (std::size_t m = 0; m < masters.size(); ++m) {
     const auto& [name, s] = masters[m];
     const std::string layout = "pm" + std::to_string(m + 1);
     layouts += PageLayout(layout, *s);
     master_xml += "<style:master-page style:name=\"" + Esc(name) + "\" style:page-layout-name=\"" + layout + "\">";
-    struct Kind {
-      const char* kind;
-      const char* element;
-      bool header;
-    };
-    static constexpr Kind kKinds[] = {{"default", "style:header", true},     {"even", "style:header-left", true},
-                                      {"first", "style:header-first", true}, {"default", "style:footer", false},
-                                      {"even", "style:footer-left", false},  {"first", "style:footer-first", false}};
-    for (const Kind& k : kKinds) {
-      for (const auto& ref : k.header ? s->headers : s->footers) {
-        if (ref.kind != k.kind) continue;
-        auto story = doc.headers_footers.find(ref.part);
-        if (story == doc.headers_footers.end()) continue;
-        master_xml += std::string("<") + k.element + ">" + WriteStory(hf, story->second, false) + "</" + k.element + ">";
-        break;
-      }
-    }
+    master_xml += HeadersFootersXml(doc, *s, hf);
     master_xml += "</style:master-page>";
   }
+  return master_xml;
+}
 
+// content.xml: the body's fonts and automatic styles, its tracked changes, and its text.
+std::string ContentXml(const Definitions& defs, AutoStyles& content_styles, const ChangeList& changes,
+                       const std::string& text) {
   std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content" + std::string(kNamespaces) + ">";
-  std::set<std::string> fonts = content_styles.fonts();
-  content += FontDecls(fonts) + "<office:automatic-styles>" + content_styles.Xml() + "</office:automatic-styles>";
+  content += FontDecls(content_styles.fonts()) + "<office:automatic-styles>" + content_styles.Xml() + "</office:automatic-styles>";
   content += "<office:body><office:text>";
   if (!changes.Empty() || defs.settings.track_revisions)
     content += std::string("<text:tracked-changes text:track-changes=\"") + (defs.settings.track_revisions ? "true" : "false") +
                "\">" + changes.Xml() + "</text:tracked-changes>";
   content += text + "</office:text></office:body></office:document-content>";
+  return content;
+}
 
-  // Named styles, with the document defaults.
-  std::set<std::string> style_fonts = page_styles.fonts();
+// The document's default paragraph and text properties; the fonts they name go to `fonts`.
+std::string DefaultStyleXml(const Definitions& defs, std::set<std::string>& fonts) {
   std::string named = "<style:default-style style:family=\"paragraph\">";
-  {
-    std::set<std::string> f;
-    const std::string t = TextPropertiesAttrs(defs.styles.default_rpr, f);
-    auto [pa, pk] = ParagraphProperties(defs.styles.default_ppr);
-    pa += " style:tab-stop-distance=\"" + Points(defs.settings.default_tab_stop) + "\"";
-    named += "<style:paragraph-properties" + pa + (pk.empty() ? "/>" : ">" + pk + "</style:paragraph-properties>");
-    if (!t.empty()) named += "<style:text-properties" + t + "/>";
-    style_fonts.insert(f.begin(), f.end());
-  }
-  named += "</style:default-style>";
+  std::set<std::string> f;
+  const std::string t = TextPropertiesAttrs(defs.styles.default_rpr, f);
+  auto [pa, pk] = ParagraphProperties(defs.styles.default_ppr);
+  pa += " style:tab-stop-distance=\"" + Points(defs.settings.default_tab_stop) + "\"";
+  named += "<style:paragraph-properties" + pa + (pk.empty() ? "/>" : ">" + pk + "</style:paragraph-properties>");
+  if (!t.empty()) named += "<style:text-properties" + t + "/>";
+  fonts.insert(f.begin(), f.end());
+  return named + "</style:default-style>";
+}
+
+// styles.xml: the named styles with the document defaults, the page layouts and the master pages,
+// and the fonts of both files.
+std::string StylesXml(const Definitions& defs, AutoStyles& page_styles, const std::set<std::string>& content_fonts,
+                      const std::string& layouts, const std::string& master_xml) {
+  std::set<std::string> style_fonts = page_styles.fonts();
+  std::string named = DefaultStyleXml(defs, style_fonts);
   for (const auto& [id, st] : defs.styles.styles)
     if (st.type == StyleType::Paragraph || st.type == StyleType::Character) named += NamedStyleXml(st, style_fonts);
   std::string styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles" + std::string(kNamespaces) + ">";
-  style_fonts.insert(fonts.begin(), fonts.end());
+  style_fonts.insert(content_fonts.begin(), content_fonts.end());
   styles += FontDecls(style_fonts) + "<office:styles>" + named + "</office:styles><office:automatic-styles>" + layouts +
             page_styles.Xml() + "</office:automatic-styles><office:master-styles>" + master_xml +
             "</office:master-styles></office:document-styles>";
+  return styles;
+}
 
-  const std::string meta = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta" + std::string(kNamespaces) +
-                           "><office:meta><meta:generator>" + Esc(options.generator) +
-                           "</meta:generator></office:meta></office:document-meta>";
+std::string MetaXml(const OdtWriteOptions& options) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta" + std::string(kNamespaces) +
+         "><office:meta><meta:generator>" + Esc(options.generator) + "</meta:generator></office:meta></office:document-meta>";
+}
+
+// The package's manifest: the three XML parts and every picture.
+std::string ManifestXml(const Pictures& pictures) {
   std::string manifest =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
       "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
@@ -226,13 +245,35 @@ OdtParts BuildOdtParts(const Document& doc, const OdtWriteOptions& options) {
       "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>";
   for (const auto& [path, pic] : pictures.files)
     manifest += "<manifest:file-entry manifest:full-path=\"" + path + "\" manifest:media-type=\"" + pic.media_type + "\"/>";
-  manifest += "</manifest:manifest>";
+  return manifest + "</manifest:manifest>";
+}
+
+}  // namespace
+
+OdtParts BuildOdtParts(const Document& doc, const OdtWriteOptions& options) {
+  const Definitions& defs = *doc.defs;
+  AutoStyles content_styles(""), page_styles("M");
+  Pictures pictures;
+  MasterPages by_section;
+  const Masters masters = CollectMasters(doc, by_section);
+
+  ChangeList changes;
+  TextOut body{doc, content_styles, &changes, pictures, &by_section};
+  const std::string text = WriteStory(body, doc.main, true);
+
+  TextOut hf{doc, page_styles, nullptr, pictures, nullptr};
+  std::string layouts;
+  const std::string master_xml = MasterPagesXml(doc, masters, hf, layouts);
+
+  std::string content = ContentXml(defs, content_styles, changes, text);
+  std::string styles = StylesXml(defs, page_styles, content_styles.fonts(), layouts, master_xml);
 
   OdtParts out;
   out.parts.emplace_back("mimetype", "application/vnd.oasis.opendocument.text");
   out.parts.emplace_back("content.xml", std::move(content));
   out.parts.emplace_back("styles.xml", std::move(styles));
-  out.parts.emplace_back("meta.xml", meta);
+  out.parts.emplace_back("meta.xml", MetaXml(options));
+  std::string manifest = ManifestXml(pictures);
   for (auto& [path, pic] : pictures.files) out.parts.emplace_back(path, std::move(pic.bytes));
   out.parts.emplace_back("META-INF/manifest.xml", std::move(manifest));
   return out;

@@ -466,20 +466,7 @@ class StoryOut {
     if (main_ && depth == 0 && !pending_master_.empty()) master = std::exchange(pending_master_, std::string());
     const std::string style = out_.styles.Paragraph(para, master, MarkText(ma, StartOf(i), end.pos));
     const bool heading = para.outline_level && *para.outline_level < 9;
-    int lists = 0;
-    if (para.numbering && para.numbering->num_id > 0) {
-      const std::string list = out_.styles.List(para.numbering->num_id, out_.doc.defs->numbering);
-      lists = std::clamp(para.numbering->level, 0, 8) + 1;
-      const bool cont = last_list_ == para.numbering->num_id;
-      for (int l = 0; l < lists; ++l) {
-        xml_ += "<text:list";
-        if (l == 0) xml_ += " text:style-name=\"" + Esc(list) + "\"" + (cont ? " text:continue-numbering=\"true\"" : "");
-        xml_ += "><text:list-item>";
-      }
-      last_list_ = para.numbering->num_id;
-    } else if (depth == 0) {
-      last_list_ = 0;
-    }
+    const int lists = OpenLists(para, depth);
     const char* tag = heading ? "text:h" : "text:p";
     xml_ += std::string("<") + tag;
     if (!style.empty()) xml_ += " text:style-name=\"" + Esc(style) + "\"";
@@ -489,79 +476,21 @@ class StoryOut {
     InlineOut in(out_, xml_);
     const Pos start = StartOf(i);
     const bool tracking = out_.changes != nullptr;
-    // A change of the paragraph's properties (of the mark alone) spans the paragraph's text, as
-    // LibreOffice has it; other changes of a mark (of a cell, a row, the numbering) are an empty
-    // region at the paragraph's end, which LibreOffice passes over as it does in a .docx.
-    std::string paragraph_change;
-    if (tracking && ma.change && ma.change->old_para && !ma.insertion && !ma.deletion &&
-        !(end.pos > start && story_.AttrsAt(end.pos - 1)->change &&
-          story_.AttrsAt(end.pos - 1)->change->mark.SameRevision(ma.change->mark))) {
-      paragraph_change = out_.changes->NewId();
-      out_.changes->AddParagraphChange(paragraph_change, ma.change->mark);
-      in.Raw("<text:change-start text:change-id=\"" + paragraph_change + "\"/>");
-    }
+    const std::string paragraph_change = tracking ? OpenParagraphChange(in, end, start) : std::string();
     bool first_char = true;
     story_.ForEachRun(start, end.pos, [&](Pos pos, std::u16string_view text, const Attributes& a) {
       const bool own_ref = note_ && pos == 0 && first_char;
       first_char = false;
       if (!tracking) {
         if (!a.deletion) in.Run(text, a, own_ref);
-        return;
+      } else if (a.deletion) {
+        DeletedRun(in, pos, text, a, own_ref);
+      } else {
+        TrackedRun(in, text, a, own_ref);
       }
-      if (a.deletion) {
-        // One region per deletion, and per insertion the deleted text was.
-        if (deletion_) {
-          const Attributes& d = *deletion_->attrs;
-          const bool same_insertion = d.insertion ? a.insertion && d.insertion->SameRevision(*a.insertion) : !a.insertion;
-          if (!d.deletion->SameRevision(*a.deletion) || !same_insertion) EndDeletion();
-        }
-        if (!deletion_) {
-          CloseRegion(in);
-          deletion_ = std::make_unique<Deletion>();
-          deletion_->id = out_.changes->NewId();
-          deletion_->attrs = &a;
-          in.Raw("<text:change text:change-id=\"" + deletion_->id + "\"/>");
-          OpenDeletedParagraph(*deletion_, pos);
-        }
-        // Deleted paragraph marks split the deleted text into its paragraphs.
-        std::size_t from = 0;
-        for (std::size_t c = 0; c <= text.size(); ++c) {
-          if (c < text.size() && text[c] != kParagraphMark) continue;
-          deletion_->in->Run(text.substr(from, c - from), a, own_ref && from == 0);
-          if (c < text.size()) {
-            CloseDeletedParagraph(*deletion_);
-            OpenDeletedParagraph(*deletion_, pos + static_cast<Pos>(c) + 1);
-          }
-          from = c + 1;
-        }
-        return;
-      }
-      EndDeletion();
-      RevisionKind kind = RevisionKind::Insertion;
-      const RevisionMark* m = Tracked(a, &kind);
-      if (!IsOpen(kind, m)) {
-        CloseRegion(in);
-        if (m) OpenRegion(in, kind, *m);
-      }
-      in.Run(text, a, own_ref);
     });
     EndDeletion();
-    if (tracking) {
-      // The paragraph's own mark: a change that goes on to the next paragraph stays open and ends
-      // there; a format change of the mark alone is an empty region at the paragraph's end.
-      RevisionKind kind = RevisionKind::Insertion;
-      const RevisionMark* m = ma.deletion ? nullptr : Tracked(ma, &kind);
-      if (!(IsOpen(kind, m) && next_paragraph)) CloseRegion(in);
-      if (m && !open_) {
-        if (kind == RevisionKind::Insertion && next_paragraph) {
-          OpenRegion(in, kind, *m);
-        } else if (kind == RevisionKind::Property && paragraph_change.empty()) {
-          OpenRegion(in, kind, *m);
-          CloseRegion(in);
-        }
-      }
-      if (!paragraph_change.empty()) in.Raw("<text:change-end text:change-id=\"" + paragraph_change + "\"/>");
-    }
+    if (tracking) CloseParagraphMark(in, ma, next_paragraph, paragraph_change);
     in.CloseAll();
     xml_ += std::string("</") + tag + ">";
     for (int l = 0; l < lists; ++l) xml_ += "</text:list-item></text:list>";
@@ -569,6 +498,97 @@ class StoryOut {
       auto it = std::find(sections_.begin(), sections_.end(), para.section.get());
       if (it != sections_.end() && it + 1 != sections_.end()) pending_master_ = MasterOf(*(it + 1));
     }
+  }
+
+  // Opens the lists a numbered paragraph sits in, one per level; returns how many.
+  int OpenLists(const ParaProps& para, int depth) {
+    if (!para.numbering || para.numbering->num_id <= 0) {
+      if (depth == 0) last_list_ = 0;
+      return 0;
+    }
+    const std::string list = out_.styles.List(para.numbering->num_id, out_.doc.defs->numbering);
+    const int lists = std::clamp(para.numbering->level, 0, 8) + 1;
+    const bool cont = last_list_ == para.numbering->num_id;
+    for (int l = 0; l < lists; ++l) {
+      xml_ += "<text:list";
+      if (l == 0) xml_ += " text:style-name=\"" + Esc(list) + "\"" + (cont ? " text:continue-numbering=\"true\"" : "");
+      xml_ += "><text:list-item>";
+    }
+    last_list_ = para.numbering->num_id;
+    return lists;
+  }
+
+  // A change of the paragraph's properties (of the mark alone) spans the paragraph's text, as
+  // LibreOffice has it; other changes of a mark (of a cell, a row, the numbering) are an empty
+  // region at the paragraph's end, which LibreOffice passes over as it does in a .docx. Returns
+  // the id of the spanning change, empty when there is none.
+  std::string OpenParagraphChange(InlineOut& in, const Mark& end, Pos start) {
+    const Attributes& ma = *end.a;
+    if (!ma.change || !ma.change->old_para || ma.insertion || ma.deletion) return {};
+    if (end.pos > start && story_.AttrsAt(end.pos - 1)->change &&
+        story_.AttrsAt(end.pos - 1)->change->mark.SameRevision(ma.change->mark))
+      return {};
+    std::string id = out_.changes->NewId();
+    out_.changes->AddParagraphChange(id, ma.change->mark);
+    in.Raw("<text:change-start text:change-id=\"" + id + "\"/>");
+    return id;
+  }
+
+  // Deleted text: one region per deletion, and per insertion the deleted text was; deleted
+  // paragraph marks split it into its paragraphs.
+  void DeletedRun(InlineOut& in, Pos pos, std::u16string_view text, const Attributes& a, bool own_ref) {
+    if (deletion_) {
+      const Attributes& d = *deletion_->attrs;
+      const bool same_insertion = d.insertion ? a.insertion && d.insertion->SameRevision(*a.insertion) : !a.insertion;
+      if (!d.deletion->SameRevision(*a.deletion) || !same_insertion) EndDeletion();
+    }
+    if (!deletion_) {
+      CloseRegion(in);
+      deletion_ = std::make_unique<Deletion>();
+      deletion_->id = out_.changes->NewId();
+      deletion_->attrs = &a;
+      in.Raw("<text:change text:change-id=\"" + deletion_->id + "\"/>");
+      OpenDeletedParagraph(*deletion_, pos);
+    }
+    std::size_t from = 0;
+    for (std::size_t c = 0; c <= text.size(); ++c) {
+      if (c < text.size() && text[c] != kParagraphMark) continue;
+      deletion_->in->Run(text.substr(from, c - from), a, own_ref && from == 0);
+      if (c < text.size()) {
+        CloseDeletedParagraph(*deletion_);
+        OpenDeletedParagraph(*deletion_, pos + static_cast<Pos>(c) + 1);
+      }
+      from = c + 1;
+    }
+  }
+
+  // Text that stays: in the region of its insertion or format change, if any.
+  void TrackedRun(InlineOut& in, std::u16string_view text, const Attributes& a, bool own_ref) {
+    EndDeletion();
+    RevisionKind kind = RevisionKind::Insertion;
+    const RevisionMark* m = Tracked(a, &kind);
+    if (!IsOpen(kind, m)) {
+      CloseRegion(in);
+      if (m) OpenRegion(in, kind, *m);
+    }
+    in.Run(text, a, own_ref);
+  }
+
+  // The paragraph's own mark: a change that goes on to the next paragraph stays open and ends
+  // there; a format change of the mark alone is an empty region at the paragraph's end.
+  void CloseParagraphMark(InlineOut& in, const Attributes& ma, bool next_paragraph, const std::string& paragraph_change) {
+    RevisionKind kind = RevisionKind::Insertion;
+    const RevisionMark* m = ma.deletion ? nullptr : Tracked(ma, &kind);
+    if (!(IsOpen(kind, m) && next_paragraph)) CloseRegion(in);
+    if (m && !open_) {
+      if (kind == RevisionKind::Insertion && next_paragraph) {
+        OpenRegion(in, kind, *m);
+      } else if (kind == RevisionKind::Property && paragraph_change.empty()) {
+        OpenRegion(in, kind, *m);
+        CloseRegion(in);
+      }
+    }
+    if (!paragraph_change.empty()) in.Raw("<text:change-end text:change-id=\"" + paragraph_change + "\"/>");
   }
 
   TextOut& out_;
