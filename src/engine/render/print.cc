@@ -2,15 +2,13 @@
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
-#include "engine/layout/text_layout.h"
-#include "engine/render/pdf_writer.h"
+#include "engine/render/pdf_stream.h"
 
 namespace engine::render {
 
@@ -51,56 +49,87 @@ PrintResult Failed(const std::string& title, engine::WriteStage stage, const std
   return r;
 }
 
-}  // namespace
-
-PrintResult PrintPdf(const std::string& pdf_path, const std::string& title, Paper paper) {
-  std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
-      cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), [](cups_dest_t* d) { cupsFreeDests(1, d); });
-  if (!dest) return Failed(title, engine::WriteStage::Print, "cannot print: " + NoDestinationReason());
-  // A plain print: the queue's own settings, all pages, one copy.
-  cups_option_t* options = nullptr;
+// A plain print: the queue's own settings, all pages, one copy, on `paper` when the queue
+// knows that size. The caller frees the options (cupsFreeOptions).
+int JobOptions(const cups_dest_t& dest, Paper paper, cups_option_t** options) {
   int num_options = 0;
-  for (int i = 0; i < dest->num_options; ++i)
-    num_options = cupsAddOption(dest->options[i].name, dest->options[i].value, num_options, &options);
-  num_options = cupsAddOption("copies", "1", num_options, &options);
-  num_options = cupsRemoveOption("page-ranges", num_options, &options);
+  for (int i = 0; i < dest.num_options; ++i)
+    num_options = cupsAddOption(dest.options[i].name, dest.options[i].value, num_options, options);
+  num_options = cupsAddOption("copies", "1", num_options, options);
+  num_options = cupsRemoveOption("page-ranges", num_options, options);
   if (paper.width_pt > 0 && paper.height_pt > 0) {
     // PWG sizes are in hundredths of millimetres.
     int w = static_cast<int>(std::lround(paper.width_pt * 2540.0 / 72.0));
     int h = static_cast<int>(std::lround(paper.height_pt * 2540.0 / 72.0));
     if (pwg_media_t* media = pwgMediaForSize(w, h); media && media->pwg)
-      num_options = cupsAddOption("media", media->pwg, num_options, &options);
+      num_options = cupsAddOption("media", media->pwg, num_options, options);
   }
+  return num_options;
+}
+
+using Dest = std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)>;
+
+Dest DefaultDest() {
+  return Dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), [](cups_dest_t* d) { cupsFreeDests(1, d); });
+}
+
+std::string LastError() { return cupsLastErrorString() ? cupsLastErrorString() : "unknown error"; }
+
+}  // namespace
+
+PrintResult PrintPdf(const std::string& pdf_path, const std::string& title, Paper paper) {
+  Dest dest = DefaultDest();
+  if (!dest) return Failed(title, engine::WriteStage::Print, "cannot print: " + NoDestinationReason());
+  cups_option_t* options = nullptr;
+  int num_options = JobOptions(*dest, paper, &options);
   int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, pdf_path.c_str(), title.c_str(), num_options, options);
   cupsFreeOptions(num_options, options);
-  if (job == 0) {
-    std::string detail = cupsLastErrorString() ? cupsLastErrorString() : "unknown error";
-    return Failed(title, engine::WriteStage::Print, "cannot print on " + std::string(dest->name) + ": " + detail);
-  }
+  if (job == 0)
+    return Failed(title, engine::WriteStage::Print, "cannot print on " + std::string(dest->name) + ": " + LastError());
   return {dest->name, job, std::nullopt};
 }
 
 PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks, const std::string& title) {
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  std::string templ = (dir / "mirabend-print-XXXXXX.pdf").string();
-  int fd = mkstemps(templ.data(), 4);
-  if (fd < 0) return Failed(title, engine::WriteStage::Write, "cannot print: cannot make a temporary file in " + dir.string());
-  close(fd);
-  struct Remove {
-    std::string path;
-    ~Remove() { std::remove(path.c_str()); }
-  } remove{templ};
-  Paper paper;
-  {
-    layout::TextLayout layout({.glyphs = true});
-    layout.Rebuild(doc);
-    const auto& pages = layout.Pages();
-    if (!pages.empty()) paper = {pages.front().width / 20.0, pages.front().height / 20.0};
-    if (auto e = WritePdf(doc, pages, marks, templ, {.title = title})) return Failed(title, e->stage, "cannot print: " + e->ToString());
+  Dest dest = DefaultDest();
+  if (!dest) return Failed(title, engine::WriteStage::Print, "cannot print: " + NoDestinationReason());
+  const std::string on = "cannot print on " + std::string(dest->name) + ": ";
+  // The job is made when the first page is laid out (its paper is the job's), and the PDF goes
+  // to the server as it is drawn.
+  int job = 0;
+  bool sending = false;
+  std::string refused;
+  auto start = [&](double width_pt, double height_pt) {
+    cups_option_t* options = nullptr;
+    int num_options = JobOptions(*dest, {width_pt, height_pt}, &options);
+    job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.c_str(), num_options, options);
+    cupsFreeOptions(num_options, options);
+    if (job == 0) {
+      refused = LastError();
+      return false;
+    }
+    sending = cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
+              HTTP_STATUS_CONTINUE;
+    if (!sending) refused = LastError();
+    return sending;
+  };
+  auto send = [&](std::string_view bytes) {
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE) return true;
+    refused = LastError();
+    return false;
+  };
+  PdfStream pdf(doc, marks, {.title = title}, send, start);
+  DrawLaidOut(doc, pdf);
+  bool stopped = false;
+  const std::string error = pdf.Finish(stopped);
+  if (!error.empty() || stopped) {
+    if (sending) cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name);
+    if (job != 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+    if (!error.empty()) return Failed(title, engine::WriteStage::Build, "cannot print: " + error);
+    return Failed(title, engine::WriteStage::Print, on + refused);
   }
-  return PrintPdf(templ, title, paper);
+  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) != IPP_STATUS_OK)
+    return Failed(title, engine::WriteStage::Print, on + LastError());
+  return {dest->name, job, std::nullopt};
 }
 
 }  // namespace engine::render
