@@ -15,6 +15,7 @@
 #include "app/file_uri.h"
 #include "app/list_command.h"
 #include "app/run_command.h"
+#include "engine/common/jobs.h"
 
 namespace {
 
@@ -109,6 +110,11 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"yes", "no"}));
   cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
+  int jobs = 0;
+  cli.add_option("--jobs", jobs,
+                 "Threads for the work that can be shared out (default: the cores); the result is the same with any N")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
   // Every parse error is one line, like the program's other errors.
   cli.failure_message([](const CLI::App*, const CLI::Error& e) { return "mirabend: " + std::string(e.what()) + "\n"; });
   try {
@@ -116,6 +122,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return e.get_exit_code() == 0 ? cli.exit(e) : (cli.exit(e), 2);
   }
+  engine::SetJobs(jobs);
   if (list) return app::RunList(file, json, verbose, std::cout, std::cerr);
   run.file = file;
   run.verbose = verbose;
