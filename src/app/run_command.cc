@@ -103,9 +103,11 @@ bool Set(const char* name) {
 
 #if MIRABEND_HAVE_QT
 // The dialogs' module, loaded on first use; null (and a line on `err`, once) when it cannot be.
+// A program that links the dialogs' code itself (a test of the windows) uses that.
 struct QtModule {
   decltype(&mirabend_qt_have_display) have_display = nullptr;
   decltype(&mirabend_qt_toolkit) toolkit = nullptr;
+  decltype(&mirabend_qt_choose_document) choose_document = nullptr;
 };
 const QtModule* LoadQt(std::ostream& err) {
   static std::optional<QtModule> module;
@@ -113,11 +115,15 @@ const QtModule* LoadQt(std::ostream& err) {
   if (!tried) {
     tried = true;
     std::string why;
-    if (void* handle = engine::LoadModule("mirabend-qt.so", why)) {
+    if (mirabend_qt_toolkit) {
+      module = QtModule{&mirabend_qt_have_display, &mirabend_qt_toolkit, &mirabend_qt_choose_document};
+    } else if (void* handle = engine::LoadModule("mirabend-qt.so", why)) {
       QtModule m;
       m.have_display = reinterpret_cast<decltype(m.have_display)>(::dlsym(handle, MIRABEND_QT_HAVE_DISPLAY_SYMBOL));
       m.toolkit = reinterpret_cast<decltype(m.toolkit)>(::dlsym(handle, MIRABEND_QT_TOOLKIT_SYMBOL));
-      if (m.have_display && m.toolkit) module = m;
+      m.choose_document =
+          reinterpret_cast<decltype(m.choose_document)>(::dlsym(handle, MIRABEND_QT_CHOOSE_DOCUMENT_SYMBOL));
+      if (m.have_display && m.toolkit && m.choose_document) module = m;
       else why = "mirabend-qt.so: its entry points are missing";
     }
     if (!module) err << "mirabend: the dialogs cannot be shown: " << why << '\n';
@@ -268,6 +274,19 @@ host::embedded::HostOptions HostOptionsForRun() {
   return options;
 }
 
+// The document the user picks in the file chooser, from the current folder.
+std::optional<std::string> ChooseDocumentFile(std::ostream& err) {
+#if MIRABEND_HAVE_QT
+  std::error_code ec;
+  std::string chosen;
+  if (const QtModule* qt = LoadQt(err); qt && qt->choose_document(fs::current_path(ec).string(), &chosen))
+    return chosen;
+#else
+  (void)err;
+#endif
+  return std::nullopt;
+}
+
 // The Qt toolkit when windows are shown, else none (the scripted user answers).
 std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv, std::ostream& err) {
 #if MIRABEND_HAVE_QT
@@ -306,6 +325,15 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   const std::unique_ptr<ui::Toolkit> qt = WindowToolkit(windows, argc, argv, err);
   EchoingToolkit toolkit(qt ? *qt : static_cast<ui::Toolkit&>(scripted), qt ? nullptr : &out);
 
+  // Started from the desktop with no document and no word processor to work with: the user picks
+  // one; the attach message only when that is cancelled.
+  if (request.file.empty() && windows && !request.attached) {
+    if (std::optional<std::string> chosen = ChooseDocumentFile(err)) {
+      RunRequest with_file = request;
+      with_file.file = *chosen;
+      return RunDocument(with_file, argc, argv, out, err);
+    }
+  }
   if (request.file.empty()) {
     host::EmptyObjectTable none;
     run::Main(none, toolkit, clock);
