@@ -24,9 +24,10 @@ struct TextLayoutOptions {
   std::u16string note_label;
   // Set: each page is handed here as soon as nothing more goes on it (with its footnotes), in
   // order, and its lines and the glyph pieces of the paragraphs placed before it are released
-  // after the call, so that drawing holds one page at a time. Pages() then keeps the pages
-  // without their lines. Update on such a layout lays the document out again (Rebuild).
-  std::function<void(const LaidOutPage&)> page_sink;
+  // after the call (the sink may move the lines away), so that drawing holds one page at a
+  // time. Pages() then keeps the pages without their lines. Update on such a layout lays the
+  // document out again (Rebuild).
+  std::function<void(LaidOutPage&)> page_sink;
 };
 
 class TextLayout : public DocumentLayout {

@@ -42,6 +42,8 @@ bool PdfStream::Open(double width_pt, double height_pt) {
   if (!options_.author.empty())
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_AUTHOR, options_.author.c_str());
   cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Mirabend");
+  if (!options_.creation_date.empty())
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, options_.creation_date.c_str());
   cr_ = cairo_create(surface_);
   drawer_ = std::make_unique<PageDrawer>(cr_, src_, fonts_, marks_);
   return true;
