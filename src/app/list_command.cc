@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/open_input.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
@@ -126,7 +127,7 @@ std::string FormatList(const std::vector<ListedRevision>& revisions, bool json) 
 }
 
 int RunList(const std::string& file, bool json, bool verbose, std::ostream& out, std::ostream& err) {
-  engine::ooxml::ReadResult result = engine::ooxml::ReadDocx(file);
+  engine::ooxml::ReadResult result = ReadInput(file);
   if (verbose)
     for (const auto& d : result.diagnostics) err << file << ": " << d.ToString() << "\n";
   if (!result.ok()) {

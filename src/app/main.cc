@@ -68,7 +68,7 @@ const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a .docx.\n"
+  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a document.\n"
                "With FILE it opens the document (only reading it), asks for the options (a dialog with a\n"
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
   std::string element = "paragraphs", answer = "yes";
   std::int32_t at = -1;
   CLI::Option* file_option =
-      cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm), as a path or a file:// URI; it is only read")
+      cli.add_option("FILE", file,
+                     "The document (.docx, .docm, .dotx, .dotm; .odt, .ott, .fodt; .doc and .rtf through LibreOffice), "
+                     "as a path or a file:// URI; it is only read")
           ->transform(kFileArgument);
   CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
   cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)")
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
   cli.add_option("--answer", answer,
                  "The answer when the search range holds no changes and the program offers to search the rest")
       ->check(CLI::IsMember({"yes", "no"}));
-  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
+  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file");
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
   int jobs = 0;
   cli.add_option("--jobs", jobs,

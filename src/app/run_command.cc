@@ -18,9 +18,11 @@
 #include <string>
 #include <utility>
 
+#include "app/open_input.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
 #include "engine/model/notes.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/render/pdf_writer.h"
@@ -178,7 +180,7 @@ ui::ScriptedAnswers AnswersOf(const RunRequest& r) {
 // Where the result goes: -o OUT, or beside the source under the first free default name.
 struct ResultTarget {
   std::string output;  // -o, or "" for the default name
-  bool as_pdf = false;
+  bool as_pdf = false, as_odt = false;
 };
 
 // Checks -o before the run, so that a bad target costs nothing; a line on `err` when it cannot
@@ -189,8 +191,10 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
   const std::string ext = Lower(fs::path(output).extension().string());
   if (ext == ".pdf") {
     target.as_pdf = true;
+  } else if (ext == ".odt") {
+    target.as_odt = true;
   } else if (ext != ".docx") {
-    err << "mirabend: " << output << ": the result is written as .docx or .pdf\n";
+    err << "mirabend: " << output << ": the result is written as .docx, .odt or .pdf\n";
     return std::nullopt;
   }
   std::error_code ec;
@@ -230,7 +234,8 @@ class ResultSaver {
       // The working copy was emptied and filled again: the notes of the text it lost go too.
       engine::model::Document out = *result;
       engine::model::DropUnreferencedNotes(out);
-      if (auto e = engine::ooxml::WriteDocx(out, path)) write_error_ = e->ToString();
+      auto e = target_.as_odt ? engine::odf::WriteOdt(out, path) : engine::ooxml::WriteDocx(out, path);
+      if (e) write_error_ = e->ToString();
     }
     if (write_error_) {
       err_ << "mirabend: the result could not be written: " << *write_error_ << '\n';
@@ -343,7 +348,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   // The source: read once, never written.
   std::error_code ec;
   const std::string source = fs::absolute(request.file, ec).lexically_normal().string();
-  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(request.file);
+  engine::ooxml::ReadResult read = ReadInput(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) err << "mirabend: " << request.file << ": " << d.ToString() << '\n';
   if (!read.ok()) {

@@ -244,7 +244,7 @@ TEST(RunE2e, BadInputIsOneLineAndStatusTwo) {
       {{"old.doc"}, "old.doc"},
       {{"missing.docx"}, "missing.docx"},
       {{"-o", "taken.docx", "a.docx"}, "taken.docx"},
-      {{"-o", "result.odt", "a.docx"}, "result.odt"},
+      {{"-o", "result.txt", "a.docx"}, "result.txt"},
       {{"--select", "9:3", "a.docx"}, "--select"},
   };
   for (const Case& c : cases) {

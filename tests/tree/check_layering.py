@@ -31,7 +31,7 @@ LAYERS = {
     "engine/render/cups": {"engine/render"},
     "engine/layout": {"engine/model"},
     "engine/ooxml": {"engine/model", "engine/common"},
-    "engine/odf": {"engine/model"},
+    "engine/odf": {"engine/model", "engine/ooxml", "engine/common"},  # the OOXML package's zip, XML escaping, read errors
     "engine/model": set(),
     # The writers' error type, atomic file write, loading the program's modules.
     "engine/common": set(),
