@@ -55,7 +55,9 @@ class PdfStream {
   std::unique_ptr<PageDrawer> drawer_;
 };
 
-// Lays `doc` out with glyph runs, each page added to `pdf` as soon as it is laid out.
-void DrawLaidOut(const model::Document& doc, PdfStream& pdf);
+// Lays `doc` out with glyph runs, each page added to `pdf` as soon as it is laid out; with
+// `overlap` (and threads to spare, engine::Jobs()) the layout runs a few pages ahead of the
+// drawing, which then calls `pdf`'s output and start on a thread of its own.
+void DrawLaidOut(const model::Document& doc, PdfStream& pdf, bool overlap = true);
 
 }  // namespace engine::render

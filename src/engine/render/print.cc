@@ -64,7 +64,8 @@ PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks
   };
   auto send = [&](std::string_view bytes) { return server->Send(bytes, why); };
   PdfStream pdf(doc, marks, {.title = title}, send, start);
-  DrawLaidOut(doc, pdf);
+  // On this thread only: libcups keeps the default connection and its errors per thread.
+  DrawLaidOut(doc, pdf, /*overlap=*/false);
   bool stopped = false;
   const std::string error = pdf.Finish(stopped);
   if (!error.empty() || stopped) {

@@ -12,9 +12,9 @@
 
 namespace engine::render {
 
-void DrawLaidOut(const model::Document& doc, PdfStream& pdf) {
+void DrawLaidOut(const model::Document& doc, PdfStream& pdf, bool overlap) {
   // Each page is drawn as soon as it is laid out and released before the next.
-  if (engine::Jobs() < 2) {
+  if (!overlap || engine::Jobs() < 2) {
     layout::TextLayout layout({.glyphs = true, .page_sink = [&](layout::LaidOutPage& page) { pdf.Add(page); }});
     layout.Rebuild(doc);
     return;
