@@ -12,6 +12,10 @@
 #include <string_view>
 #include <utility>
 
+#if MIRABEND_HAVE_LIBREOFFICE
+#include "app/attach_command.h"
+#include "host/libreoffice/office.h"
+#endif
 #include "app/file_uri.h"
 #include "app/list_command.h"
 #include "app/run_command.h"
@@ -72,6 +76,9 @@ int main(int argc, char** argv) {
                "With FILE it opens the document (only reading it), asks for the options (a dialog with a\n"
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
+               "Without FILE it works on the document open in the running LibreOffice Writer (reached on a\n"
+               "private pipe where Mirabend's extension makes it listen), from its insertion point or\n"
+               "selection, and opens the result there as a new, unsaved document.\n"
                "Exit status: 0 a result was made, 1 the run ended without one, 2 the input could not be\n"
                "used, or the result could not be written or printed.",
                "mirabend"};
@@ -92,13 +99,15 @@ int main(int argc, char** argv) {
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
   CLI::Option* at_option = cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")
                                ->type_name("POS")
-                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
+                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
+                               ->needs(file_option);
   cli.add_option_function<std::string>(
          "--select", [&](const std::string& text) { run.select = ParseSpan(text); },
          "Select START:END (character positions, END exclusive) before the run")
       ->type_name("START:END")
       ->check(kSpan)
-      ->excludes(at_option);
+      ->excludes(at_option)
+      ->needs(file_option);
   cli.add_flag("--batch", run.batch, "Open no window: the options below answer the dialog, messages go to standard output");
   cli.add_option("--element", element, "The text copied around each change: paragraphs, sentences, lines (3 lines) or pages")
       ->check(CLI::IsMember(kElements));
@@ -110,13 +119,21 @@ int main(int argc, char** argv) {
   cli.add_option("--answer", answer,
                  "The answer when the search range holds no changes and the program offers to search the rest")
       ->check(CLI::IsMember({"yes", "no"}));
-  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file");
+  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file")
+      ->needs(file_option);
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
   int jobs = 0;
   cli.add_option("--jobs", jobs,
                  "Threads for the work that can be shared out (default: the cores); the result is the same with any N")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
+#if MIRABEND_HAVE_LIBREOFFICE
+  std::string pipe = host::libreoffice::DefaultPipeName();
+  cli.add_option("--pipe", pipe, "Without FILE: attach to the LibreOffice listening on the pipe NAME")
+      ->type_name("NAME")
+      ->default_str(pipe)
+      ->excludes(file_option);
+#endif
   // Every parse error is one line, like the program's other errors.
   cli.failure_message([](const CLI::App*, const CLI::Error& e) { return "mirabend: " + std::string(e.what()) + "\n"; });
   try {
@@ -131,5 +148,8 @@ int main(int argc, char** argv) {
   run.answer_yes = answer == "yes";
   run.element = kElements.at(element);
   if (at >= 0) run.at = at;
+#if MIRABEND_HAVE_LIBREOFFICE
+  if (file.empty()) return app::RunAttached(run, pipe, argc, argv, std::cout, std::cerr);
+#endif
   return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }

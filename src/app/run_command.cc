@@ -340,14 +340,17 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
     }
   }
   if (request.file.empty()) {
+    // Nothing to attach to, or (attached) a word processor with no document open.
     host::EmptyObjectTable none;
-    run::Main(none, toolkit, clock);
+    host::embedded::EmbeddedHost nothing_open;
+    run::Main(request.attached ? nothing_open.Objects() : static_cast<host::ObjectTable&>(none), toolkit, clock);
     return kExitNoResult;
   }
 
   // The source: read once, never written.
   std::error_code ec;
-  const std::string source = fs::absolute(request.file, ec).lexically_normal().string();
+  const std::string source =
+      request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;
   engine::ooxml::ReadResult read = ReadInput(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) err << "mirabend: " << request.file << ": " << d.ToString() << '\n';
@@ -361,10 +364,15 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
   ResultSaver saver(source, *target, outcome, toolkit, err);
-  toolkit.result_line = [&] { return saver.ResultLine(); };
+  // Attached, the result is shown in the word processor, which says so itself.
+  if (!request.on_shown) toolkit.result_line = [&] { return saver.ResultLine(); };
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();
-  options.shown = [&] { saver.Save(*shown_host); };
+  options.shown = [&] {
+    saver.Save(*shown_host);
+    if (request.on_shown) request.on_shown(saver.written());
+  };
+  if (request.on_hidden) options.hidden = request.on_hidden;
   host::embedded::EmbeddedHost wp(options);
   shown_host = &wp;
   host::embedded::SelectionSpan span;
@@ -378,6 +386,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   run::Main(wp.Objects(), toolkit, clock, outcome);
   if (!outcome.ResultMade()) return kExitNoResult;
   saver.Save(wp);  // when the run could not make the application visible: saves all the same
+  if (request.on_shown) request.on_shown(saver.written());
   if (saver.failed()) return kExitBadInput;
   if (saver.written().empty()) return kExitNoResult;
   if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);

@@ -202,7 +202,7 @@ TEST(RunE2e, RunsWithoutAResult) {
     std::string message;
   } cases[] = {
       // No file: nothing to attach to.
-      {{}, 1, "This program can be run from Microsoft Word only !!! (Error # 429)\n"},
+      {{}, 1, "This program can be run from LibreOffice Writer only !!! (Error # 429)\n"},
       // The insertion point after the last change, search from the cursor, answer No: no result.
       {{"--from-cursor", "--at", "100000", "--answer", "no", "a.docx"}, 1, ""},
   };

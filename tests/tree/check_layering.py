@@ -24,6 +24,8 @@ LAYERS = {
     "ui/qt": {"ui"},
     "ui": {"host"},
     "host/libreoffice": {"host", "host/embedded"},
+    # The extension's component: the UNO headers of host/libreoffice, nothing of the program.
+    "host/libreoffice/extension": {"host/libreoffice"},
     "host/embedded": {"host", "engine/model", "engine/ooxml", "engine/odf", "engine/layout", "engine/render"},
     "host": set(),
     "engine/render": {"engine/layout", "engine/common"},
