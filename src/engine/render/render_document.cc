@@ -19,29 +19,37 @@ void DrawLaidOut(const model::Document& doc, PdfStream& pdf, bool overlap) {
     layout.Rebuild(doc);
     return;
   }
-  // With threads to spare, the layout runs ahead of the drawing by a few pages, which one
-  // thread draws in order: the PDF is the same as from one thread.
-  constexpr std::size_t kAhead = 4;
+  // With threads to spare, the layout runs ahead of the drawing by some pages, which one
+  // thread draws in order: the PDF is the same as from one thread. The drawing takes all the
+  // pages that are ready at once, and each side wakes the other only when it has to wait, so
+  // that a busy machine does not make every page a hand-over between threads.
+  constexpr std::size_t kAhead = 16;
   std::mutex mu;
-  std::condition_variable changed;
+  std::condition_variable ready, room;
   std::deque<layout::LaidOutPage> queue;
   bool done = false;
   std::exception_ptr drawing_failed;
   std::thread drawer([&] {
+    std::deque<layout::LaidOutPage> taken;
     for (;;) {
-      std::unique_lock lock(mu);
-      changed.wait(lock, [&] { return !queue.empty() || done; });
-      if (queue.empty()) return;
-      layout::LaidOutPage page = std::move(queue.front());
-      queue.pop_front();
-      lock.unlock();
-      changed.notify_all();
-      if (drawing_failed) continue;  // the pages still come; they are let go
-      try {
-        pdf.Add(page);
-      } catch (...) {
-        drawing_failed = std::current_exception();
+      {
+        std::unique_lock lock(mu);
+        ready.wait(lock, [&] { return !queue.empty() || done; });
+        if (queue.empty()) return;
+        const bool was_full = queue.size() >= kAhead;
+        taken.swap(queue);
+        lock.unlock();
+        if (was_full) room.notify_one();
       }
+      for (layout::LaidOutPage& page : taken) {
+        if (drawing_failed) break;  // the pages still come; they are let go
+        try {
+          pdf.Add(page);
+        } catch (...) {
+          drawing_failed = std::current_exception();
+        }
+      }
+      taken.clear();
     }
   });
   auto finish = [&] {
@@ -49,16 +57,17 @@ void DrawLaidOut(const model::Document& doc, PdfStream& pdf, bool overlap) {
       std::lock_guard lock(mu);
       done = true;
     }
-    changed.notify_all();
+    ready.notify_one();
     drawer.join();
   };
   try {
     layout::TextLayout layout({.glyphs = true, .page_sink = [&](layout::LaidOutPage& page) {
                                  std::unique_lock lock(mu);
-                                 changed.wait(lock, [&] { return queue.size() < kAhead; });
+                                 room.wait(lock, [&] { return queue.size() < kAhead; });
+                                 const bool was_empty = queue.empty();
                                  queue.push_back(std::move(page));
                                  lock.unlock();
-                                 changed.notify_all();
+                                 if (was_empty) ready.notify_one();
                                }});
     layout.Rebuild(doc);
   } catch (...) {
