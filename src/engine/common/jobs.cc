@@ -1,5 +1,7 @@
 #include "engine/common/jobs.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -12,7 +14,13 @@ namespace {
 
 std::atomic<int> g_jobs{0};
 
+// The cores this process may run on (taskset, a container's share), not all of the machine's.
 int Cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }

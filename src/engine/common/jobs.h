@@ -7,7 +7,7 @@
 
 namespace engine {
 
-// The number of threads: the machine's cores, or what SetJobs set.
+// The number of threads: the cores the process may run on, or what SetJobs set.
 int Jobs();
 // Sets it; below 1: the cores again.
 void SetJobs(int jobs);
