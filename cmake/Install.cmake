@@ -5,6 +5,11 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS mirabend RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The modules the program loads when it needs them (engine/common/module.h).
+install(TARGETS mirabend-print LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mirabend)
+if(TARGET mirabend-qt)
+  install(TARGETS mirabend-qt LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mirabend)
+endif()
 install(FILES data/mirabend.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/icons/mirabend.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/man/mirabend.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -20,6 +20,7 @@
 #include "app/file_uri.h"
 #include "app/list_command.h"
 #include "app/run_command.h"
+#include "engine/common/jobs.h"
 
 namespace {
 
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
   cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file")
       ->needs(file_option);
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
+  int jobs = 0;
+  cli.add_option("--jobs", jobs,
+                 "Threads for the work that can be shared out (default: the cores); the result is the same with any N")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
 #if MIRABEND_HAVE_LIBREOFFICE
   std::string pipe = host::libreoffice::DefaultPipeName();
   cli.add_option("--pipe", pipe, "Without FILE: attach to the LibreOffice listening on the pipe NAME")
@@ -178,6 +184,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return e.get_exit_code() == 0 ? cli.exit(e) : (cli.exit(e), 2);
   }
+  engine::SetJobs(jobs);
   if (list) {
     list_request.file = file;
     list_request.verbose = verbose;

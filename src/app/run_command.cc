@@ -34,8 +34,10 @@
 #include "ui/scripted_user.h"
 #include "ui/toolkit.h"
 #if MIRABEND_HAVE_QT
-#include "ui/qt/choose_document.h"
-#include "ui/qt/qt_toolkit.h"
+#include <dlfcn.h>
+
+#include "engine/common/module.h"
+#include "ui/qt/module.h"
 #endif
 
 extern char** environ;
@@ -96,14 +98,53 @@ class EchoingToolkit : public ui::Toolkit {
   std::ostream* echo_;
 };
 
-bool HasDisplay() {
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
 #if MIRABEND_HAVE_QT
-  // Only a display that answers: Qt ends the process on one it cannot reach.
-  return ui::qt::HaveDisplay();
+// The dialogs' module, loaded on first use; null (and a line on `err`, once) when it cannot be.
+// A program that links the dialogs' code itself (a test of the windows) uses that.
+struct QtModule {
+  decltype(&mirabend_qt_have_display) have_display = nullptr;
+  decltype(&mirabend_qt_toolkit) toolkit = nullptr;
+  decltype(&mirabend_qt_choose_document) choose_document = nullptr;
+};
+const QtModule* LoadQt(std::ostream& err) {
+  static std::optional<QtModule> module;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    std::string why;
+    if (mirabend_qt_toolkit) {
+      module = QtModule{&mirabend_qt_have_display, &mirabend_qt_toolkit, &mirabend_qt_choose_document};
+    } else if (void* handle = engine::LoadModule("mirabend-qt.so", why)) {
+      QtModule m;
+      m.have_display = reinterpret_cast<decltype(m.have_display)>(::dlsym(handle, MIRABEND_QT_HAVE_DISPLAY_SYMBOL));
+      m.toolkit = reinterpret_cast<decltype(m.toolkit)>(::dlsym(handle, MIRABEND_QT_TOOLKIT_SYMBOL));
+      m.choose_document =
+          reinterpret_cast<decltype(m.choose_document)>(::dlsym(handle, MIRABEND_QT_CHOOSE_DOCUMENT_SYMBOL));
+      if (m.have_display && m.toolkit && m.choose_document) module = m;
+      else why = "mirabend-qt.so: its entry points are missing";
+    }
+    if (!module) err << "mirabend: the dialogs cannot be shown: " << why << '\n';
+  }
+  return module ? &*module : nullptr;
+}
 #endif
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+
+bool HasDisplay(std::ostream& err) {
+#if MIRABEND_HAVE_QT
+  // Only a display that answers: Qt ends the process on one it cannot reach. Without a display
+  // or a platform named, the dialogs' module is not even loaded.
+  if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY")) return false;
+  const QtModule* qt = LoadQt(err);
+  return qt && qt->have_display();
+#else
+  (void)err;
+  return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+#endif
 }
 
 std::string Lower(std::string s) {
@@ -239,26 +280,28 @@ host::embedded::HostOptions HostOptionsForRun() {
 }
 
 // The document the user picks in the file chooser, from the current folder.
-std::optional<std::string> ChooseDocumentFile() {
+std::optional<std::string> ChooseDocumentFile(std::ostream& err) {
 #if MIRABEND_HAVE_QT
   std::error_code ec;
-  return ui::qt::ChooseDocument(fs::current_path(ec).string());
+  std::string chosen;
+  if (const QtModule* qt = LoadQt(err); qt && qt->choose_document(fs::current_path(ec).string(), &chosen))
+    return chosen;
 #else
-  return std::nullopt;
+  (void)err;
 #endif
+  return std::nullopt;
 }
 
 // The Qt toolkit when windows are shown, else none (the scripted user answers).
-std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv) {
+std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv, std::ostream& err) {
 #if MIRABEND_HAVE_QT
-  if (windows) {
-    ui::qt::EnsureApplication(argc, argv);
-    return std::make_unique<ui::qt::QtToolkit>();
-  }
+  if (windows)
+    if (const QtModule* qt = LoadQt(err)) return std::unique_ptr<ui::Toolkit>(qt->toolkit(&argc, argv));
 #else
   (void)windows;
   (void)argc;
   (void)argv;
+  (void)err;
 #endif
   return nullptr;
 }
@@ -281,16 +324,16 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   // Dates and times of the heading and the notes follow the user's regional settings.
   std::setlocale(LC_ALL, "");
 
-  const bool windows = !request.batch && HasDisplay();
+  const bool windows = !request.batch && HasDisplay(err);
   ui::SystemClock clock;
   ui::ScriptedUser scripted(AnswersOf(request));
-  const std::unique_ptr<ui::Toolkit> qt = WindowToolkit(windows, argc, argv);
+  const std::unique_ptr<ui::Toolkit> qt = WindowToolkit(windows, argc, argv, err);
   EchoingToolkit toolkit(qt ? *qt : static_cast<ui::Toolkit&>(scripted), qt ? nullptr : &out);
 
   // Started from the desktop with no document and no word processor to work with: the user picks
   // one; the attach message only when that is cancelled.
   if (request.file.empty() && windows && !request.attached) {
-    if (std::optional<std::string> chosen = ChooseDocumentFile()) {
+    if (std::optional<std::string> chosen = ChooseDocumentFile(err)) {
       RunRequest with_file = request;
       with_file.file = *chosen;
       return RunDocument(with_file, argc, argv, out, err);

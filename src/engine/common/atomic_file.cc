@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -28,20 +29,6 @@ void SyncFolder(const std::string& dir) {
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-// Writes all of `bytes` to `fd` and syncs it; 0, or the errno of the failure.
-int WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return ::fsync(fd) != 0 ? errno : 0;
 }
 
 // Moves the finished temporary file to `path`; `renamed` tells whether its own name is gone.
@@ -73,28 +60,80 @@ std::optional<WriteError> CheckTarget(const std::string& path, bool replace_exis
 
 std::optional<WriteError> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                               bool replace_existing) {
-  auto error = [&](WriteStage stage, const std::string& reason) { return WriteError{path, stage, reason}; };
-  if (auto e = CheckTarget(path, replace_existing)) return e;
+  AtomicFileWriter file(path, replace_existing);
+  file.Write(bytes);
+  return file.Commit();
+}
 
-  const std::string dir = FolderOf(path);
+AtomicFileWriter::AtomicFileWriter(std::string path, bool replace_existing)
+    : path_(std::move(path)), replace_(replace_existing) {
+  if ((error_ = CheckTarget(path_, replace_))) return;
+  const std::string dir = FolderOf(path_);
   // A short name of its own, so that a target name near the length limit still works.
   std::string tmpl = dir + "/.mirabend-XXXXXX";
   std::vector<char> tmp(tmpl.begin(), tmpl.end());
   tmp.push_back('\0');
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return error(WriteStage::Write, "cannot create a file in " + dir + ": " + std::strerror(errno));
-  const std::string tmp_path(tmp.data());
+  fd_ = ::mkstemp(tmp.data());
+  if (fd_ < 0) {
+    error_ = WriteError{path_, WriteStage::Write, "cannot create a file in " + dir + ": " + std::strerror(errno)};
+    return;
+  }
+  tmp_path_ = tmp.data();
   mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  int err = WriteAll(fd, bytes);
-  if (::close(fd) != 0 && err == 0) err = errno;
+  ::fchmod(fd_, 0666 & ~mask);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tmp_path_.empty()) ::unlink(tmp_path_.c_str());
+}
+
+bool AtomicFileWriter::Flush() {
+  if (error_) return false;
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = WriteError{path_, WriteStage::Write, std::string("cannot write: ") + std::strerror(errno)};
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  constexpr std::size_t kBuffer = 1 << 16;
+  if (error_) return false;
+  if (buffer_.size() + bytes.size() > kBuffer && !Flush()) return false;
+  if (bytes.size() >= kBuffer) {
+    buffer_.assign(bytes);
+    return Flush();
+  }
+  buffer_.append(bytes);
+  return true;
+}
+
+std::optional<WriteError> AtomicFileWriter::Commit() {
+  if (error_) return error_;
+  auto failed = [&](int err) {
+    return error_ = WriteError{path_, WriteStage::Write, std::string("cannot write: ") + std::strerror(err)};
+  };
+  if (!Flush()) return error_;
+  if (::fsync(fd_) != 0) return failed(errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) return failed(errno);
   bool renamed = false;
-  if (err == 0) err = MoveIntoPlace(tmp_path, path, replace_existing, renamed);
-  if (!renamed) ::unlink(tmp_path.c_str());
-  if (err == EEXIST && !replace_existing) return error(WriteStage::Target, kExists);
-  if (err != 0) return error(WriteStage::Write, std::string("cannot write: ") + std::strerror(err));
-  SyncFolder(dir);
+  const int err = MoveIntoPlace(tmp_path_, path_, replace_, renamed);
+  if (!renamed) ::unlink(tmp_path_.c_str());
+  tmp_path_.clear();
+  if (err == EEXIST && !replace_) return error_ = WriteError{path_, WriteStage::Target, kExists};
+  if (err != 0) return failed(err);
+  SyncFolder(FolderOf(path_));
   return std::nullopt;
 }
 

@@ -22,4 +22,31 @@ std::optional<WriteError> CheckTarget(const std::string& path, bool replace_exis
 std::optional<WriteError> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                               bool replace_existing);
 
+// The same, for a file made in pieces: the temporary file is made at once and the bytes go to
+// it as they come (buffered), so that a large file is never held in memory whole. Commit puts
+// it in place as WriteFileAtomically does; a writer destroyed without Commit, or whose writing
+// failed, leaves nothing behind.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter(std::string path, bool replace_existing);
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  ~AtomicFileWriter();
+
+  // The first failure (no temporary file, a failed write), if any.
+  const std::optional<WriteError>& error() const { return error_; }
+  // Adds `bytes`; false once writing has failed.
+  bool Write(std::string_view bytes);
+  // Writes what is buffered, syncs and moves the file into place. Returns the error, if any.
+  std::optional<WriteError> Commit();
+
+ private:
+  bool Flush();
+  std::string path_, tmp_path_;
+  bool replace_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::optional<WriteError> error_;
+};
+
 }  // namespace engine

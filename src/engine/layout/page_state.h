@@ -52,6 +52,7 @@ struct TextLayout::Impl::PageState {
   double ColW() const { return geom.col_w[static_cast<std::size_t>(column)]; }
 
   void NewPage() {
+    if (L.options_.page_sink) L.HandOver(L.pages_.size(), cur_item);
     LaidOutPage pg;
     pg.number = static_cast<int>(L.pages_.size()) + 1;
     pg.width = geom.page_w;

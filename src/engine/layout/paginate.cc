@@ -59,6 +59,21 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
   ps.prev_para = p;
 }
 
+void TextLayout::Impl::HandOver(std::size_t to_page, std::size_t placed_items) {
+  for (; pages_handed_ < to_page && pages_handed_ < pages_.size(); ++pages_handed_) {
+    if (options_.glyphs) DrawFootnotes(pages_handed_, pages_handed_ + 1);
+    options_.page_sink(pages_[pages_handed_]);
+    std::vector<LaidOutLine>().swap(pages_[pages_handed_].lines);
+  }
+  std::size_t placed_paras = paras_.size();
+  if (placed_items < body_.size()) {
+    const Item& it = body_[placed_items];
+    placed_paras = static_cast<std::size_t>(it.para >= 0 ? it.para : it.table->first_para);
+  }
+  for (; pieces_released_ < placed_paras && pieces_released_ < measured_.size(); ++pieces_released_)
+    std::vector<Piece>().swap(measured_[pieces_released_].pieces);
+}
+
 std::vector<PageArea> TextLayout::Impl::WrapAroundAreas(PageState& ps, int p, ParaM& m, double gap) {
   const ColumnFrame frame = FrameOf(ps.geom, ps.ColX(), ps.ColW());
   WrapBand band;
@@ -229,6 +244,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
   pages_.clear();
   lines_.clear();
   resume_.clear();
+  pages_handed_ = pieces_released_ = 0;
   PageState ps(*this);
   const bool restart = old && old->restart_page > 0;
   const Resume from = restart ? KeepOldPagesBefore(ps, *old) : Resume{};
@@ -245,13 +261,14 @@ void TextLayout::Impl::Paginate(OldPages* old) {
   }
   if (!ps.stop && !pages_.empty()) PlaceEndnotes(ps);
   // The pages placed in this pass: from the restart page, which is new, on.
-  if (options_.glyphs) DrawFootnotes(placed_from - (restart ? 1 : 0), pages_.size());
+  if (options_.glyphs) DrawFootnotes(std::max(pages_handed_, placed_from - (restart ? 1 : 0)), pages_.size());
   pages_placed_ = static_cast<int>(pages_.size() - std::min(pages_.size(), placed_from)) + (restart ? 1 : 0);
   if (ps.stop) KeepOldPagesFrom(ps.aligned_old, *old);
   if (pages_.empty()) {
     ps.geom = Geometry(sections_.empty() ? nullptr : sections_.front());
     ps.NewPage();
   }
+  if (options_.page_sink) HandOver(pages_.size(), body_.size());
   resume_.resize(pages_.size());
   IndexPageStarts();
 }

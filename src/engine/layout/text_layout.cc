@@ -342,7 +342,9 @@ TextLayout::TextLayout(TextLayoutOptions options) : impl_(std::make_unique<Impl>
 TextLayout::~TextLayout() = default;
 
 void TextLayout::Rebuild(const model::Document& doc) { impl_->Rebuild(doc, nullptr); }
-void TextLayout::Update(const model::Document& doc, const Edit& edit) { impl_->Rebuild(doc, &edit); }
+void TextLayout::Update(const model::Document& doc, const Edit& edit) {
+  impl_->Rebuild(doc, impl_->options_.page_sink ? nullptr : &edit);
+}
 
 std::int32_t TextLayout::PageCount() const { return std::max<std::int32_t>(1, static_cast<std::int32_t>(impl_->pages_.size())); }
 

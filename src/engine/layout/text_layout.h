@@ -6,6 +6,7 @@
 // After Update, the paragraphs an edit did not touch keep their measured lines; the pages are
 // placed again from the page holding the edit until they line up with the old pages.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct TextLayoutOptions {
   // Set when the document is one note's story laid out on its own: the label its reference
   // mark shows ("3", "iv").
   std::u16string note_label;
+  // Set: each page is handed here as soon as nothing more goes on it (with its footnotes), in
+  // order, and its lines and the glyph pieces of the paragraphs placed before it are released
+  // after the call (the sink may move the lines away), so that drawing holds one page at a
+  // time. Pages() then keeps the pages without their lines. Update on such a layout lays the
+  // document out again (Rebuild).
+  std::function<void(LaidOutPage&)> page_sink;
 };
 
 class TextLayout : public DocumentLayout {

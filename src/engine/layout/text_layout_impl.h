@@ -335,6 +335,13 @@ class TextLayout::Impl {
   // as an old one did after the edit.
   void ChooseRestart(OldPages& old_pages, const Edit& edit) const;
   std::size_t body_size_before_ = 0;
+  // With a page sink: the pages before `pages_handed_` went to it and hold no lines; the
+  // paragraphs before `pieces_released_` hold no pieces.
+  std::size_t pages_handed_ = 0;
+  std::size_t pieces_released_ = 0;
+  // Hands the pages before `to_page` to the sink, then releases them and the pieces of the
+  // paragraphs of the body items before `placed_items`, which are placed.
+  void HandOver(std::size_t to_page, std::size_t placed_items);
   void Paginate(OldPages* old = nullptr);
   // The old pages before the restart page, taken over; where placing resumes on the next.
   Resume KeepOldPagesBefore(PageState& ps, OldPages& old);

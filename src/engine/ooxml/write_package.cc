@@ -1,13 +1,17 @@
 #include "engine/ooxml/write_package.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <set>
+#include <cstring>
 #include <stdexcept>
 
+#include "engine/common/jobs.h"
 #include "engine/ooxml/write_xml.h"
 
 namespace engine::ooxml {
@@ -118,6 +122,119 @@ std::string RelativeTarget(std::string_view source_part, std::string_view target
   return "/" + std::string(target_part);
 }
 
+namespace {
+
+// A part's bytes deflated (raw, as a zip entry holds them), with what the zip's directory
+// says of them.
+struct Deflated {
+  std::string data;
+  zip_uint64_t size = 0;
+  std::uint32_t crc = 0;
+  zip_uint64_t read = 0;  // how far libzip has read `data`
+};
+
+// Large parts are deflated in pieces of this size side by side, each piece primed with the 32 KB
+// before it (as pigz does), so that the stream is as small as one made whole. The pieces are
+// cut at the same places whatever the number of threads: the bytes never depend on it.
+constexpr std::size_t kPiece = 256 * 1024;
+constexpr std::size_t kWindow = 32 * 1024;
+
+// Piece `k` of `bytes` as raw deflate; the last one ends the stream.
+std::string DeflatePiece(std::string_view bytes, std::size_t k, int level) {
+  const std::size_t begin = k * kPiece, end = std::min(bytes.size(), begin + kPiece);
+  const bool last = end == bytes.size();
+  z_stream z{};
+  // Raw deflate, as a zip entry holds it.
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("zip: cannot start deflating");
+  if (begin > 0) {
+    const std::size_t from = begin > kWindow ? begin - kWindow : 0;
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(bytes.data() + from), static_cast<uInt>(begin - from));
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(end - begin)) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + begin));
+  z.avail_in = static_cast<uInt>(end - begin);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) throw std::runtime_error("zip: cannot deflate a part");
+  return out;
+}
+
+// Every part deflated, the pieces of all parts side by side.
+std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
+  struct Task {
+    std::size_t part, piece;
+  };
+  std::vector<Task> tasks;
+  std::vector<std::size_t> first(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    first[i] = tasks.size();
+    const std::size_t pieces = std::max<std::size_t>(1, (parts[i].bytes.size() + kPiece - 1) / kPiece);
+    for (std::size_t k = 0; k < pieces; ++k) tasks.push_back({i, k});
+  }
+  std::vector<std::string> done(tasks.size());
+  std::vector<Deflated> out(parts.size());
+  engine::ParallelFor(tasks.size(), [&](std::size_t t) {
+    const std::string& bytes = parts[tasks[t].part].bytes;
+    done[t] = DeflatePiece(bytes, tasks[t].piece, level);
+    if (tasks[t].piece == 0) {
+      Deflated& d = out[tasks[t].part];
+      d.size = bytes.size();
+      d.crc = static_cast<std::uint32_t>(
+          crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    }
+  });
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::size_t end = i + 1 < parts.size() ? first[i + 1] : tasks.size();
+    for (std::size_t t = first[i]; t < end; ++t) out[i].data += done[t];
+  }
+  return out;
+}
+
+// A zip source of deflated bytes, which libzip writes as they are.
+zip_int64_t DeflatedSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* d = static_cast<Deflated*>(userdata);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      d->read = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t n = std::min<zip_uint64_t>(len, d->data.size() - d->read);
+      std::memcpy(data, d->data.data() + d->read, n);
+      d->read += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = d->size;
+      st->comp_size = d->data.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = d->crc;
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR: {
+      auto* e = static_cast<int*>(data);
+      e[0] = e[1] = 0;
+      return 2 * sizeof(int);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
 std::string ZipParts(const std::vector<OutPart>& parts, int level) {
   zip_error_t error;
   zip_error_init(&error);
@@ -135,16 +252,17 @@ std::string ZipParts(const std::vector<OutPart>& parts, int level) {
     zip_source_free(out);
     throw std::runtime_error(msg);
   };
-  for (const OutPart& p : parts) {
-    zip_source_t* src = zip_source_buffer(za, p.bytes.data(), p.bytes.size(), 0);
+  // Every part deflated on its own, side by side; the zip takes them as they are, in order.
+  std::vector<Deflated> deflated = DeflateAll(parts, level);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const OutPart& p = parts[i];
+    zip_source_t* src = zip_source_function(za, DeflatedSource, &deflated[i]);
     if (!src) fail(p.name);
     zip_int64_t idx = zip_file_add(za, p.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
       zip_source_free(src);
       fail(p.name);
     }
-    if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level)) < 0)
-      fail(p.name);
     // The zip's own timestamps would make two writes of one document differ.
     zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), 315532800 + 86400, 0);
   }

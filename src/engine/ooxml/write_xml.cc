@@ -21,7 +21,19 @@ bool XmlChar(std::uint32_t cp) {
 }  // namespace
 
 void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
+  // Printable ASCII other than the markup characters stands as itself.
+  auto plain = [](char16_t c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"'; };
   for (std::size_t i = 0; i < text.size();) {
+    // A stretch of such characters, the bulk of most text, in one step.
+    std::size_t j = i;
+    while (j < text.size() && plain(text[j])) ++j;
+    if (j > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      for (std::size_t k = i; k < j; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+      i = j;
+      if (i == text.size()) break;
+    }
     // A unit outside the surrogates is its own code point, as most are.
     char32_t c = text[i];
     if (c < 0xD800 || c > 0xDFFF) ++i;

@@ -6,12 +6,14 @@
 #include "engine/layout/laid_out.h"
 #include "engine/render/font_faces.h"
 #include "engine/render/revision_style.h"
+#include "engine/render/rules.h"
 
 namespace engine::render {
 
 // The lines `st` asks for under and through `run`, at the positions and thicknesses of the
-// font (`m`) at `size` twips, at least half a point thick, in the current source colour.
+// font (`m`) at `size` twips, at least half a point thick, in the current source colour (which
+// is st.rgb): the solid ones gathered in `solid`, dashed and wavy ones drawn at once.
 void DrawDecorations(cairo_t* cr, const layout::GlyphRun& run, const RunStyle& st, const FontMetrics& m,
-                     double size);
+                     double size, HLineBatch& solid);
 
 }  // namespace engine::render

@@ -88,6 +88,7 @@ std::string PdfText(std::u16string_view s) {
 }
 
 void GlyphBatch::Flush() {
+  if (before_) before_->Flush();
   if (glyphs_.empty()) return;
   cairo_set_font_face(cr_, font_->face);
   cairo_set_font_size(cr_, size_);

@@ -11,6 +11,7 @@
 
 #include "engine/layout/laid_out.h"
 #include "engine/render/font_faces.h"
+#include "engine/render/rules.h"
 
 namespace engine::render {
 
@@ -22,7 +23,9 @@ std::string PdfText(std::u16string_view s);
 // single words and spaces, and one operation each would multiply the drawing time.
 class GlyphBatch {
  public:
-  explicit GlyphBatch(cairo_t* cr) : cr_(cr) {}
+  // `before`, when set, holds strokes that go to the PDF ahead of the glyphs gathered with
+  // them (underlines and strike-throughs): it is flushed first.
+  explicit GlyphBatch(cairo_t* cr, HLineBatch* before = nullptr) : cr_(cr), before_(before) {}
 
   // Adds the glyphs of `run` in `font`; a run in another font, size, colour or baseline sends
   // what was gathered first.
@@ -32,6 +35,7 @@ class GlyphBatch {
 
  private:
   cairo_t* cr_;
+  HLineBatch* before_;
   const LoadedFont* font_ = nullptr;
   double size_ = 0, baseline_ = 0;
   std::uint32_t rgb_ = 0;

@@ -115,7 +115,7 @@ void PageDrawer::DrawRun(const GlyphRun& run, bool from_main) {
   if (st.hidden) return;
   if (font && !run.glyphs.empty()) batch_.Show(run, *font, size, st.rgb);
   SetRgb(cr_, st.rgb);
-  DrawDecorations(cr_, run, st, font ? font->metrics : FontMetrics{}, size);
+  DrawDecorations(cr_, run, st, font ? font->metrics : FontMetrics{}, size, lines_);
 }
 
 }  // namespace engine::render

@@ -13,6 +13,7 @@
 #include "engine/render/glyph_runs.h"
 #include "engine/render/paragraph_frames.h"
 #include "engine/render/revision_marks.h"
+#include "engine/render/rules.h"
 #include "engine/render/source.h"
 #include "engine/render/table_cells.h"
 
@@ -21,7 +22,7 @@ namespace engine::render {
 class PageDrawer {
  public:
   PageDrawer(cairo_t* cr, Source& src, FontFaces& fonts, const RevisionMarks& marks)
-      : cr_(cr), src_(src), fonts_(fonts), marks_(marks), batch_(cr) {}
+      : cr_(cr), src_(src), fonts_(fonts), marks_(marks), lines_(cr), batch_(cr, &lines_) {}
 
   void Draw(const layout::LaidOutPage& page);
 
@@ -39,6 +40,7 @@ class PageDrawer {
   std::vector<bool> from_main_;
   ParagraphFrames frames_;
   TableCells cells_;
+  HLineBatch lines_;  // underlines and strike-throughs, sent ahead of the glyphs they mark
   GlyphBatch batch_;
 };
 

@@ -17,6 +17,8 @@ namespace engine::render {
 struct PdfOptions {
   std::string title;   // document information: Title
   std::string author;  // document information: Author
+  // Document information: CreationDate, as ISO 8601 ("2001-12-21T14:05:09"); "" for now.
+  std::string creation_date;
   // Replace a file at the target path (a drawing made again); false keeps it and reports it.
   bool replace_existing = true;
 };

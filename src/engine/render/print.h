@@ -30,8 +30,9 @@ struct Paper {
 // on `paper` when the queue knows that size.
 PrintResult PrintPdf(const std::string& pdf_path, const std::string& title, Paper paper = {});
 
-// Lays `doc` out, draws it to a temporary PDF with `marks` and prints that (PrintPdf) on the
-// paper of its first page. The temporary file is removed afterwards.
+// Lays `doc` out and prints it as one job on the paper of its first page: each page is drawn
+// with `marks` as soon as it is laid out, and the PDF goes to the print server as it is made
+// (no file, nor the whole document, is held). A job whose drawing fails is cancelled.
 PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks, const std::string& title);
 
 }  // namespace engine::render

@@ -51,4 +51,31 @@ void HLine(cairo_t* cr, double x0, double x1, double y, double width) {
   cairo_stroke(cr);
 }
 
+void HLineBatch::Add(double x0, double x1, double y, double width, std::uint32_t rgb) {
+  if (x1 <= x0) return;
+  // The underline and the strike-through of one run alternate: look a few strokes back.
+  constexpr std::size_t kLookBack = 4;
+  for (std::size_t i = strokes_.size(), n = 0; i-- > 0 && n < kLookBack; ++n) {
+    Stroke& s = strokes_[i];
+    if (s.y == y && s.width == width && s.rgb == rgb && x0 >= s.x1 - 0.5 && x0 <= s.x1 + 0.5) {
+      s.x1 = std::max(s.x1, x1);
+      return;
+    }
+  }
+  strokes_.push_back({x0, x1, y, width, rgb});
+}
+
+void HLineBatch::Flush() {
+  if (strokes_.empty()) return;
+  cairo_save(cr_);
+  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+  cairo_set_dash(cr_, nullptr, 0, 0);
+  for (const Stroke& s : strokes_) {
+    SetRgb(cr_, s.rgb);
+    HLine(cr_, s.x0, s.x1, s.y, s.width);
+  }
+  cairo_restore(cr_);
+  strokes_.clear();
+}
+
 }  // namespace engine::render

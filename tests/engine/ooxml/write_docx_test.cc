@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/jobs.h"
 #include "engine/model/testing/dump.h"
 #include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
@@ -570,6 +571,32 @@ TEST(Tables, BordersAndCellMarginsStatedAsTypesAreWrittenAndReadBack) {
 }  // namespace
 
 namespace {
+
+// Parts are deflated side by side, the large ones in pieces: the package is the same, byte for
+// byte, with one thread or many, and reads back whole.
+TEST(Package, TheSameBytesWithAnyNumberOfThreads) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i)
+    text += "Paragraph " + std::to_string(i) + " with [+Alice@2001-12-21T14:05:09:some inserted words] in it¶";
+  model::Document doc = model::ParseFixture(text);
+  doc.MutableDefs().kept_parts["/word/media/image9.EMF"] = {"/word/media/image9.EMF", "", std::string(300000, 'e')};
+  const ooxml::DocxParts parts = ooxml::BuildDocxParts(doc, FixedTime());
+  ASSERT_GT(parts.Find("word/document.xml")->size(), 3u * 256 * 1024);  // several pieces
+  std::string one, many;
+  engine::SetJobs(1);
+  one = ooxml::WriteDocxBytes(doc, FixedTime());
+  engine::SetJobs(7);
+  many = ooxml::WriteDocxBytes(doc, FixedTime());
+  engine::SetJobs(0);
+  EXPECT_EQ(one, many);
+
+  const fs::path file = fs::temp_directory_path() / ("mirabend-jobs-" + std::to_string(::getpid()) + ".docx");
+  std::ofstream(file, std::ios::binary) << many;
+  ooxml::ReadResult back = ooxml::ReadDocx(file.string());
+  fs::remove(file);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.document->main.Text(0, back.document->main.Length()), doc.main.Text(0, doc.main.Length()));
+}
 
 TEST(Package, EveryPartHasAContentType) {
   model::Document doc = model::ParseFixture("x¶");

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/common/jobs.h"
 #include "engine/layout/fonts.h"
 #include "engine/layout/text_layout.h"
 #include "engine/model/testing/fixture.h"
+#include "engine/ooxml/docx_reader.h"
 #include "support/model_from_xml.h"
 #include "engine/render/pdf_tools.h"
 
@@ -113,6 +115,39 @@ TEST(PdfText, AFontTheDocumentEmbedsIsDrawnFromItsBytes) {
   for (const PdfFont& f : PdfFonts(d.pdf)) found = found || f.name.find("DejaVuSans") != std::string::npos;
   EXPECT_TRUE(found) << "no DejaVu Sans among the PDF's fonts";
   EXPECT_EQ(PdfPageTexts(d.pdf), LayoutPageTexts(d.pages));
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A document drawn page by page as it is laid out (and released) gives the PDF of the whole
+// layout drawn at once, byte for byte, whether the layout runs ahead of the drawing on a thread
+// of its own or not: a long text, a table and the example's notes and pictures.
+TEST(PdfPages, DrawnAsLaidOutIsTheWholeLayoutDrawn) {
+  auto read = engine::ooxml::ReadDocx(std::string(MIRABEND_SOURCE_DIR) + "/examples/services-agreement.docx");
+  ASSERT_TRUE(read.ok());
+  model::Document doc = *read.document;
+  std::string more;
+  for (int i = 0; i < 400; ++i) more += "Line " + std::to_string(i) + " of a [+Ann@2024-01-02:long] text.¶";
+  model::Document tail = model::ParseFixture(more);
+  doc.main.Insert(doc.main.Length() - 1, tail.main.Slice(0, tail.main.Length() - 1));
+  const render::PdfOptions fixed{.title = "t", .creation_date = "2001-12-21T14:05:09"};
+  const render::RevisionMarks marks;
+
+  layout::TextLayout whole({.glyphs = true});
+  whole.Rebuild(doc);
+  ASSERT_GT(whole.Pages().size(), 8u);
+  const std::string dir = TestDir("streamed");
+  ASSERT_FALSE(render::WritePdf(doc, whole.Pages(), marks, dir + "/whole.pdf", fixed));
+  for (int jobs : {1, 4}) {
+    engine::SetJobs(jobs);
+    const std::string out = dir + "/jobs" + std::to_string(jobs) + ".pdf";
+    ASSERT_FALSE(render::WritePdf(doc, marks, out, fixed));
+    EXPECT_EQ(FileBytes(out), FileBytes(dir + "/whole.pdf")) << "jobs " << jobs;
+  }
+  engine::SetJobs(0);
 }
 
 TEST(PdfPages, EachPageHasTheSizeItWasLaidOutWith) {
