@@ -94,6 +94,88 @@ std::vector<CLI::Option*> ListFilterOptions(CLI::App& cli, app::ListFilter& filt
   return out;
 }
 
+// Everything the command line sets.
+struct CommandLine {
+  std::string file;
+  bool list = false, json = false, csv = false, verbose = false;
+  app::ListRequest list_request;
+  app::RunRequest run;
+  std::string element = "paragraphs", answer = "yes";
+  std::int32_t at = -1;
+  int jobs = 0;
+#if MIRABEND_HAVE_LIBREOFFICE
+  std::string pipe = host::libreoffice::DefaultPipeName();
+#endif
+};
+
+// --list and the options that go with it.
+void AddListOptions(CLI::App& cli, CommandLine& c, CLI::Option* file_option) {
+  CLI::Option* list_option = cli.add_flag("--list", c.list, kListHelp)->needs(file_option);
+  CLI::Option* json_option =
+      cli.add_flag("--json", c.json,
+                   "With --list: a JSON object: \"revisions\", an array of objects with the same fields and the\n"
+                   "context (the paragraph the change starts in; page null when unknown), and \"counts\" (total,\n"
+                   "per author, per kind)")
+          ->needs(list_option);
+  cli.add_flag("--csv", c.csv, "With --list: CSV (RFC 4180) with a header row, the same fields and the context")
+      ->needs(list_option)
+      ->excludes(json_option);
+  cli.add_flag("--full", c.list_request.full, "With --list: whole texts, not cut at 80 characters")->needs(list_option);
+  const CLI::Validator iso_date(
+      [](std::string& text) {
+        return app::IsIsoDate(text) ? std::string() : text + ": expected an ISO date, YYYY-MM-DD or YYYY-MM-DDThh:mm[:ss]";
+      },
+      "", "DATE");
+  ListFilterOptions(cli, c.list_request.filter, iso_date);
+  cli.add_flag("-v,--verbose", c.verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
+}
+
+// Where the run starts, and the answers to the dialog.
+void AddRunOptions(CLI::App& cli, CommandLine& c, CLI::Option* file_option) {
+  CLI::Option* at_option = cli.add_option("--at", c.at, "Put the insertion point at character position POS (default 0)")
+                               ->type_name("POS")
+                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
+                               ->needs(file_option);
+  cli.add_option_function<std::string>(
+         "--select", [&c](const std::string& text) { c.run.select = ParseSpan(text); },
+         "Select START:END (character positions, END exclusive) before the run")
+      ->type_name("START:END")
+      ->check(kSpan)
+      ->excludes(at_option)
+      ->needs(file_option);
+  cli.add_flag("--batch", c.run.batch, "Open no window: the options below answer the dialog, messages go to standard output");
+  cli.add_option("--element", c.element, "The text copied around each change: paragraphs, sentences, lines (3 lines) or pages")
+      ->check(CLI::IsMember(kElements));
+  cli.add_flag("--one-per-revision", c.run.one_per_revision,
+               "Copy the element once for each change in it (default: once, after the notes of all its changes)");
+  cli.add_flag("--from-cursor", c.run.from_cursor,
+               "Search from the insertion point (--at) instead of from the beginning of the document");
+  cli.add_flag("--comments", c.run.comments,
+               "Follow each copied element with the comments anchored in it, in small plain type (the result\n"
+               "keeps them as real comments either way)");
+  cli.add_flag("--print", c.run.print, "Print the result on the default printer as well (Create and printout)");
+  cli.add_option("--answer", c.answer,
+                 "The answer when the search range holds no changes and the program offers to search the rest")
+      ->check(CLI::IsMember({"yes", "no"}));
+}
+
+// Where the result goes, and how the work is done.
+void AddOutputOptions(CLI::App& cli, CommandLine& c, CLI::Option* file_option) {
+  cli.add_option("-o,--output", c.run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file")
+      ->needs(file_option);
+  cli.add_flag("--no-open", c.run.no_open, "With a display: do not open the result in the desktop's application");
+  cli.add_option("--jobs", c.jobs,
+                 "Threads for the work that can be shared out (default: the cores); the result is the same with any N")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+#if MIRABEND_HAVE_LIBREOFFICE
+  cli.add_option("--pipe", c.pipe, "Without FILE: attach to the LibreOffice listening on the pipe NAME")
+      ->type_name("NAME")
+      ->default_str(c.pipe)
+      ->excludes(file_option);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,75 +190,15 @@ int main(int argc, char** argv) {
                "used, or the result could not be written or printed.",
                "mirabend"};
   cli.set_version_flag("--version", "mirabend " MIRABEND_VERSION);
-  std::string file;
-  bool list = false, json = false, csv = false, verbose = false;
-  app::ListRequest list_request;
-  app::RunRequest run;
-  std::string element = "paragraphs", answer = "yes";
-  std::int32_t at = -1;
+  CommandLine c;
   CLI::Option* file_option =
-      cli.add_option("FILE", file,
+      cli.add_option("FILE", c.file,
                      "The document (.docx, .docm, .dotx, .dotm; .odt, .ott, .fodt; .doc and .rtf through LibreOffice), "
                      "as a path or a file:// URI; it is only read")
           ->transform(kFileArgument);
-  CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
-  CLI::Option* json_option =
-      cli.add_flag("--json", json,
-                   "With --list: a JSON object: \"revisions\", an array of objects with the same fields and the\n"
-                   "context (the paragraph the change starts in; page null when unknown), and \"counts\" (total,\n"
-                   "per author, per kind)")
-          ->needs(list_option);
-  cli.add_flag("--csv", csv, "With --list: CSV (RFC 4180) with a header row, the same fields and the context")
-      ->needs(list_option)
-      ->excludes(json_option);
-  cli.add_flag("--full", list_request.full, "With --list: whole texts, not cut at 80 characters")->needs(list_option);
-  const CLI::Validator iso_date(
-      [](std::string& text) {
-        return app::IsIsoDate(text) ? std::string() : text + ": expected an ISO date, YYYY-MM-DD or YYYY-MM-DDThh:mm[:ss]";
-      },
-      "", "DATE");
-  ListFilterOptions(cli, list_request.filter, iso_date);
-  cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
-  CLI::Option* at_option = cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")
-                               ->type_name("POS")
-                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
-                               ->needs(file_option);
-  cli.add_option_function<std::string>(
-         "--select", [&](const std::string& text) { run.select = ParseSpan(text); },
-         "Select START:END (character positions, END exclusive) before the run")
-      ->type_name("START:END")
-      ->check(kSpan)
-      ->excludes(at_option)
-      ->needs(file_option);
-  cli.add_flag("--batch", run.batch, "Open no window: the options below answer the dialog, messages go to standard output");
-  cli.add_option("--element", element, "The text copied around each change: paragraphs, sentences, lines (3 lines) or pages")
-      ->check(CLI::IsMember(kElements));
-  cli.add_flag("--one-per-revision", run.one_per_revision,
-               "Copy the element once for each change in it (default: once, after the notes of all its changes)");
-  cli.add_flag("--from-cursor", run.from_cursor,
-               "Search from the insertion point (--at) instead of from the beginning of the document");
-  cli.add_flag("--comments", run.comments,
-               "Follow each copied element with the comments anchored in it, in small plain type (the result\n"
-               "keeps them as real comments either way)");
-  cli.add_flag("--print", run.print, "Print the result on the default printer as well (Create and printout)");
-  cli.add_option("--answer", answer,
-                 "The answer when the search range holds no changes and the program offers to search the rest")
-      ->check(CLI::IsMember({"yes", "no"}));
-  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file")
-      ->needs(file_option);
-  cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
-  int jobs = 0;
-  cli.add_option("--jobs", jobs,
-                 "Threads for the work that can be shared out (default: the cores); the result is the same with any N")
-      ->type_name("N")
-      ->check(CLI::Range(1, 1024));
-#if MIRABEND_HAVE_LIBREOFFICE
-  std::string pipe = host::libreoffice::DefaultPipeName();
-  cli.add_option("--pipe", pipe, "Without FILE: attach to the LibreOffice listening on the pipe NAME")
-      ->type_name("NAME")
-      ->default_str(pipe)
-      ->excludes(file_option);
-#endif
+  AddListOptions(cli, c, file_option);
+  AddRunOptions(cli, c, file_option);
+  AddOutputOptions(cli, c, file_option);
   // Every parse error is one line, like the program's other errors.
   cli.failure_message([](const CLI::App*, const CLI::Error& e) { return "mirabend: " + std::string(e.what()) + "\n"; });
   try {
@@ -184,21 +206,22 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return e.get_exit_code() == 0 ? cli.exit(e) : (cli.exit(e), 2);
   }
-  engine::SetJobs(jobs);
-  if (list) {
-    list_request.file = file;
-    list_request.verbose = verbose;
-    list_request.format = json ? app::ListFormat::Json : csv ? app::ListFormat::Csv : app::ListFormat::Lines;
-    return app::RunList(list_request, std::cout, std::cerr);
+  engine::SetJobs(c.jobs);
+  if (c.list) {
+    c.list_request.file = c.file;
+    c.list_request.verbose = c.verbose;
+    c.list_request.format = c.json ? app::ListFormat::Json : c.csv ? app::ListFormat::Csv : app::ListFormat::Lines;
+    return app::RunList(c.list_request, std::cout, std::cerr);
   }
-  run.filter = list_request.filter;
-  run.file = file;
-  run.verbose = verbose;
-  run.answer_yes = answer == "yes";
-  run.element = kElements.at(element);
-  if (at >= 0) run.at = at;
+  app::RunRequest& run = c.run;
+  run.filter = c.list_request.filter;
+  run.file = c.file;
+  run.verbose = c.verbose;
+  run.answer_yes = c.answer == "yes";
+  run.element = kElements.at(c.element);
+  if (c.at >= 0) run.at = c.at;
 #if MIRABEND_HAVE_LIBREOFFICE
-  if (file.empty()) return app::RunAttached(run, pipe, argc, argv, std::cout, std::cerr);
+  if (c.file.empty()) return app::RunAttached(run, c.pipe, argc, argv, std::cout, std::cerr);
 #endif
   return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }

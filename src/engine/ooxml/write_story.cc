@@ -341,6 +341,37 @@ std::string StoryWriter::HyperlinkRel(const std::string& target) {
   return id;
 }
 
+void StoryWriter::OpenRevision(XmlWriter& w, const RevisionMark& m, bool deletion, int& range) {
+  if (m.move) {
+    range = state_.ids.Next();
+    w.Open(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
+    w.Attr("w:id", range).Attr("w:name", m.move_name).Attr("w:author", m.author);
+    if (m.date) w.Attr("w:date", FormatDate(*m.date));
+    w.Close(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
+  }
+  const char* tag = m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins");
+  w.Open(tag);
+  WriteMarkAttrs(w, m, state_.ids.Next());
+}
+
+void StoryWriter::CloseRevision(XmlWriter& w, const RevisionMark& m, bool deletion, int range) {
+  w.Close(m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins"));
+  if (!m.move) return;
+  const char* end = deletion ? "w:moveFromRangeEnd" : "w:moveToRangeEnd";
+  w.Open(end);
+  w.Attr("w:id", range);
+  w.Close(end);
+}
+
+void StoryWriter::OpenHyperlink(XmlWriter& w, const std::string& link) {
+  w.Open("w:hyperlink");
+  if (!link.empty() && link[0] == '#')
+    w.Attr("w:anchor", link.substr(1));
+  else
+    w.Attr("r:id", HyperlinkRel(link));
+  w.Attr("w:history", "1");
+}
+
 void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
   const std::string* link = nullptr;
   const RevisionMark* ins = nullptr;
@@ -351,36 +382,15 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
     if (run) w.Close("w:r");
     run = nullptr;
   };
-  // A move's content stands between the range marks that name it.
   int del_range = 0, ins_range = 0;
-  auto open_revision = [&](const RevisionMark& m, bool deletion, int& range) {
-    if (m.move) {
-      range = state_.ids.Next();
-      w.Open(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
-      w.Attr("w:id", range).Attr("w:name", m.move_name).Attr("w:author", m.author);
-      if (m.date) w.Attr("w:date", FormatDate(*m.date));
-      w.Close(deletion ? "w:moveFromRangeStart" : "w:moveToRangeStart");
-    }
-    const char* tag = m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins");
-    w.Open(tag);
-    WriteMarkAttrs(w, m, state_.ids.Next());
-  };
-  auto close_revision = [&](const RevisionMark& m, bool deletion, int range) {
-    w.Close(m.move ? (deletion ? "w:moveFrom" : "w:moveTo") : (deletion ? "w:del" : "w:ins"));
-    if (!m.move) return;
-    const char* end = deletion ? "w:moveFromRangeEnd" : "w:moveToRangeEnd";
-    w.Open(end);
-    w.Attr("w:id", range);
-    w.Close(end);
-  };
   auto close_del = [&] {
     close_run();
-    if (del) close_revision(*del, true, del_range);
+    if (del) CloseRevision(w, *del, true, del_range);
     del = nullptr;
   };
   auto close_ins = [&] {
     close_del();
-    if (ins) close_revision(*ins, false, ins_range);
+    if (ins) CloseRevision(w, *ins, false, ins_range);
     ins = nullptr;
   };
   auto close_link = [&] {
@@ -402,28 +412,21 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
     const std::string* a_link = a.hyperlink.get();
     if (!SameLink(link, a_link)) {
       close_link();
-      if (a_link) {
-        w.Open("w:hyperlink");
-        if (!a_link->empty() && (*a_link)[0] == '#')
-          w.Attr("w:anchor", a_link->substr(1));
-        else
-          w.Attr("r:id", HyperlinkRel(*a_link));
-        w.Attr("w:history", "1");
-        link = a_link;
-      }
+      if (a_link) OpenHyperlink(w, *a_link);
+      link = a_link;
     }
     if (!SameMark(ins, a.insertion.get())) {
       close_ins();
       if (a.insertion) {
         ins = a.insertion.get();
-        open_revision(*ins, false, ins_range);
+        OpenRevision(w, *ins, false, ins_range);
       }
     }
     if (!SameMark(del, a.deletion.get())) {
       close_del();
       if (a.deletion) {
         del = a.deletion.get();
-        open_revision(*del, true, del_range);
+        OpenRevision(w, *del, true, del_range);
       }
     }
     close_run();

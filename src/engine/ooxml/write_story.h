@@ -66,6 +66,11 @@ class StoryWriter {
   void Row(XmlWriter& w, std::size_t b, std::size_t row_mark, int depth);
   void Paragraph(XmlWriter& w, std::size_t i);
   void Runs(XmlWriter& w, model::Pos start, model::Pos end);
+  // A revision's element, opened and closed; a move's stands between the range marks that name
+  // it (`range` keeps their id from the opening to the closing).
+  void OpenRevision(XmlWriter& w, const model::RevisionMark& m, bool deletion, int& range);
+  void CloseRevision(XmlWriter& w, const model::RevisionMark& m, bool deletion, int range);
+  void OpenHyperlink(XmlWriter& w, const std::string& link);
   void RunContent(XmlWriter& w, std::u16string_view text, model::Pos start, bool deleted);
   // Closes the comment ranges open now that `next` (the comments of the next character, or
   // null) does not continue, each with its reference; opens those `next` starts.
