@@ -146,7 +146,7 @@ const Case kCases[] = {
        test_support::WriteWholeFile(d / "bomb.docx", test_docx::Zip(test_docx::Parts(InflatingBody(96))));
        return Batch({"bomb.docx"});
      },
-     2, "bomb.docx: ", 300, {"bomb.docx"}, nullptr, 022, "the inflated bytes get a budget in proportion to the file"},
+     2, "bomb.docx: ", 300, {"bomb.docx"}, nullptr},
     {"LongWordDrawnAsPdf",
      [](const fs::path& d) {
        const std::string word = "<w:p><w:r><w:t>" + Letters(4 << 20, 11) + "</w:t></w:r></w:p>";
@@ -155,15 +155,15 @@ const Case kCases[] = {
      },
      0, "", 400, {"word.docx", "word.pdf"}, nullptr, 022, "a very long word is shaped and drawn in pieces"},
     {"ListOfADevice", [](const fs::path&) { return std::vector<std::string>{"--list", "/dev/zero"}; }, 2,
-     "mirabend: /dev/zero: not a regular file", 200, {}, nullptr, 022, "only regular files are read"},
+     "mirabend: /dev/zero: not a regular file", 200, {}, nullptr, 022, "--list errors carry the prefix"},
     {"RunOnADevice", [](const fs::path&) { return Batch({"/dev/zero"}); }, 2, "mirabend: /dev/zero: not a regular file",
-     200, {}, nullptr, 022, "only regular files are read"},
+     200, {}},
     {"RunOnAFifo",
      [](const fs::path& d) {
        ::mkfifo((d / "pipe.docx").c_str(), 0600);
        return Batch({"pipe.docx"});
      },
-     2, "pipe.docx: not a regular file", 200, {"pipe.docx"}, nullptr, 022, "only regular files are read"},
+     2, "pipe.docx: not a regular file", 200, {"pipe.docx"}},
     {"PageGeometryNearTheIntegerLimit",
      [](const fs::path& d) {
        const std::string big = "2147483000";

@@ -1,6 +1,8 @@
 #include "engine/ooxml/docx_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -300,37 +302,42 @@ ReadResult ReadDocxBytes(std::string_view bytes, const std::string& name, const 
 
 ReadResult ReadDocx(const std::string& path, const ReadLimits& limits) {
   ReadResult result;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    result.error = ReadError{path, "", std::strerror(errno)};
+  auto fail = [&](std::string message) {
+    result.error = ReadError{path, "", std::move(message)};
     return result;
+  };
+  // Opened without waiting (a FIFO would block the open until a writer came) and checked on the
+  // descriptor, so that what is read is what was checked: a regular file, not a device or a pipe.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(std::strerror(e));
   }
-  if (S_ISDIR(st.st_mode)) {
-    result.error = ReadError{path, "", "is a directory"};
-    return result;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
   }
   if (static_cast<std::uint64_t>(st.st_size) > limits.max_total_uncompressed) {
-    result.error = ReadError{path, "", "file too large"};
-    return result;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    result.error = ReadError{path, "", std::strerror(errno)};
-    return result;
+    ::close(fd);
+    return fail("file too large");
   }
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.append(buf, n);
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > limits.max_total_uncompressed) break;
   }
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    result.error = ReadError{path, "", "read error"};
-    return result;
-  }
+  ::close(fd);
+  if (failed) return fail("read error");
   return ReadDocxBytes(bytes, path, limits);
 }
 

@@ -61,9 +61,11 @@ class Package {
 
  private:
   void LoadContentTypes();
+  [[noreturn]] void OverBudget(const std::string& part, std::uint64_t bytes) const;
   struct Zip;
   std::unique_ptr<Zip> zip_;
   ReadLimits limits_;
+  std::uint64_t budget_ = 0;  // bytes all parts may inflate to, together
   std::uint64_t total_read_ = 0;
   std::map<std::string, std::int64_t> index_;  // lower-cased part name -> zip index
   std::map<std::string, std::string> defaults_, overrides_;  // lower-cased extension / part name -> type

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 
@@ -99,6 +102,15 @@ const Case kCases[] = {
      "/word/document.xml", "zip bomb refused: part expands", ReadLimits{.max_ratio = 100, .ratio_floor = 1 << 20}},
     {"ZipBombTotal", [] { return Docx("<w:p><w:r><w:t>" + std::string(4 << 20, ' ') + "</w:t></w:r></w:p>"); }, "",
      "zip bomb refused", ReadLimits{.max_total_uncompressed = 1 << 20}},
+    // Each part under the ratio limit, the parts together over their budget for the file's size.
+    {"ZipBombBudget",
+     [] {
+       auto parts = Parts("<w:p><w:r><w:t>" + std::string(3 << 20, 'x') + "</w:t></w:r></w:p>");
+       parts["word/other.xml"] = "<x>" + std::string(3 << 20, 'y') + "</x>";
+       return Zip(parts);
+     },
+     "", "zip bomb refused: the parts inflate to 6 MiB or more, over the limit of 5 MiB (100 times the file's size, at least 5 MiB)",
+     ReadLimits{.total_ratio = 100, .total_floor = 5 << 20}},
     {"NotWordprocessing",
      [] {
        return WithMain("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
@@ -130,6 +142,16 @@ TEST(BadInput, FilesThatCannotBeOpened) {
   auto dir = engine::ooxml::ReadDocx(testing::TempDir());
   ASSERT_FALSE(dir.ok());
   EXPECT_EQ(dir.error->message, "is a directory");
+  // A FIFO is refused without waiting for a writer; a device is not read.
+  const std::string fifo = testing::TempDir() + "/fifo-" + std::to_string(::getpid()) + ".docx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = engine::ooxml::ReadDocx(fifo);
+  ::unlink(fifo.c_str());
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_EQ(pipe.error->ToString(), fifo + ": not a regular file");
+  auto device = engine::ooxml::ReadDocx("/dev/zero");
+  ASSERT_FALSE(device.ok());
+  EXPECT_EQ(device.error->ToString(), "/dev/zero: not a regular file");
 }
 
 TEST(BadInput, NestingWithinTheBoundReads) {
