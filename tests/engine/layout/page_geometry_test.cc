@@ -58,6 +58,11 @@ const Case kCases[] = {
        s.column_space = kMin;
      }},
     {"ManyColumns", [](model::SectionProps& s) { s.columns = kMax; }},
+    {"ManyColumnsWithNegativeSpace",
+     [](model::SectionProps& s) {
+       s.columns = kMax;
+       s.column_space = kMin;
+     }},
 };
 
 class PageGeometry : public testing::TestWithParam<Case> {};
