@@ -36,6 +36,15 @@ std::string Diagnostic::ToString() const {
 
 namespace {
 
+// A part parsed, with what its parsing passed over reported.
+std::unique_ptr<XmlPart> Parse(std::string bytes, const std::string& part, const ReadLimits& limits,
+                               DiagnosticSink& sink) {
+  auto xml = ParseXml(std::move(bytes), part, limits);
+  if (xml->dropped_characters > 0)
+    sink.Add(part, "characters that XML does not allow (control characters, lone surrogates) dropped");
+  return xml;
+}
+
 // An optional definitions part: read it when its relationship is there; a broken one is
 // reported and left out.
 template <typename Fn>
@@ -48,7 +57,7 @@ void Optional(Package& pkg, const std::vector<Relationship>& rels, std::string_v
       return;
     }
     try {
-      auto xml = ParseXml(pkg.Read(r.target), r.target, limits);
+      auto xml = Parse(pkg.Read(r.target), r.target, limits, sink);
       fn(*xml);
     } catch (const InputError& e) {
       if (IsZipBomb(e)) throw;
@@ -187,13 +196,13 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
   if (pieces) {
     // The part without its body: the root, its namespaces, and what follows the body.
     try {
-      xml = ParseXml(text.substr(0, pieces->body_open_end) + text.substr(pieces->body_close_start), main, limits);
+      xml = Parse(text.substr(0, pieces->body_open_end) + text.substr(pieces->body_close_start), main, limits, sink);
     } catch (const InputError&) {
       pieces.reset();
     }
   }
   if (!pieces) {
-    xml = ParseXml(std::move(text), main, limits);
+    xml = Parse(std::move(text), main, limits, sink);
     text.clear();
   }
   pugi::xml_node root = xml->doc.document_element();
@@ -224,11 +233,11 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
     for (std::size_t k = 0; k + 1 < pieces->cuts.size(); ++k) {
       std::unique_ptr<XmlPart> part;
       try {
-        part = ParseXml(head + text.substr(pieces->cuts[k], pieces->cuts[k + 1] - pieces->cuts[k]) + tail, main, limits);
+        part = Parse(head + text.substr(pieces->cuts[k], pieces->cuts[k + 1] - pieces->cuts[k]) + tail, main, limits, sink);
       } catch (const InputError&) {
         // The fault is reported as the whole part shows it (its line and column). Should the
         // whole part parse after all, the cut was at fault: read it whole.
-        whole = ParseXml(std::move(text), main, limits);
+        whole = Parse(std::move(text), main, limits, sink);
         break;
       }
       reader.BodyPiece(part->doc.document_element().child("w:body"), k + 2 == pieces->cuts.size());
@@ -256,7 +265,7 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
     const bool header = part.content_type.ends_with("wordprocessingml.header+xml");
     if (!header && !part.content_type.ends_with("wordprocessingml.footer+xml")) continue;
     try {
-      auto x = ParseXml(part.bytes, name, limits);
+      auto x = Parse(part.bytes, name, limits, sink);
       StoryReader reader(pkg, *x, sink, *defs);
       doc.headers_footers[name] = reader.ReadHeaderFooter(x->doc.document_element());
     } catch (const InputError& e) {

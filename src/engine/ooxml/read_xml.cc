@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ooxml/package.h"
+#include "engine/ooxml/xml_chars.h"
 
 namespace engine::ooxml {
 namespace {
@@ -186,6 +187,7 @@ std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, co
   if (!utf16) {
     std::size_t bad = InvalidUtf8(text);
     if (bad != std::string_view::npos) ThrowAt(part, text, bad, "invalid UTF-8");
+    out->dropped_characters = DropNonXmlChars(out->buffer);
   }
   // The DOCTYPE is parsed only to be refused: entities are never expanded.
   unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;

@@ -196,6 +196,10 @@ TEST(Oddities, ControlCharactersInTextDoNotPassForMarks) {
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.document->main.Text(0, result.document->main.Length()), u"a  b\tc\r");
   EXPECT_EQ(result.document->main.ParagraphEndCount(), 1);
+  // What XML does not allow is dropped before parsing, and said.
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].message,
+            "characters that XML does not allow (control characters, lone surrogates) dropped");
 }
 
 TEST(PartNames, ResolveInsideThePackageOnly) {
