@@ -15,7 +15,6 @@
 #include "engine/ooxml/docx_writer.h"
 #include "host/embedded/embedded_host.h"
 #include "run/main.h"
-#include "ui/control.h"
 #include "ui/scripted_user.h"
 
 namespace fuzz {
@@ -100,10 +99,7 @@ std::string RunOnce(const Document& doc, const ui::ScriptedAnswers& answers) {
   now.tm_mday = 1;
   ui::ManualClock clock(now);
   ui::ScriptedUser user(answers);
-  try {
-    run::Main(wp.Objects(), user, clock);
-  } catch (const ui::EndProgram&) {
-  }
+  run::Main(wp.Objects(), user, clock);
   try {
     return CheckStory(wp.ActiveModel().main);
   } catch (const std::exception&) {

@@ -1,5 +1,7 @@
 #include "app/list_command.h"
 
+#include <unicode/utf16.h>
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,7 +15,6 @@ using namespace engine::model;
 
 namespace {
 
-
 // The revision's text for one line: paragraph marks as ¶, end-of-cell ¤, end-of-row ¦, tabs →,
 // breaks ↵ and ↡, objects ◆, note references †; at most 80 characters, the 80th an ellipsis
 // when the text is longer.
@@ -21,13 +22,11 @@ std::string ShowText(const Story& story, Span span) {
   constexpr int kMax = 80;
   std::u16string text = story.Text(span.start, std::min<Pos>(span.end, span.start + 2 * kMax + 2));
   std::vector<char32_t> chars;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    Pos at = span.start + static_cast<Pos>(i);
+  const std::int32_t length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    const Pos at = span.start + static_cast<Pos>(i);
+    UChar32 c = 0;
+    U16_NEXT(text.data(), i, length, c);
     switch (c) {
       case kParagraphMark: c = U'¶'; break;
       case kCellOrRowMark: {
@@ -43,7 +42,7 @@ std::string ShowText(const Story& story, Span span) {
       default:
         if (c < 0x20 || c == 0x7F) c = U'·';
     }
-    chars.push_back(c);
+    chars.push_back(static_cast<char32_t>(c));
   }
   bool longer = chars.size() > kMax || span.end - span.start > static_cast<Pos>(text.size());
   if (longer) {

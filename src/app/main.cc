@@ -2,10 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include <climits>
+#include <charconv>
 #include <cstdint>
 #include <iostream>
+#include <limits>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/list_command.h"
@@ -23,21 +27,30 @@ constexpr const char* kListHelp =
     "\xE2\x97\x86 object, \xE2\x80\xA0 note reference).\n"
     "A revision is a maximal run of characters with the same kind, author and date.";
 
-// "START:END" with two whole numbers, START <= END.
-bool ParseSpan(const std::string& text, std::pair<std::int32_t, std::int32_t>& span) {
+// "START:END": two whole positions, 0 <= START <= END; nothing otherwise.
+std::optional<std::pair<std::int32_t, std::int32_t>> ParseSpan(std::string_view text) {
+  const auto whole = [](std::string_view digits, std::int32_t& value) {
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc() && end == digits.data() + digits.size();
+  };
   const auto colon = text.find(':');
-  if (colon == std::string::npos) return false;
-  try {
-    std::size_t a = 0, b = 0;
-    const long start = std::stol(text.substr(0, colon), &a);
-    const long end = std::stol(text.substr(colon + 1), &b);
-    if (a != colon || b != text.size() - colon - 1 || start < 0 || end < start || end > INT32_MAX) return false;
-    span = {static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)};
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  std::int32_t start = 0, end = 0;
+  if (colon == std::string_view::npos || !whole(text.substr(0, colon), start) || !whole(text.substr(colon + 1), end) ||
+      start < 0 || end < start)
+    return std::nullopt;
+  return std::pair(start, end);
 }
+
+const CLI::Validator kSpan(
+    [](std::string& text) {
+      return ParseSpan(text) ? std::string() : text + ": expected START:END, two positions with START <= END";
+    },
+    "", "SPAN");
+
+const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element::Paragraphs},
+                                                      {"sentences", ui::Element::Sentences},
+                                                      {"lines", ui::Element::Lines},
+                                                      {"pages", ui::Element::Pages}};
 
 }  // namespace
 
@@ -53,17 +66,25 @@ int main(int argc, char** argv) {
   std::string file;
   bool list = false, json = false, verbose = false;
   app::RunRequest run;
-  std::string element = "paragraphs", answer = "yes", select;
+  std::string element = "paragraphs", answer = "yes";
   std::int32_t at = -1;
-  cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm); it is only read");
-  cli.add_flag("--list", list, kListHelp);
-  cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)");
+  CLI::Option* file_option = cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm); it is only read");
+  CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
+  cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)")
+      ->needs(list_option);
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
-  cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")->check(CLI::NonNegativeNumber);
-  cli.add_option("--select", select, "Select START:END (character positions, END exclusive) before the run");
+  CLI::Option* at_option = cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")
+                               ->type_name("POS")
+                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
+  cli.add_option_function<std::string>(
+         "--select", [&](const std::string& text) { run.select = ParseSpan(text); },
+         "Select START:END (character positions, END exclusive) before the run")
+      ->type_name("START:END")
+      ->check(kSpan)
+      ->excludes(at_option);
   cli.add_flag("--batch", run.batch, "Open no window: the options below answer the dialog, messages go to standard output");
   cli.add_option("--element", element, "The text copied around each change: paragraphs, sentences, lines (3 lines) or pages")
-      ->check(CLI::IsMember({"paragraphs", "sentences", "lines", "pages"}));
+      ->check(CLI::IsMember(kElements));
   cli.add_flag("--one-per-revision", run.one_per_revision,
                "Copy the element once for each change in it (default: once, after the notes of all its changes)");
   cli.add_flag("--from-cursor", run.from_cursor,
@@ -74,41 +95,18 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"yes", "no"}));
   cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
+  // Every parse error is one line, like the program's other errors.
+  cli.failure_message([](const CLI::App*, const CLI::Error& e) { return "mirabend: " + std::string(e.what()) + "\n"; });
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return e.get_exit_code() == 0 ? cli.exit(e) : (cli.exit(e), 2);
   }
-  if (json && !list) {
-    std::cerr << "mirabend: --json needs --list\n";
-    return 2;
-  }
-  if (list) {
-    if (file.empty()) {
-      std::cerr << "mirabend: --list needs a FILE\n";
-      return 2;
-    }
-    return app::RunList(file, json, verbose, std::cout, std::cerr);
-  }
+  if (list) return app::RunList(file, json, verbose, std::cout, std::cerr);
   run.file = file;
   run.verbose = verbose;
   run.answer_yes = answer == "yes";
-  run.element = element == "sentences" ? ui::Element::Sentences
-                : element == "lines"   ? ui::Element::Lines
-                : element == "pages"   ? ui::Element::Pages
-                                       : ui::Element::Paragraphs;
+  run.element = kElements.at(element);
   if (at >= 0) run.at = at;
-  if (!select.empty()) {
-    std::pair<std::int32_t, std::int32_t> span;
-    if (!ParseSpan(select, span)) {
-      std::cerr << "mirabend: --select " << select << ": expected START:END, two positions with START <= END\n";
-      return 2;
-    }
-    run.select = span;
-  }
-  if (run.at && run.select) {
-    std::cerr << "mirabend: --at and --select cannot be used together\n";
-    return 2;
-  }
   return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }

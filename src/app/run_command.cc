@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
@@ -26,7 +28,6 @@
 #include "host/host.h"
 #include "run/main.h"
 #include "ui/clock.h"
-#include "ui/control.h"
 #include "ui/scripted_user.h"
 #include "ui/toolkit.h"
 #if MIRABEND_HAVE_QT
@@ -41,62 +42,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Without a file there is nothing to open, and no running word processor this build can reach.
-class NoRunningWordProcessor : public host::ObjectTable {
+// The user's toolkit, with the messages of a batch run written out at once (a paragraph end as
+// a line end), and the question with its answer.
+class EchoingToolkit : public ui::Toolkit {
  public:
-  host::Application GetObject(std::string_view prog_id) override {
-    throw host::Error(host::kErrCannotCreateObject,
-                      "ActiveX component can't create object: no running " + std::string(prog_id));
-  }
-};
-
-// The application as the run sees it, with one addition: when the run makes it visible again,
-// the result document is saved (`on_visible`) before the call goes on.
-class SavingApplication : public host::ApplicationImpl {
- public:
-  SavingApplication(host::Application inner, std::function<void()> on_visible)
-      : inner_(std::move(inner)), on_visible_(std::move(on_visible)) {}
-
-  host::Document ActiveDocument() override { return inner_.ActiveDocument(); }
-  host::Window ActiveWindow() override { return inner_.ActiveWindow(); }
-  host::Selection Selection() override { return inner_.Selection(); }
-  host::Documents Documents() override { return inner_.Documents(); }
-  host::Options Options() override { return inner_.Options(); }
-  host::Template NormalTemplate() override { return inner_.NormalTemplate(); }
-  bool Visible() override { return inner_.Visible(); }
-  void SetVisible(bool value) override {
-    if (value && !inner_.Visible()) on_visible_();
-    inner_.SetVisible(value);
-  }
-  bool ScreenUpdating() override { return inner_.ScreenUpdating(); }
-  void SetScreenUpdating(bool value) override { inner_.SetScreenUpdating(value); }
-  void ScreenRefresh() override { inner_.ScreenRefresh(); }
-
- private:
-  host::Application inner_;
-  std::function<void()> on_visible_;
-};
-
-class SavingObjects : public host::ObjectTable {
- public:
-  SavingObjects(host::ObjectTable& inner, std::function<void()> on_visible)
-      : inner_(inner), on_visible_(std::move(on_visible)) {}
-  host::Application GetObject(std::string_view prog_id) override {
-    host::Application app = inner_.GetObject(prog_id);
-    return host::Application(std::make_shared<SavingApplication>(app, on_visible_));
-  }
-
- private:
-  host::ObjectTable& inner_;
-  std::function<void()> on_visible_;
-};
-
-// The user's toolkit, watched: messages of a batch run are written out at once (a paragraph
-// end as a line end), and a No to the question is remembered, since the run then makes the
-// application visible without a result.
-class WatchedToolkit : public ui::Toolkit {
- public:
-  WatchedToolkit(ui::Toolkit& inner, std::ostream* echo) : inner_(inner), echo_(echo) {}
+  EchoingToolkit(ui::Toolkit& inner, std::ostream* echo) : inner_(inner), echo_(echo) {}
 
   void ShowModal(ui::FrmRevChoice& form) override { inner_.ShowModal(form); }
   void ShowModal(ui::FrmText& form) override {
@@ -107,7 +57,6 @@ class WatchedToolkit : public ui::Toolkit {
     const std::int32_t answer = inner_.MsgBox(prompt, buttons, title);
     if (echo_ != nullptr)
       *echo_ << title << '\n' << prompt << '\n' << (answer == ui::vbYes ? "Yes" : "No") << std::endl;
-    if (answer == ui::vbNo) answered_no = true;
     return answer;
   }
   std::int32_t MsgWaitForMultipleObjects(std::int32_t nCount, const std::intptr_t* pHandles, bool fWaitAll,
@@ -115,8 +64,6 @@ class WatchedToolkit : public ui::Toolkit {
     return inner_.MsgWaitForMultipleObjects(nCount, pHandles, fWaitAll, dwMilliseconds, dwWakeMask);
   }
   void DoEvents() override { inner_.DoEvents(); }
-
-  bool answered_no = false;
 
  private:
   static std::string Lines(std::string text) {
@@ -210,6 +157,115 @@ ui::ScriptedAnswers AnswersOf(const RunRequest& r) {
   return a;
 }
 
+// Where the result goes: -o OUT, or beside the source under the first free default name.
+struct ResultTarget {
+  std::string output;  // -o, or "" for the default name
+  bool as_pdf = false;
+};
+
+// Checks -o before the run, so that a bad target costs nothing; a line on `err` when it cannot
+// be used.
+std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream& err) {
+  ResultTarget target{.output = output};
+  if (output.empty()) return target;
+  const std::string ext = Lower(fs::path(output).extension().string());
+  if (ext == ".pdf") {
+    target.as_pdf = true;
+  } else if (ext != ".docx") {
+    err << "mirabend: " << output << ": the result is written as .docx or .pdf\n";
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(output, ec))) {
+    err << "mirabend: " << output << ": exists already; choose another name\n";
+    return std::nullopt;
+  }
+  return target;
+}
+
+// Saves the result document, once, when the embedded host tells that the run made the
+// application visible again: only when the run's outcome says a result was made.
+class ResultSaver {
+ public:
+  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, bool windows, std::ostream& out,
+              std::ostream& err)
+      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), windows_(windows), out_(out),
+        err_(err) {}
+
+  void Save(host::embedded::EmbeddedHost& wp) {
+    if (saved_ || !outcome_.ResultMade()) return;
+    const engine::model::Document* result = nullptr;
+    try {
+      if (wp.Application().ActiveDocument().FullName() == source_) return;  // never the source as the result
+      result = &wp.ActiveModel();
+    } catch (const host::Error&) {
+      return;
+    }
+    saved_ = true;
+    const std::string path = target_.output.empty() ? DefaultResultPath(source_) : target_.output;
+    if (target_.as_pdf) {
+      const host::embedded::ApplicationState state = wp.AppState();
+      write_error_ = WritePdfResult(*result, engine::render::RevisionMarks::FromOptions(state.options), path);
+    } else {
+      // The working copy was emptied and filled again: the notes of the text it lost go too.
+      engine::model::Document out = *result;
+      engine::model::DropUnreferencedNotes(out);
+      if (auto e = engine::ooxml::WriteDocx(out, path)) write_error_ = e->ToString();
+    }
+    if (write_error_) {
+      err_ << "mirabend: the result could not be written: " << *write_error_ << '\n';
+    } else {
+      written_ = path;
+      if (!windows_) out_ << "Result: " << path << std::endl;
+    }
+  }
+
+  bool failed() const { return write_error_.has_value(); }
+  const std::string& written() const { return written_; }  // "" until a result was written
+
+ private:
+  const std::string source_;
+  const ResultTarget target_;
+  const run::Outcome& outcome_;
+  const bool windows_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool saved_ = false;
+  std::optional<std::string> write_error_;
+  std::string written_;
+};
+
+// Pages from the text layout; PrintOut through the printing system.
+host::embedded::HostOptions HostOptionsForRun() {
+  host::embedded::HostOptions options;
+  options.layout = [] { return engine::layout::MakeTextLayout(); };
+  options.printer = [](const host::embedded::PrintJob& job) {
+    try {
+      engine::render::PrintDocument(
+          job.document, engine::render::RevisionMarks::FromOptions(job.display.options, job.display.print_revisions),
+          job.name);
+    } catch (const engine::render::PrintError& e) {
+      throw host::Error(host::kErrCommandFailed, e.what());
+    }
+  };
+  return options;
+}
+
+// The Qt toolkit when windows are shown, else none (the scripted user answers).
+std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv) {
+#if MIRABEND_HAVE_QT
+  if (windows) {
+    ui::qt::EnsureApplication(argc, argv);
+    return std::make_unique<ui::qt::QtToolkit>();
+  }
+#else
+  (void)windows;
+  (void)argc;
+  (void)argv;
+#endif
+  return nullptr;
+}
+
 }  // namespace
 
 std::string DefaultResultPath(const std::string& source) {
@@ -231,25 +287,12 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   const bool windows = !request.batch && HasDisplay();
   ui::SystemClock clock;
   ui::ScriptedUser scripted(AnswersOf(request));
-  std::unique_ptr<ui::Toolkit> qt;
-#if MIRABEND_HAVE_QT
-  if (windows) {
-    ui::qt::EnsureApplication(argc, argv);
-    qt = std::make_unique<ui::qt::QtToolkit>();
-  }
-#else
-  (void)argc;
-  (void)argv;
-#endif
-  ui::Toolkit& user = qt ? *qt : static_cast<ui::Toolkit&>(scripted);
-  WatchedToolkit toolkit(user, qt ? nullptr : &out);
+  const std::unique_ptr<ui::Toolkit> qt = WindowToolkit(windows, argc, argv);
+  EchoingToolkit toolkit(qt ? *qt : static_cast<ui::Toolkit&>(scripted), qt ? nullptr : &out);
 
   if (request.file.empty()) {
-    NoRunningWordProcessor none;
-    try {
-      run::Main(none, toolkit, clock);
-    } catch (const ui::EndProgram&) {
-    }
+    host::EmptyObjectTable none;
+    run::Main(none, toolkit, clock);
     return kExitNoResult;
   }
 
@@ -263,36 +306,17 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
     err << "mirabend: " << (read.error ? read.error->ToString() : request.file + ": cannot be read") << '\n';
     return kExitBadInput;
   }
+  std::optional<ResultTarget> target = CheckTarget(request.output, err);
+  if (!target) return kExitBadInput;
 
-  // Where the result goes, checked before the run so a bad target costs nothing.
-  std::string target = request.output;
-  bool as_pdf = false;
-  if (!target.empty()) {
-    const std::string ext = Lower(fs::path(target).extension().string());
-    if (ext == ".pdf") {
-      as_pdf = true;
-    } else if (ext != ".docx") {
-      err << "mirabend: " << target << ": the result is written as .docx or .pdf\n";
-      return kExitBadInput;
-    }
-    if (fs::exists(fs::symlink_status(target, ec))) {
-      err << "mirabend: " << target << ": exists already; choose another name\n";
-      return kExitBadInput;
-    }
-  }
-
-  host::embedded::HostOptions options;
-  options.layout = [] { return engine::layout::MakeTextLayout(); };
-  options.printer = [](const host::embedded::PrintJob& job) {
-    try {
-      engine::render::PrintDocument(
-          job.document, engine::render::RevisionMarks::FromOptions(job.display.options, job.display.print_revisions),
-          job.name);
-    } catch (const engine::render::PrintError& e) {
-      throw host::Error(host::kErrCommandFailed, e.what());
-    }
-  };
+  // The embedded host saves the result when the run makes the application visible again.
+  run::Outcome outcome;
+  ResultSaver saver(source, *target, outcome, windows, out, err);
+  host::embedded::EmbeddedHost* shown_host = nullptr;
+  host::embedded::HostOptions options = HostOptionsForRun();
+  options.shown = [&] { saver.Save(*shown_host); };
   host::embedded::EmbeddedHost wp(options);
+  shown_host = &wp;
   host::embedded::SelectionSpan span;
   if (request.select) {
     span = {.Start = request.select->first, .End = request.select->second};
@@ -301,50 +325,12 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   }
   wp.Open(std::move(*read.document), source, span);
 
-  // Saving the result, when the run makes the application visible again.
-  bool saved = false;
-  std::optional<std::string> write_error;
-  std::string written;
-  auto save = [&] {
-    if (saved || toolkit.answered_no) return;
-    const engine::model::Document* result = nullptr;
-    try {
-      if (wp.Application().ActiveDocument().FullName() == source) return;  // no working copy: nothing to save
-      result = &wp.ActiveModel();
-    } catch (const host::Error&) {
-      return;
-    }
-    saved = true;
-    const std::string path = target.empty() ? DefaultResultPath(source) : target;
-    if (as_pdf) {
-      const host::embedded::ApplicationState state = wp.AppState();
-      write_error = WritePdfResult(*result, engine::render::RevisionMarks::FromOptions(state.options), path);
-    } else {
-      // The working copy was emptied and filled again: the notes of the text it lost go too.
-      engine::model::Document out = *result;
-      engine::model::DropUnreferencedNotes(out);
-      if (auto e = engine::ooxml::WriteDocx(out, path)) write_error = e->ToString();
-    }
-    if (write_error) {
-      err << "mirabend: the result could not be written: " << *write_error << '\n';
-    } else {
-      written = path;
-      if (!windows) out << "Result: " << path << std::endl;
-    }
-  };
-
-  SavingObjects objects(wp.Objects(), save);
-  run::Outcome outcome = run::Outcome::NoResult;
-  try {
-    outcome = run::Main(objects, toolkit, clock);
-  } catch (const ui::EndProgram&) {
-    return kExitNoResult;
-  }
-  if (outcome != run::Outcome::ResultMade) return kExitNoResult;
-  if (!saved) save();  // the run could not make the application visible: save all the same
-  if (write_error) return kExitBadInput;
-  if (written.empty()) return kExitNoResult;
-  if (windows && !request.no_open) OpenWithDesktop(written, err);
+  run::Main(wp.Objects(), toolkit, clock, outcome);
+  if (!outcome.ResultMade()) return kExitNoResult;
+  saver.Save(wp);  // when the run could not make the application visible: saves all the same
+  if (saver.failed()) return kExitBadInput;
+  if (saver.written().empty()) return kExitNoResult;
+  if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);
   return kExitResult;
 }
 

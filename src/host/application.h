@@ -56,4 +56,11 @@ class ObjectTable {
   virtual Application GetObject(std::string_view prog_id) = 0;
 };
 
+// The table of a machine where no word processor runs: every look-up fails with
+// kErrCannotCreateObject.
+class EmptyObjectTable : public ObjectTable {
+ public:
+  Application GetObject(std::string_view prog_id) override;
+};
+
 }  // namespace host

@@ -1,5 +1,5 @@
 #pragma once
-// Failures of host calls, and the one checked narrowing every 16-bit counter goes through.
+// Failures of host calls.
 
 #include <cstdint>
 #include <stdexcept>
@@ -8,7 +8,6 @@
 namespace host {
 
 // Error numbers the hosts raise. Word's own numbers where Word has one.
-inline constexpr std::int32_t kErrOverflow = 6;            // a value does not fit its variable
 inline constexpr std::int32_t kErrObjectNotSet = 91;       // a call on an unset reference (Nothing)
 inline constexpr std::int32_t kErrCannotCreateObject = 429;  // no running instance to attach to
 inline constexpr std::int32_t kErrBadParameter = 5149;     // a value out of the member's range
@@ -26,9 +25,5 @@ class Error : public std::runtime_error {
  private:
   std::int32_t number_;
 };
-
-// Converts to a signed 16-bit integer; throws Error(kErrOverflow) when the value does not fit,
-// so the statement that assigns it is abandoned like any failed host call.
-std::int16_t ToInt16(std::int64_t value);
 
 }  // namespace host

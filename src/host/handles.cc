@@ -1,7 +1,5 @@
 // The handles' members: each passes the call hook, checks for Nothing, and forwards.
 
-#include <limits>
-
 #include "host/host.h"
 
 namespace host {
@@ -14,10 +12,8 @@ CallHook* SetCallHook(CallHook* hook) {
   return previous;
 }
 
-std::int16_t ToInt16(std::int64_t value) {
-  if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
-    throw Error(kErrOverflow, "Overflow");
-  return static_cast<std::int16_t>(value);
+Application EmptyObjectTable::GetObject(std::string_view prog_id) {
+  throw Error(kErrCannotCreateObject, "ActiveX component can't create object: no running " + std::string(prog_id));
 }
 
 // Font
@@ -57,31 +53,16 @@ std::vector<Revision> Revisions::Enumerate() const {
 
 // Paragraphs, Range
 std::int32_t Paragraphs::Count() const { return Get("Paragraphs.Count").Count(); }
-std::int32_t Range::Start() const { return Get("Range.Start").Start(); }
-void Range::SetStart(std::int32_t value) const { Get("Range.Start=").SetStart(value); }
-std::int32_t Range::End() const { return Get("Range.End").End(); }
-void Range::SetEnd(std::int32_t value) const { Get("Range.End=").SetEnd(value); }
-std::string Range::Text() const { return Get("Range.Text").Text(); }
 host::Revisions Range::Revisions() const { return Get("Range.Revisions").Revisions(); }
 host::Paragraphs Range::Paragraphs() const { return Get("Range.Paragraphs").Paragraphs(); }
-std::int32_t Range::Information(std::int32_t type) const { return Get("Range.Information").Information(type); }
-void Range::InsertAfter(const std::string& text) const { Get("Range.InsertAfter").InsertAfter(text); }
-void Range::InsertBefore(const std::string& text) const { Get("Range.InsertBefore").InsertBefore(text); }
 void Range::Delete() const { Get("Range.Delete").Delete(); }
 std::int32_t Range::Bold() const { return Get("Range.Bold").Bold(); }
 void Range::SetBold(bool value) const { Get("Range.Bold=").SetBold(value); }
-host::Font Range::Font() const { return Get("Range.Font").Font(); }
 host::ParagraphFormat Range::ParagraphFormat() const { return Get("Range.ParagraphFormat").ParagraphFormat(); }
 host::Borders Range::Borders() const { return Get("Range.Borders").Borders(); }
 
 // Selection
-std::int32_t Selection::Start() const { return Get("Selection.Start").Start(); }
-void Selection::SetStart(std::int32_t value) const { Get("Selection.Start=").SetStart(value); }
-std::int32_t Selection::End() const { return Get("Selection.End").End(); }
-void Selection::SetEnd(std::int32_t value) const { Get("Selection.End=").SetEnd(value); }
-std::string Selection::Text() const { return Get("Selection.Text").Text(); }
 host::Range Selection::Range() const { return Get("Selection.Range").Range(); }
-std::int32_t Selection::Information(std::int32_t type) const { return Get("Selection.Information").Information(type); }
 void Selection::Collapse(std::int32_t direction) const { Get("Selection.Collapse").Collapse(direction); }
 void Selection::WholeStory() const { Get("Selection.WholeStory").WholeStory(); }
 std::int32_t Selection::HomeKey(const HomeKeyArgs& args) const { return Get("Selection.HomeKey").HomeKey(args); }
@@ -91,9 +72,6 @@ std::int32_t Selection::MoveLeft(const MoveArgs& args) const { return Get("Selec
 std::int32_t Selection::MoveRight(const MoveArgs& args) const { return Get("Selection.MoveRight").MoveRight(args); }
 host::Range Selection::GoTo(const GoToArgs& args) const { return Get("Selection.GoTo").GoTo(args); }
 Revision Selection::NextRevision(bool Wrap) const { return Get("Selection.NextRevision").NextRevision(Wrap); }
-void Selection::InsertBefore(const std::string& text) const { Get("Selection.InsertBefore").InsertBefore(text); }
-void Selection::InsertAfter(const std::string& text) const { Get("Selection.InsertAfter").InsertAfter(text); }
-host::Font Selection::Font() const { return Get("Selection.Font").Font(); }
 
 // Document, Documents
 std::string Document::FullName() const { return Get("Document.FullName").FullName(); }

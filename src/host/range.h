@@ -23,45 +23,75 @@ class Paragraphs : public Handle<ParagraphsImpl> {
   std::int32_t Count() const;
 };
 
-class RangeImpl {
+// The members a range and the selection have alike.
+class SpanImpl {
  public:
-  virtual ~RangeImpl() = default;
+  virtual ~SpanImpl() = default;
   virtual std::int32_t Start() = 0;
   virtual void SetStart(std::int32_t value) = 0;
   virtual std::int32_t End() = 0;
   virtual void SetEnd(std::int32_t value) = 0;
   virtual std::string Text() = 0;  // UTF-8; a paragraph mark reads as "\r", a cell or row mark as "\r\a"
-  virtual host::Revisions Revisions() = 0;
-  virtual host::Paragraphs Paragraphs() = 0;
   virtual std::int32_t Information(std::int32_t type) = 0;  // booleans as True/False
   virtual void InsertAfter(const std::string& text) = 0;
   virtual void InsertBefore(const std::string& text) = 0;
+  virtual host::Font Font() = 0;
+};
+
+class RangeImpl : public SpanImpl {
+ public:
+  virtual host::Revisions Revisions() = 0;
+  virtual host::Paragraphs Paragraphs() = 0;
   virtual void Delete() = 0;
   virtual std::int32_t Bold() = 0;
   virtual void SetBold(bool value) = 0;
-  virtual host::Font Font() = 0;
   virtual host::ParagraphFormat ParagraphFormat() = 0;
   virtual host::Borders Borders() = 0;
 };
 
-class Range : public Handle<RangeImpl> {
+// The names under which the call hook sees the shared members of one kind of span.
+struct SpanMembers {
+  const char* Start;
+  const char* SetStart;
+  const char* End;
+  const char* SetEnd;
+  const char* Text;
+  const char* Information;
+  const char* InsertAfter;
+  const char* InsertBefore;
+  const char* Font;
+};
+
+// The handle members a range and the selection have alike, each passing the call hook under
+// the name `kNames` gives it.
+template <class ImplT, const SpanMembers& kNames>
+class SpanHandle : public Handle<ImplT> {
  public:
-  using Handle::Handle;
-  std::int32_t Start() const;
-  void SetStart(std::int32_t value) const;
-  std::int32_t End() const;
-  void SetEnd(std::int32_t value) const;
-  std::string Text() const;
+  using Handle<ImplT>::Handle;
+  std::int32_t Start() const { return this->Get(kNames.Start).Start(); }
+  void SetStart(std::int32_t value) const { this->Get(kNames.SetStart).SetStart(value); }
+  std::int32_t End() const { return this->Get(kNames.End).End(); }
+  void SetEnd(std::int32_t value) const { this->Get(kNames.SetEnd).SetEnd(value); }
+  std::string Text() const { return this->Get(kNames.Text).Text(); }
+  std::int32_t Information(std::int32_t type) const { return this->Get(kNames.Information).Information(type); }
+  // Both extend the range (the selection) they are called on over the new text.
+  void InsertAfter(const std::string& text) const { this->Get(kNames.InsertAfter).InsertAfter(text); }
+  void InsertBefore(const std::string& text) const { this->Get(kNames.InsertBefore).InsertBefore(text); }
+  host::Font Font() const { return this->Get(kNames.Font).Font(); }
+};
+
+inline constexpr SpanMembers kRangeMembers{"Range.Start",       "Range.Start=",       "Range.End",
+                                           "Range.End=",        "Range.Text",         "Range.Information",
+                                           "Range.InsertAfter", "Range.InsertBefore", "Range.Font"};
+
+class Range : public SpanHandle<RangeImpl, kRangeMembers> {
+ public:
+  using SpanHandle::SpanHandle;
   host::Revisions Revisions() const;
   host::Paragraphs Paragraphs() const;
-  std::int32_t Information(std::int32_t type) const;
-  // Both extend this range over the new text.
-  void InsertAfter(const std::string& text) const;
-  void InsertBefore(const std::string& text) const;
   void Delete() const;
   std::int32_t Bold() const;
   void SetBold(bool value) const;
-  host::Font Font() const;
   host::ParagraphFormat ParagraphFormat() const;
   host::Borders Borders() const;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/constants.h"
 #include "host/handle.h"
 
 namespace host {
@@ -17,6 +18,9 @@ struct DateTime {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
+
+// The two kinds of revision the run writes notes for and counts: insertions and deletions.
+inline bool IsInsertionOrDeletion(std::int32_t type) { return type == wdRevisionInsert || type == wdRevisionDelete; }
 
 class RevisionImpl {
  public:

@@ -40,16 +40,9 @@ struct GoToArgs {
   std::string Name;
 };
 
-class SelectionImpl {
+class SelectionImpl : public SpanImpl {
  public:
-  virtual ~SelectionImpl() = default;
-  virtual std::int32_t Start() = 0;
-  virtual void SetStart(std::int32_t value) = 0;
-  virtual std::int32_t End() = 0;
-  virtual void SetEnd(std::int32_t value) = 0;
-  virtual std::string Text() = 0;
   virtual host::Range Range() = 0;
-  virtual std::int32_t Information(std::int32_t type) = 0;
   virtual void Collapse(std::int32_t direction) = 0;
   virtual void WholeStory() = 0;
   virtual std::int32_t HomeKey(const HomeKeyArgs& args) = 0;
@@ -59,21 +52,17 @@ class SelectionImpl {
   virtual std::int32_t MoveRight(const MoveArgs& args) = 0;
   virtual host::Range GoTo(const GoToArgs& args) = 0;
   virtual Revision NextRevision(bool wrap) = 0;  // Nothing when there is none further on
-  virtual void InsertBefore(const std::string& text) = 0;
-  virtual void InsertAfter(const std::string& text) = 0;
-  virtual host::Font Font() = 0;
 };
 
-class Selection : public Handle<SelectionImpl> {
+inline constexpr SpanMembers kSelectionMembers{
+    "Selection.Start",       "Selection.Start=",       "Selection.End",
+    "Selection.End=",        "Selection.Text",         "Selection.Information",
+    "Selection.InsertAfter", "Selection.InsertBefore", "Selection.Font"};
+
+class Selection : public SpanHandle<SelectionImpl, kSelectionMembers> {
  public:
-  using Handle::Handle;
-  std::int32_t Start() const;
-  void SetStart(std::int32_t value) const;
-  std::int32_t End() const;
-  void SetEnd(std::int32_t value) const;
-  std::string Text() const;
+  using SpanHandle::SpanHandle;
   host::Range Range() const;
-  std::int32_t Information(std::int32_t type) const;
   void Collapse(std::int32_t direction = wdCollapseStart) const;
   void WholeStory() const;
   std::int32_t HomeKey(const HomeKeyArgs& args = {}) const;
@@ -83,9 +72,6 @@ class Selection : public Handle<SelectionImpl> {
   std::int32_t MoveRight(const MoveArgs& args = {}) const;
   host::Range GoTo(const GoToArgs& args) const;
   Revision NextRevision(bool Wrap = false) const;
-  void InsertBefore(const std::string& text) const;
-  void InsertAfter(const std::string& text) const;
-  host::Font Font() const;
 };
 
 }  // namespace host

@@ -1,10 +1,10 @@
 #include "result/result.h"
-#include "run/selection_queries.h"
+#include "selection/selection_queries.h"
 
 namespace result {
 
 void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev) {
-  const std::int32_t page = run::CurrentPageNumber(refs.refwa);
+  const std::int32_t page = selection::CurrentPageNumber(refs.refwa);
   const std::string page_text = std::to_string(page);
   const std::string author = rev.Author();
   const std::string date = RevisionDateText(rev.Date());

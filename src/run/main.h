@@ -8,16 +8,35 @@
 
 namespace run {
 
-enum class Outcome {
-  ResultMade,  // the result document was assembled and shown
-  NoResult,    // the run ended before: no word processor, no document, no revisions, No
+// How a run ended.
+enum class Ending {
+  Running,          // not ended yet: what a hook called during the run sees before the end is known
+  ResultMade,       // the result document was assembled and shown
+  NoWordProcessor,  // no running word processor to attach to
+  NoDocument,       // no document is open
+  NoRevisions,      // the active document holds no revisions
+  Cancelled,        // Cancel or the close box in the options dialog
+  NoWorkingCopy,    // the working copy could not be made; the source was left as it was
+  AnsweredNo,       // No to searching the rest of the document; the working copy stays open
+};
+
+struct Outcome {
+  Ending ending = Ending::Running;
+  // Create and printout, and the print failed (the user was told why).
+  bool print_failed = false;
+
+  bool ResultMade() const { return ending == Ending::ResultMade; }
 };
 
 // One run. `objects` is where the running word processor is looked up, `toolkit` shows the
 // forms and the question, `clock` gives the date of the heading and the message window's time.
-// Cancel in the dialog ends the program with ui::EndProgram, which only the caller catches;
-// no host::Error leaves Main.
+// No host::Error leaves Main, and Cancel in the dialog ends the run with Ending::Cancelled.
 Outcome Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock);
+
+// The same, with `outcome` set as soon as the ending is known: always before the run makes the
+// application visible again, so that a hook on the application's Visible (where the embedded
+// host saves the result) can tell a result from a run that stopped early.
+void Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock, Outcome& outcome);
 
 // Texts the run shows.
 inline constexpr const char* kNoDocumentMessage =

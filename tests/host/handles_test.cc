@@ -1,31 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 
 namespace {
-
-TEST(ToInt16, FitsOrFailsWithOverflow) {
-  struct Case {
-    std::int64_t value;
-    bool fits;
-  } cases[] = {{0, true}, {32767, true}, {-32768, true}, {32768, false}, {-32769, false}, {40000, false}};
-  for (const Case& c : cases) {
-    if (c.fits) {
-      EXPECT_EQ(host::ToInt16(c.value), c.value);
-    } else {
-      try {
-        host::ToInt16(c.value);
-        ADD_FAILURE() << c.value << " should not fit";
-      } catch (const host::Error& e) {
-        EXPECT_EQ(e.Number(), host::kErrOverflow);
-      }
-    }
-  }
-}
 
 TEST(Handle, NothingFailsWithObjectNotSet) {
   host::Range nothing;

@@ -67,7 +67,7 @@ TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
 
   Trace trace;
   const run_test::Ran clean = run_test::Run(setup, &trace);
-  ASSERT_TRUE(clean.outcome);
+  ASSERT_EQ(clean.outcome.ending, run::Ending::ResultMade);
   const std::int64_t n = clean.calls;
   ASSERT_GT(n, 100);
   RecordProperty("host_calls", std::to_string(n));
@@ -86,7 +86,8 @@ TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
     const run_test::Ran ran = run_test::Run(setup, &fault, &fault.peek);
     SCOPED_TRACE("fault at call " + std::to_string(k) + " " + fault.failed_member);
     ASSERT_FALSE(ran.escaped_host_error);
-    ASSERT_TRUE(ran.outcome);
+    ASSERT_NE(ran.outcome.ending, run::Ending::Running);
+    ASSERT_NE(ran.outcome.ending, run::Ending::Cancelled);
     if (k >= assembly || ran.documents.empty()) continue;
     // The accumulator's text ends with its final paragraph mark; appended pieces come before it.
     std::string held = fault.held;

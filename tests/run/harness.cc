@@ -24,14 +24,6 @@ std::string PlainText(const engine::model::Document& doc) {
   return engine::model::Utf16ToUtf8(doc.main.Text(0, doc.main.Length()));
 }
 
-// No word processor is running.
-class EmptyObjectTable : public host::ObjectTable {
- public:
-  host::Application GetObject(std::string_view) override {
-    throw host::Error(host::kErrCannotCreateObject, "ActiveX component can't create object");
-  }
-};
-
 class ProbeHook : public host::CallHook {
  public:
   explicit ProbeHook(Probe* probe) : probe_(probe) {}
@@ -90,6 +82,9 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
     ++prints;
     if (printing_host != nullptr && printing_host->AppState().visible) printed_while_visible = true;
   };
+  Ran ran;
+  run::Outcome outcome;
+  options.shown = [&] { ran.endings_when_shown.push_back(outcome.ending); };
   EmbeddedHost wp(options);
   printing_host = &wp;
   if (!setup.other_fixture.empty())
@@ -107,20 +102,19 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
 
   ui::ManualClock clock(ui::MakeTm(2001, 12, 21, 14, 5, 9));
   ui::ScriptedUser user(setup.answers, &clock);
-  EmptyObjectTable nobody;
+  host::EmptyObjectTable nobody;
   host::ObjectTable& objects = setup.word_running ? wp.Objects() : static_cast<host::ObjectTable&>(nobody);
 
-  Ran ran;
   ProbeHook hook(probe);
   host::CallHook* previous = host::SetCallHook(&hook);
   try {
-    ran.outcome = run::Main(objects, user, clock);
-  } catch (const ui::EndProgram&) {
+    run::Main(objects, user, clock, outcome);
   } catch (const host::Error&) {
     ran.escaped_host_error = true;
   }
   host::SetCallHook(previous);
   if (peek != nullptr) *peek = nullptr;
+  ran.outcome = outcome;
 
   ran.calls = hook.calls;
   for (const auto& m : user.messages) ran.messages.push_back(m.text);
@@ -143,10 +137,11 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
 
 std::string Report(const Ran& ran) {
   std::ostringstream out;
-  if (!ran.outcome)
-    out << "outcome: ended from the dialog\n";
-  else
-    out << "outcome: " << (*ran.outcome == run::Outcome::ResultMade ? "result made" : "no result") << "\n";
+  out << "outcome: "
+      << (ran.outcome.ending == run::Ending::Cancelled ? "ended from the dialog"
+          : ran.outcome.ResultMade()                   ? "result made"
+                                                       : "no result")
+      << "\n";
   for (const std::string& q : ran.questions) out << "question: " << Visible(q) << "\n";
   for (const std::string& m : ran.messages) out << "message: " << Visible(m) << "\n";
   out << "documents:";

@@ -34,7 +34,10 @@ struct RunSetup {
 };
 
 struct Ran {
-  std::optional<run::Outcome> outcome;  // empty when the program was ended from the dialog
+  run::Outcome outcome;                 // how the run ended (Running when a host::Error left Main)
+  // The outcome's ending each time the run made the application visible again, as the host's
+  // hook on Visible saw it.
+  std::vector<run::Ending> endings_when_shown;
   bool escaped_host_error = false;      // a host::Error left Main (never should)
   std::vector<std::string> messages;
   std::vector<std::string> questions;

@@ -30,8 +30,7 @@ TEST(Main, TypicalRunLeavesTheResultActiveAndNoEntries) {
   RunSetup s = Three();
   s.entries = {{"Signature", {0, 5}}};
   const run_test::Ran ran = run_test::Run(s);
-  ASSERT_TRUE(ran.outcome);
-  EXPECT_EQ(*ran.outcome, run::Outcome::ResultMade);
+  EXPECT_EQ(ran.outcome.ending, run::Ending::ResultMade);
   EXPECT_EQ(ran.messages, (std::vector<std::string>{"3 Revisions found"}));
   EXPECT_EQ(ran.entries, (std::vector<std::string>{"Signature"}));
   EXPECT_EQ(ran.documents.size(), 2u);  // the source and the result; temporary documents closed
@@ -64,7 +63,7 @@ TEST(Main, StartOfDocumentBoxIsHiddenAtPositionZero) {
 TEST(Main, CancelAndCloseBoxEndTheProgramWithWordUnchanged) {
   for (Answers::Button button : {Answers::Button::Cancel, Answers::Button::CloseBox}) {
     const run_test::Ran ran = run_test::Run(Three({.button = button}));
-    EXPECT_FALSE(ran.outcome);
+    EXPECT_EQ(ran.outcome.ending, run::Ending::Cancelled);
     EXPECT_FALSE(ran.escaped_host_error);
     EXPECT_TRUE(ran.messages.empty());
     EXPECT_EQ(ran.documents.size(), 1u);
@@ -77,8 +76,7 @@ TEST(Main, NoToTheQuestionEndsWithoutResultOrMessage) {
   RunSetup s = Three({.search_from_beginning = false, .answer = ui::vbNo});
   s.start = s.end = 70;
   const run_test::Ran ran = run_test::Run(s);
-  ASSERT_TRUE(ran.outcome);
-  EXPECT_EQ(*ran.outcome, run::Outcome::NoResult);
+  EXPECT_EQ(ran.outcome.ending, run::Ending::AnsweredNo);
   EXPECT_EQ(ran.questions.size(), 1u);
   EXPECT_TRUE(ran.messages.empty());
   EXPECT_TRUE(ran.visible);
@@ -98,6 +96,8 @@ TEST(Main, FailedPrintIsReported) {
   RunSetup s = Three({.button = Answers::Button::CreateAndPrint});
   s.printer = RunSetup::Printer::Fails;
   const run_test::Ran ran = run_test::Run(s);
+  EXPECT_EQ(ran.outcome.ending, run::Ending::ResultMade);
+  EXPECT_TRUE(ran.outcome.print_failed);
   ASSERT_EQ(ran.messages.size(), 2u);
   EXPECT_EQ(ran.messages[0].rfind(run::kPrintFailedNotice, 0), 0u) << ran.messages[0];
   EXPECT_NE(ran.messages[0].find("out of paper"), std::string::npos) << ran.messages[0];
@@ -163,7 +163,7 @@ TEST(Main, PageModeGoesOnPastAPageItDidNotCollect) {
   s.answers = {.element = ui::Element::Pages};
   FailFirst fail("Selection.GoTo");
   const run_test::Ran ran = run_test::Run(s, &fail);
-  ASSERT_TRUE(ran.outcome);
+  EXPECT_EQ(ran.outcome.ending, run::Ending::ResultMade);
   EXPECT_EQ(ran.messages, (std::vector<std::string>{"Done !!!"}));
   EXPECT_EQ(ran.result_text.find("P2L1"), std::string::npos) << ran.result_text;
   EXPECT_NE(ran.result_text.find("P4L1"), std::string::npos) << ran.result_text;
@@ -180,8 +180,7 @@ TEST(Main, WithoutAWorkingCopyTheSourceIsLeftAlone) {
   FailFirst fail("Documents.Add");
   const run_test::Ran clean = run_test::Run(Three());
   const run_test::Ran ran = run_test::Run(Three(), &fail);
-  ASSERT_TRUE(ran.outcome);
-  EXPECT_EQ(*ran.outcome, run::Outcome::NoResult);
+  EXPECT_EQ(ran.outcome.ending, run::Ending::NoWorkingCopy);
   EXPECT_EQ(ran.messages, (std::vector<std::string>{run::kNoWorkingCopyMessage}));
   EXPECT_EQ(ran.source, clean.source);
   EXPECT_EQ(ran.documents.size(), 1u);
@@ -197,7 +196,7 @@ namespace {
 TEST(Main, CancelEndsTheProgramEvenWhenItsRefreshFails) {
   FailFirst fail("Application.ScreenRefresh");
   const run_test::Ran ran = run_test::Run(Three({.button = ui::ScriptedAnswers::Button::Cancel}), &fail);
-  EXPECT_FALSE(ran.outcome);
+  EXPECT_EQ(ran.outcome.ending, run::Ending::Cancelled);
   EXPECT_FALSE(ran.escaped_host_error);
   EXPECT_EQ(ran.documents.size(), 1u);
   EXPECT_TRUE(ran.messages.empty());
@@ -216,6 +215,47 @@ TEST(Main, SweepKeepsAnEntryWhoseNameCannotBeRead) {
   const run_test::Ran ran = run_test::Run(s, &fail);
   EXPECT_EQ(ran.entries, (std::vector<std::string>{"Signature"}));
   EXPECT_EQ(ran.messages, (std::vector<std::string>{"3 Revisions found"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every way a run ends, and what the host's hook on Visible (where the result is saved) saw:
+// the ending is known before the run makes the application visible again.
+TEST(Main, OutcomeTellsHowTheRunEnded) {
+  using run::Ending;
+  struct Case {
+    const char* name;
+    RunSetup setup;
+    const char* failing_member;  // the first call of this member fails, or nullptr
+    Ending ending;
+    std::vector<Ending> when_shown;
+  };
+  RunSetup not_running = Three();
+  not_running.word_running = false;
+  RunSetup no_document = Three();
+  no_document.open_document = false;
+  RunSetup no_revisions = Three();
+  no_revisions.fixture = "No changes in here.¶";
+  RunSetup answered_no = Three({.search_from_beginning = false, .answer = ui::vbNo});
+  answered_no.start = answered_no.end = 70;
+  const Case cases[] = {
+      {"result", Three(), nullptr, Ending::ResultMade, {Ending::ResultMade}},
+      {"not running", not_running, nullptr, Ending::NoWordProcessor, {}},
+      {"no document", no_document, nullptr, Ending::NoDocument, {}},
+      {"no revisions", no_revisions, nullptr, Ending::NoRevisions, {}},
+      {"cancel", Three({.button = Answers::Button::Cancel}), nullptr, Ending::Cancelled, {}},
+      {"no working copy", Three(), "Documents.Add", Ending::NoWorkingCopy, {Ending::NoWorkingCopy}},
+      {"answered no", answered_no, nullptr, Ending::AnsweredNo, {Ending::AnsweredNo}},
+  };
+  for (const Case& c : cases) {
+    FailFirst fail(c.failing_member != nullptr ? c.failing_member : "");
+    const run_test::Ran ran = run_test::Run(c.setup, &fail);
+    EXPECT_EQ(ran.outcome.ending, c.ending) << c.name;
+    EXPECT_EQ(ran.endings_when_shown, c.when_shown) << c.name;
+    EXPECT_FALSE(ran.outcome.print_failed) << c.name;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ LAYERS = {
     "app": {"run", "ui/qt", "host/embedded", "host/libreoffice"},
     "run": {"selection", "accumulator", "result", "ui"},
     "selection": {"host", "ui"},
-    "result": {"host", "accumulator", "ui"},
+    "result": {"host", "accumulator", "selection", "ui"},
     "accumulator": {"host"},
     "ui/qt": {"ui"},
     "ui": {"host"},
@@ -37,12 +37,7 @@ LAYERS = {
 
 # Single includes (file, header) and links (CMakeLists.txt, target) that cross the layering
 # today, each with the reason it stays for now.
-_PAGE_QUERY = ("the revision note asks for the page number, a query of run/ (a target of its own, "
-               "mirabend_run_queries, so that the link graph has no cycle)")
-EXCEPTIONS = {
-    ("result/revision_note.cc", "run/selection_queries.h"): _PAGE_QUERY,
-    ("result/CMakeLists.txt", "mirabend_run_queries"): _PAGE_QUERY,
-}
+EXCEPTIONS = {}
 
 SOURCE = (".cc", ".cpp", ".cxx")
 CODE = (".h", ".hh", ".hpp", ".hxx") + SOURCE

@@ -4,34 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_application.h"
 #include "ui/frm_rev_choice.h"
 #include "ui/scripted_user.h"
 
 namespace {
 
 using ui::EventKind;
-
-// The application object the buttons call: records ScreenRefresh and Visible.
-class FakeApp : public host::ApplicationImpl {
- public:
-  host::Document ActiveDocument() override { return {}; }
-  host::Window ActiveWindow() override { return {}; }
-  host::Selection Selection() override { return {}; }
-  host::Documents Documents() override { return {}; }
-  host::Options Options() override { return {}; }
-  host::Template NormalTemplate() override { return {}; }
-  bool Visible() override { return visible; }
-  void SetVisible(bool value) override { calls.push_back(value ? "Visible=true" : "Visible=false"); visible = value; }
-  bool ScreenUpdating() override { return true; }
-  void SetScreenUpdating(bool) override {}
-  void ScreenRefresh() override {
-    calls.push_back("ScreenRefresh");
-    if (fail_refresh) throw host::Error(host::kErrCommandFailed, "refresh refused");
-  }
-  bool visible = true;
-  bool fail_refresh = false;
-  std::vector<std::string> calls;
-};
 
 const std::string kHelpPara = "Copy the whole paragraphs containing changes/revisions.";
 const std::string kHelpSentence = "Copy sentences containing changes/revisions.";
@@ -61,13 +40,13 @@ const std::string kDescription =
     "trees at our planet.  Good luck.";
 
 struct Fixture {
-  Fixture() : impl(std::make_shared<FakeApp>()), form(host::Application(impl)) { form.Show(); }
-  std::shared_ptr<FakeApp> impl;
+  Fixture() : impl(std::make_shared<test_support::FakeApplication>()), form(host::Application(impl)) { form.Show(); }
+  std::shared_ptr<test_support::FakeApplication> impl;
   ui::FrmRevChoice form;
 };
 
 TEST(FrmRevChoice, ActivationSetsTheCaptionsTheUserSees) {
-  auto impl = std::make_shared<FakeApp>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
   ui::FrmRevChoice form{host::Application(impl)};
   EXPECT_EQ(form.optbtPara.Caption(), "Абзацы");
   EXPECT_EQ(form.lblC.Caption(), "");
@@ -287,7 +266,7 @@ TEST(ScriptedUser, AnswersTheDialogFromItsOptions) {
       {"box hidden", {.search_from_beginning = true}, false, ui::Element::Paragraphs, true, false, false},
   };
   for (const Case& c : cases) {
-    auto impl = std::make_shared<FakeApp>();
+    auto impl = std::make_shared<test_support::FakeApplication>();
     ui::FrmRevChoice form{host::Application(impl)};
     if (!c.start_box_shown) {
       form.chkStartofDocument.SetValue(false);

@@ -1,21 +1,19 @@
 // Edits of an open document's main story, and moving the live bounds along with them.
 
+#include "host/embedded/edits.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "engine/model/text.h"
-#include "host/embedded/state.h"
+#include "host/embedded/units.h"
 
 namespace host::embedded {
 
 using engine::model::kCellOrRowMark;
 using engine::model::kParagraphMark;
-using engine::model::MarkKind;
 using engine::model::MarkProps;
-
-namespace {
 
 bool EndsWithBodyParagraphMark(const Story& s) {
   if (s.Empty()) return false;
@@ -25,24 +23,27 @@ bool EndsWithBodyParagraphMark(const Story& s) {
   return mark != nullptr && mark->table_depth == 0;
 }
 
-}  // namespace
-
-std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) {
-  auto b = std::make_shared<Bounds>(Bounds{start, end});
-  // Forget dropped ranges whenever the list has doubled since the last sweep: amortised O(1).
-  if (live.size() >= prune_at) {
-    live.erase(std::remove_if(live.begin(), live.end(), [](const std::weak_ptr<Bounds>& w) { return w.expired(); }),
-               live.end());
-    prune_at = std::max<std::size_t>(64, 2 * live.size());
-  }
-  live.push_back(b);
-  return b;
-}
-
 // Replace without tracking: the characters go, the final mark stays.
 static Span PlainReplace(Doc& doc, Pos start, Pos end, const Story& piece);
 
 namespace {
+
+// After [start, cut) was replaced by `added` characters: bounds inside it go to the end of the
+// new text, those after it move by the difference. Forgets the bounds nothing holds any more.
+void MoveBounds(Doc& doc, Pos start, Pos cut, Pos added) {
+  const Pos removed = cut - start;
+  std::size_t alive = 0;
+  for (std::weak_ptr<Bounds>& w : doc.live) {
+    std::shared_ptr<Bounds> b = w.lock();
+    if (!b) continue;
+    for (Pos* x : {&b->start, &b->end}) {
+      if (*x < start) continue;
+      *x = *x < cut ? start + added : *x - removed + added;
+    }
+    doc.live[alive++] = w;
+  }
+  doc.live.resize(alive);
+}
 
 std::shared_ptr<engine::model::RevisionMark> NewMark(const Doc& doc, engine::model::RevisionKind kind) {
   auto mark = std::make_shared<engine::model::RevisionMark>();
@@ -101,12 +102,7 @@ Span TrackedReplace(Doc& doc, Pos start, Pos end, const Story& piece) {
   }
   story.Insert(cut, marked);
   const Pos added = marked.Length();
-  for (std::weak_ptr<Bounds>& w : doc.live) {
-    std::shared_ptr<Bounds> b = w.lock();
-    if (!b) continue;
-    for (Pos* x : {&b->start, &b->end})
-      if (*x >= cut) *x += added;
-  }
+  MoveBounds(doc, cut, cut, added);
   doc.Edited(start, cut - start, cut - start + added);
   return {cut, cut + added};
 }
@@ -134,17 +130,7 @@ static Span PlainReplace(Doc& doc, Pos start, Pos end, const Story& piece) {
   story.Insert(start, piece);
   const Pos added = piece.Length();
   const Pos removed = cut - start;
-  std::size_t alive = 0;
-  for (std::weak_ptr<Bounds>& w : doc.live) {
-    std::shared_ptr<Bounds> b = w.lock();
-    if (!b) continue;
-    for (Pos* x : {&b->start, &b->end}) {
-      if (*x < start) continue;
-      *x = *x < cut ? start + added : *x - removed + added;
-    }
-    doc.live[alive++] = w;
-  }
-  doc.live.resize(alive);
+  MoveBounds(doc, start, cut, added);
   doc.Edited(start, removed, added);
   return {start, start + added};
 }
@@ -221,12 +207,18 @@ void DeleteRange(Doc& doc, Pos start, Pos end) {
     parts.push_back({start, end});
   } else {
     Pos from = start;
+    // The row last found at each depth: a row is looked up once, not once for each of its
+    // cells, so that a wide row costs time in proportion to its cells.
+    std::vector<Span> rows;
     for (Pos k = story.ParagraphEndsBefore(start);; ++k) {
       const Pos m = story.NthParagraphEnd(k);
       if (m >= end) break;
       const auto& mark = story.AttrsAt(m)->mark;
       if (mark == nullptr || mark->table_depth == 0 || story.CharAt(m) != kCellOrRowMark) continue;
-      const Span row = RowAt(doc, m);
+      const auto depth = static_cast<std::size_t>(mark->table_depth);
+      if (rows.size() < depth) rows.resize(depth, Span{0, 0});
+      Span& row = rows[depth - 1];
+      if (m < row.start || m >= row.end) row = RowAt(doc, m);
       if (row.start >= start && row.end <= end) continue;
       if (m > from) parts.push_back({from, m});
       from = m + 1;
@@ -234,137 +226,6 @@ void DeleteRange(Doc& doc, Pos start, Pos end) {
     if (end > from) parts.push_back({from, end});
   }
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) Replace(doc, it->start, it->end, Story());
-}
-
-engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
-  engine::model::Document out;
-  out.defs = doc.model.defs;
-  const Story& story = doc.model.main;
-  out.main = story.Slice(start, end);
-  // The headers and footers its sections may name.
-  out.headers_footers = doc.model.headers_footers;
-  // The notes whose references the copy holds go with it.
-  if (!doc.model.footnotes.empty() || !doc.model.endnotes.empty()) {
-    if (start == 0 && end >= doc.Length()) {
-      out.footnotes = doc.model.footnotes;
-      out.endnotes = doc.model.endnotes;
-    } else {
-      story.ForEachRun(start, end, [&](Pos, std::u16string_view, const Attributes& a) {
-        if (!a.note) return;
-        const auto& from = a.note->endnote ? doc.model.endnotes : doc.model.footnotes;
-        auto it = from.find(a.note->id);
-        if (it != from.end()) (a.note->endnote ? out.endnotes : out.footnotes).emplace(it->first, it->second);
-      });
-    }
-  }
-  if (end <= start || TableDepthAt(doc, end - 1) == 0 || IsRowMark(doc, end - 1)) return out;
-  // The copy ends inside a table row whose end-of-row mark it does not hold: from the last
-  // end-of-row mark it holds on, the cells' text becomes paragraphs.
-  Pos from = start;
-  for (Pos k = story.ParagraphEndsBefore(end) - 1; k >= 0; --k) {
-    const Pos m = story.NthParagraphEnd(k);
-    if (m < start) break;
-    const auto& mark = story.AttrsAt(m)->mark;
-    if (mark == nullptr || mark->table_depth == 0 || mark->kind == MarkKind::Row) {
-      from = m + 1;
-      break;
-    }
-  }
-  Story rebuilt;
-  story.ForEachRun(from, end, [&](Pos, std::u16string_view text, const Attributes& a) {
-    if (a.mark == nullptr) {
-      rebuilt.Append(text, std::make_shared<Attributes>(a));
-      return;
-    }
-    for (char16_t c : text) {
-      (void)c;
-      auto props = std::make_shared<MarkProps>(*a.mark);
-      props->kind = MarkKind::Paragraph;
-      props->table_depth = 0;
-      props->cell = nullptr;
-      props->row = nullptr;
-      auto attrs = std::make_shared<Attributes>(a);
-      attrs->mark = props;
-      rebuilt.Append(u"\r", attrs);
-    }
-  });
-  out.main.Erase(from - start, end - start);
-  out.main.Append(rebuilt);
-  return out;
-}
-
-Span InsertEntry(Doc& doc, Pos start, Pos end, const engine::model::Document& content) {
-  if (content.defs != doc.model.defs) {
-    const auto& theirs = content.defs->styles.styles;
-    bool missing = false;
-    for (const auto& [id, style] : theirs)
-      if (doc.model.defs->styles.Find(id) == nullptr) missing = true;
-    if (missing) {
-      auto& mine = doc.model.MutableDefs().styles.styles;
-      for (const auto& [id, style] : theirs) mine.emplace(id, style);
-    }
-  }
-  Story piece = content.main;
-  // The headers and footers the piece's sections name, where the document has none by that name.
-  for (const auto& [name, story] : content.headers_footers) doc.model.headers_footers.emplace(name, story);
-  // Notes: a note whose id the document already uses gets a fresh id, and the piece's
-  // references to it follow.
-  std::map<std::pair<bool, int>, int> renumbered;
-  for (bool endnote : {false, true}) {
-    const auto& theirs = endnote ? content.endnotes : content.footnotes;
-    auto& mine = endnote ? doc.model.endnotes : doc.model.footnotes;
-    for (const auto& [id, note] : theirs) {
-      if (mine.emplace(id, note).second) continue;
-      const int fresh = mine.rbegin()->first + 1;
-      mine.emplace(fresh, note);
-      renumbered[{endnote, id}] = fresh;
-    }
-  }
-  if (!renumbered.empty()) {
-    piece.MapAttrs(0, piece.Length(), [&](const AttrPtr& old) {
-      if (!old->note) return old;
-      auto it = renumbered.find({old->note->endnote, old->note->id});
-      if (it == renumbered.end()) return old;
-      auto note = std::make_shared<engine::model::NoteRef>(*old->note);
-      note->id = it->second;
-      auto a = std::make_shared<Attributes>(*old);
-      a->note = note;
-      return AttrPtr(a);
-    });
-  }
-  const Pos length = doc.Length();
-  const Pos at = std::min(start, std::max(0, length - 1));
-  // A copy's last paragraph mark ends its section only where it becomes the story's final mark
-  // (the section that mark carries is its story's last, the document's own page setup).
-  // Anywhere else it would start a new section after the inserted text.
-  const bool becomes_final = end >= length && EndsWithBodyParagraphMark(piece);
-  if (!becomes_final && !piece.Empty()) {
-    const Pos last = piece.Length() - 1;
-    const auto& mark = piece.AttrsAt(last)->mark;
-    if (mark != nullptr && mark->para != nullptr && mark->para->section != nullptr) {
-      piece.MapAttrs(last, last + 1, [](const AttrPtr& old) {
-        auto para = std::make_shared<engine::model::ParaProps>(*old->mark->para);
-        para->section.reset();
-        auto props = std::make_shared<MarkProps>(*old->mark);
-        props->para = para;
-        auto a = std::make_shared<Attributes>(*old);
-        a->mark = props;
-        return AttrPtr(a);
-      });
-    }
-  }
-  const bool starts_with_table = !piece.Empty() && [&] {
-    const Span first = piece.ParagraphAt(0);
-    const auto& mark = piece.AttrsAt(first.end - 1)->mark;
-    return mark != nullptr && mark->table_depth > 0;
-  }();
-  if (starts_with_table && doc.model.main.ParagraphAt(at).start != at) {
-    // A table row cannot begin inside a paragraph: the paragraph is split there.
-    Story split = PlainText(doc, at, "\r");
-    split.Append(piece);
-    return Replace(doc, start, end, split);
-  }
-  return Replace(doc, start, end, piece);
 }
 
 std::string TextOf(const Doc& doc, Pos start, Pos end) {

@@ -1,6 +1,7 @@
 #pragma once
 // The embedded host's own state: open documents with their live ranges, the Normal template's
-// entries, the application's recorded settings. Private to src/host/embedded.
+// entries, the application's recorded settings; and the checks every object makes of them.
+// Private to src/host/embedded.
 
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ using engine::model::Attributes;
 using engine::model::Pos;
 using engine::model::Span;
 using engine::model::Story;
+
+inline constexpr std::int32_t kUndefined = 9999999;  // wdUndefined: a mixed value
 
 // The bounds of a live range or of a selection; edits move them.
 struct Bounds {
@@ -78,41 +81,35 @@ class EmbeddedHost::Impl : public std::enable_shared_from_this<EmbeddedHost::Imp
   engine::layout::DocumentLayout& Layout(Doc& doc);
 };
 
+using HostPtr = std::shared_ptr<EmbeddedHost::Impl>;
+using DocPtr = std::shared_ptr<Doc>;
+
+// A live stretch of an open document: a range's or the selection's bounds, with the document
+// and the host they belong to. The objects reached through a range hold one and read it at
+// each call, so that they see the bounds as edits have moved them.
+struct Anchor {
+  HostPtr host;
+  DocPtr doc;
+  std::shared_ptr<Bounds> bounds;
+
+  Span Get() const;  // fails when the document has been closed
+};
+
 // --- Checks shared by the objects --------------------------------------------------------------
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text);
 void CheckOpen(const Doc& doc);
 Pos CheckPosition(const Doc& doc, std::int32_t value);  // fails when negative, clamps to the story
-
-// --- Edits (edits.cc) ----------------------------------------------------------------------------
-
-// Replaces [start, end) of the main story with `piece`, keeping a final paragraph mark, and
-// moves every live bound. Returns where the piece now lies.
-Span Replace(Doc& doc, Pos start, Pos end, const Story& piece);
-// Plain text as inserted at `at`: the formatting of the character before it in its paragraph,
-// or of the paragraph mark at a paragraph's start; "\r" makes paragraph marks like the
-// paragraph's own.
-Story PlainText(const Doc& doc, Pos at, const std::string& utf8);
-// Inserts plain text before `at` (the final mark stays last); returns the span of the text.
-Span InsertText(Doc& doc, Pos at, const std::string& utf8);
-// Deletes [start, end) except the final mark (a collapsed range deletes the next character).
-void DeleteRange(Doc& doc, Pos start, Pos end);
-// The content of [start, end) as an entry keeps it; rows whose end-of-row mark lies outside
-// become paragraphs.
-engine::model::Document Capture(const Doc& doc, Pos start, Pos end);
-// Inserts an entry's content over [start, end); adds the styles the document lacks.
-Span InsertEntry(Doc& doc, Pos start, Pos end, const engine::model::Document& content);
-// The text of [start, end) as Range.Text gives it.
-std::string TextOf(const Doc& doc, Pos start, Pos end);
-
-// --- Structure and units (units.cc) --------------------------------------------------------------
-
-int TableDepthAt(const Doc& doc, Pos p);  // depth of the paragraph holding p (p clamped into the story)
-bool IsRowMark(const Doc& doc, Pos p);
-Span RowAt(const Doc& doc, Pos p);        // fails outside a table
-Span SentenceAt(const Doc& doc, Pos p);
-Span LineAt(EmbeddedHost::Impl& host, Doc& doc, Pos p);
-// The unit holding p: [start, end) as StartOf and EndOf use it.
-Span UnitAt(EmbeddedHost::Impl& host, Doc& doc, std::int32_t unit, Pos p);
+// Setting one bound past the other moves the other along.
+void SetStartOf(const Doc& doc, Bounds& b, std::int32_t value);
+void SetEndOf(const Doc& doc, Bounds& b, std::int32_t value);
+// The 1-based member `index` of a collection; fails when there is none.
+template <class T>
+const T& MemberAt(const std::vector<T>& members, std::int32_t index) {
+  if (index < 1 || static_cast<std::size_t>(index) > members.size())
+    Fail(kErrNoSuchMember, "The requested member of the collection does not exist");
+  return members[static_cast<std::size_t>(index - 1)];
+}
+inline std::int32_t Bool(bool v) { return v ? True : False; }
 
 }  // namespace host::embedded

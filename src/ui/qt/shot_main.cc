@@ -30,23 +30,6 @@
 
 namespace {
 
-// The word processor as the dialog's buttons see it: nothing to hide or refresh here.
-class StillApp : public host::ApplicationImpl {
- public:
-  host::Document ActiveDocument() override { return {}; }
-  host::Window ActiveWindow() override { return {}; }
-  host::Selection Selection() override { return {}; }
-  host::Documents Documents() override { return {}; }
-  host::Options Options() override { return {}; }
-  host::Template NormalTemplate() override { return {}; }
-  bool Visible() override { return visible; }
-  void SetVisible(bool value) override { visible = value; }
-  bool ScreenUpdating() override { return true; }
-  void SetScreenUpdating(bool) override {}
-  void ScreenRefresh() override {}
-  bool visible = true;
-};
-
 void Settle(QWidget& w) {
   QElapsedTimer t;
   t.start();
@@ -132,7 +115,9 @@ int main(int argc, char** argv) {
               qPrintable(ui::qt::ResolveFamily("Times New Roman")));
 
   {
-    ui::FrmRevChoice form{host::Application(std::make_shared<StillApp>())};
+    // No word processor behind the dialog: the tool only draws it. Create or Cancel pressed on
+    // the screen would fail their call to it, and the view keeps that failure.
+    ui::FrmRevChoice form{host::Application()};
     form.Show();
     ui::qt::RevChoiceView view(form);
     view.show();

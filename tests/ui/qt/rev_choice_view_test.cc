@@ -19,6 +19,7 @@
 #include <string>
 
 #include "qt_app.h"
+#include "support/fake_application.h"
 #include "ui/qt/look.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/rev_choice_view.h"
@@ -47,7 +48,7 @@ const char kDescriptionStart[] = "Mirabend 1.0\nThis program will help you to fi
 
 // A dialog on the offscreen screen, activated as the run shows it.
 struct Dialog {
-  Dialog() : impl(std::make_shared<qt_test::FakeApp>()), form(host::Application(impl)) {
+  Dialog() : impl(std::make_shared<test_support::FakeApplication>()), form(host::Application(impl)) {
     qt_test::App();
     form.Show();
     view = std::make_unique<ui::qt::RevChoiceView>(form);
@@ -62,7 +63,7 @@ struct Dialog {
     return w;
   }
   QString LblC() const { return Get<QLabel>("lblC")->text(); }
-  std::shared_ptr<qt_test::FakeApp> impl;
+  std::shared_ptr<test_support::FakeApplication> impl;
   ui::FrmRevChoice form;
   std::unique_ptr<ui::qt::RevChoiceView> view;
 };
@@ -370,7 +371,7 @@ TEST(RevChoiceView, ChangingABoxShowsItsHelp) {
 
 TEST(RevChoiceView, StartBoxHiddenByTheRunStaysHidden) {
   qt_test::App();
-  auto impl = std::make_shared<qt_test::FakeApp>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
   ui::FrmRevChoice form{host::Application(impl)};
   form.chkStartofDocument.SetValue(false);
   form.chkStartofDocument.SetVisible(false);
@@ -488,7 +489,7 @@ class ModalShow : public testing::TestWithParam<ModalCase> {};
 TEST_P(ModalShow, ReturnsOrEndsTheProgram) {
   const ModalCase& c = GetParam();
   qt_test::App();
-  auto impl = std::make_shared<qt_test::FakeApp>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
   ui::FrmRevChoice form{host::Application(impl)};
   ui::qt::QtToolkit toolkit;
   bool acted = false;
@@ -540,11 +541,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RevChoiceView, AFailingWordCallOfCreatePassesOutOfTheShow) {
   qt_test::App();
-  class Refusing : public qt_test::FakeApp {
-   public:
-    void ScreenRefresh() override { throw host::Error(host::kErrCommandFailed, "refused"); }
-  };
-  auto impl = std::make_shared<Refusing>();
+  auto impl = std::make_shared<test_support::FakeApplication>();
+  impl->fail_refresh = true;
   ui::FrmRevChoice form{host::Application(impl)};
   ui::qt::QtToolkit toolkit;
   QTimer::singleShot(0, [] { Click(qt_test::ShownWindow("frmRevChoice"), "cmdFind"); });

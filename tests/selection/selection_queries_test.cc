@@ -2,7 +2,7 @@
 
 #include "engine/model/testing/fixture.h"
 #include "host/embedded/embedded_host.h"
-#include "run/selection_queries.h"
+#include "selection/selection_queries.h"
 
 namespace {
 
@@ -24,11 +24,11 @@ TEST(CurrentPageNumber, PageOfTheStartAndCollapses) {
   // 10 units to a line, 2 lines to a page: page 3 is [40, 60), page 4 [60, 80).
   Doc d("aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffffgggggggggghhhhhhhhhh¶");
   d.Select(55, 65);
-  EXPECT_EQ(run::CurrentPageNumber(d.app), 3);
+  EXPECT_EQ(selection::CurrentPageNumber(d.app), 3);
   EXPECT_EQ(d.app.Selection().Start(), 55);
   EXPECT_EQ(d.app.Selection().End(), 55);
   d.Select(62, 62);
-  EXPECT_EQ(run::CurrentPageNumber(d.app), 4);
+  EXPECT_EQ(selection::CurrentPageNumber(d.app), 4);
   EXPECT_EQ(d.app.Selection().Start(), 62);
 }
 
@@ -46,14 +46,14 @@ TEST(CountRevisionsInSelection, InsertionsAndDeletionsWhollyInside) {
   };
   for (const Case& c : cases) {
     d.Select(c.start, c.end);
-    EXPECT_EQ(run::CountRevisionsInSelection(d.app), c.count) << c.name;
+    EXPECT_EQ(selection::CountRevisionsInSelection(d.app), c.count) << c.name;
     EXPECT_EQ(d.app.Selection().Start(), c.start) << c.name;
     EXPECT_EQ(d.app.Selection().End(), c.end) << c.name;
   }
   // Only those that start inside the range a walk visits.
   d.Select(0, 10);
-  EXPECT_EQ(run::CountRevisionsInSelection(d.app), 3);
-  EXPECT_EQ(run::CountRevisionsInSelection(d.app, d.app.ActiveDocument().Range({.Start = 2, .End = 7})), 1);
+  EXPECT_EQ(selection::CountRevisionsInSelection(d.app), 3);
+  EXPECT_EQ(selection::CountRevisionsInSelection(d.app, d.app.ActiveDocument().Range({.Start = 2, .End = 7})), 1);
 }
 
 }  // namespace

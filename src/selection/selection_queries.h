@@ -1,11 +1,12 @@
 #pragma once
-// Two facts about the selection of the active document. Both fail like the host calls they make.
+// Two facts about the selection of the active document, which the revision walk and the
+// revision note both read. Both fail like the host calls they make.
 
 #include <cstdint>
 
 #include "host/host.h"
 
-namespace run {
+namespace selection {
 
 // The page (from 1) on which the selection starts. Collapses the selection to its start first.
 std::int32_t CurrentPageNumber(const host::Application& app);
@@ -17,4 +18,4 @@ std::int32_t CountRevisionsInSelection(const host::Application& app);
 // The same, counting only revisions that start inside `within` (the range a walk visits).
 std::int32_t CountRevisionsInSelection(const host::Application& app, const host::Range& within);
 
-}  // namespace run
+}  // namespace selection

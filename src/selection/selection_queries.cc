@@ -1,8 +1,8 @@
-#include "run/selection_queries.h"
+#include "selection/selection_queries.h"
 
 #include <limits>
 
-namespace run {
+namespace selection {
 
 namespace {
 
@@ -17,8 +17,7 @@ std::int32_t CountWhollyInside(const host::Application& app, std::int32_t from, 
     const std::int32_t xs = xr.Start();
     if (xs < start || xr.End() > end) continue;
     if (xs < from || xs >= to) continue;
-    const std::int32_t type = x.Type();
-    if (type == host::wdRevisionInsert || type == host::wdRevisionDelete) ++count;
+    if (host::IsInsertionOrDeletion(x.Type())) ++count;
   }
   return count;
 }
@@ -41,4 +40,4 @@ std::int32_t CountRevisionsInSelection(const host::Application& app, const host:
   return CountWhollyInside(app, from, to);
 }
 
-}  // namespace run
+}  // namespace selection

@@ -1,0 +1,63 @@
+// The application object, and the table of running objects through which the run attaches.
+
+#include "host/embedded/objects.h"
+
+namespace host::embedded {
+
+namespace {
+
+class ApplicationObj : public ApplicationImpl {
+ public:
+  explicit ApplicationObj(std::weak_ptr<EmbeddedHost::Impl> host) : host_(std::move(host)) {}
+  Document ActiveDocument() override { return MakeDocument(H(), H()->Active()); }
+  Window ActiveWindow() override { return MakeWindow(H()->Active()); }
+  host::Selection Selection() override { return MakeSelection(H(), H()->Active()); }
+  host::Documents Documents() override { return MakeDocuments(H()); }
+  host::Options Options() override { return MakeOptions(H()); }
+  Template NormalTemplate() override { return MakeTemplate(H()); }
+  bool Visible() override { return H()->app.visible; }
+  // Turning from hidden to shown calls the host's `shown` hook, after the change.
+  void SetVisible(bool v) override {
+    HostPtr h = H();
+    const bool was = h->app.visible;
+    h->app.visible = v;
+    if (v && !was && h->options.shown) h->options.shown();
+  }
+  bool ScreenUpdating() override { return H()->app.screen_updating; }
+  void SetScreenUpdating(bool v) override { H()->app.screen_updating = v; }
+  void ScreenRefresh() override { ++H()->app.screen_refresh_calls; }
+
+ private:
+  HostPtr H() const {
+    HostPtr h = host_.lock();
+    if (!h) Fail(kErrCannotCreateObject, "The word processor is no longer running");
+    return h;
+  }
+  // Weak: the host's objects hold the host, and the host holds nothing of the application.
+  std::weak_ptr<EmbeddedHost::Impl> host_;
+};
+
+class ObjectTableObj : public ObjectTable {
+ public:
+  explicit ObjectTableObj(std::function<host::Application()> app) : app_(std::move(app)) {}
+  host::Application GetObject(std::string_view prog_id) override {
+    if (prog_id != "Word.Application")
+      Fail(kErrCannotCreateObject, "ActiveX component can't create object: " + std::string(prog_id));
+    return app_();
+  }
+
+ private:
+  std::function<host::Application()> app_;
+};
+
+}  // namespace
+
+host::Application MakeApplication(std::weak_ptr<EmbeddedHost::Impl> host) {
+  return host::Application(std::make_shared<ApplicationObj>(std::move(host)));
+}
+
+std::unique_ptr<ObjectTable> MakeObjectTable(std::function<host::Application()> application) {
+  return std::make_unique<ObjectTableObj>(std::move(application));
+}
+
+}  // namespace host::embedded
