@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/message.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/model/text.h"
 
@@ -139,9 +140,9 @@ std::string FormatList(const std::vector<ListedRevision>& revisions, bool json) 
 int RunList(const std::string& file, bool json, bool verbose, std::ostream& out, std::ostream& err) {
   engine::ooxml::ReadResult result = engine::ooxml::ReadDocx(file);
   if (verbose)
-    for (const auto& d : result.diagnostics) err << file << ": " << d.ToString() << "\n";
+    for (const auto& d : result.diagnostics) ReportLine(err, file + ": " + d.ToString());
   if (!result.ok()) {
-    err << result.error->ToString() << "\n";
+    ReportLine(err, result.error->ToString());
     return 2;
   }
   std::unique_ptr<engine::layout::DocumentLayout> layout = engine::layout::MakeTextLayout();
@@ -149,7 +150,7 @@ int RunList(const std::string& file, bool json, bool verbose, std::ostream& out,
     layout->Rebuild(*result.document);
   } catch (const std::exception& e) {
     layout.reset();
-    if (verbose) err << file << ": pages not known: the layout failed (" << e.what() << ")\n";
+    if (verbose) ReportLine(err, file + ": pages not known: the layout failed (" + e.what() + ")");
   }
   out << FormatList(ListRevisions(*result.document, layout.get()), json);
   out.flush();

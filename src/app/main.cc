@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/list_command.h"
+#include "app/message.h"
 #include "app/run_command.h"
 
 namespace {
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
   cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
   // Every parse error is one line, like the program's other errors.
-  cli.failure_message([](const CLI::App*, const CLI::Error& e) { return "mirabend: " + std::string(e.what()) + "\n"; });
+  cli.failure_message(
+      [](const CLI::App*, const CLI::Error& e) { return "mirabend: " + app::Printable(e.what()) + "\n"; });
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

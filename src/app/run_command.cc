@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "app/message.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
 #include "engine/model/notes.h"
@@ -144,7 +145,7 @@ void OpenWithDesktop(const std::string& path, std::ostream& err) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const int rc = posix_spawnp(&pid, prog, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) err << "mirabend: " << path << ": could not be opened: xdg-open: " << std::strerror(rc) << '\n';
+  if (rc != 0) ReportLine(err, path + ": could not be opened: xdg-open: " + std::strerror(rc));
 }
 
 ui::ScriptedAnswers AnswersOf(const RunRequest& r) {
@@ -172,12 +173,12 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
   if (ext == ".pdf") {
     target.as_pdf = true;
   } else if (ext != ".docx") {
-    err << "mirabend: " << output << ": the result is written as .docx or .pdf\n";
+    ReportLine(err, output + ": the result is written as .docx or .pdf");
     return std::nullopt;
   }
   std::error_code ec;
   if (fs::exists(fs::symlink_status(output, ec))) {
-    err << "mirabend: " << output << ": exists already; choose another name\n";
+    ReportLine(err, output + ": exists already; choose another name");
     return std::nullopt;
   }
   return target;
@@ -213,7 +214,7 @@ class ResultSaver {
       if (auto e = engine::ooxml::WriteDocx(out, path)) write_error_ = e->ToString();
     }
     if (write_error_) {
-      err_ << "mirabend: the result could not be written: " << *write_error_ << '\n';
+      ReportLine(err_, "the result could not be written: " + *write_error_);
     } else {
       written_ = path;
       if (!windows_) out_ << "Result: " << path << std::endl;
@@ -301,9 +302,9 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   const std::string source = fs::absolute(request.file, ec).lexically_normal().string();
   engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(request.file);
   if (request.verbose)
-    for (const auto& d : read.diagnostics) err << "mirabend: " << request.file << ": " << d.ToString() << '\n';
+    for (const auto& d : read.diagnostics) ReportLine(err, request.file + ": " + d.ToString());
   if (!read.ok()) {
-    err << "mirabend: " << (read.error ? read.error->ToString() : request.file + ": cannot be read") << '\n';
+    ReportLine(err, read.error ? read.error->ToString() : request.file + ": cannot be read");
     return kExitBadInput;
   }
   std::optional<ResultTarget> target = CheckTarget(request.output, err);

@@ -155,7 +155,7 @@ const Case kCases[] = {
      },
      0, "", 400, {"word.docx", "word.pdf"}, nullptr, 022, "a very long word is shaped and drawn in pieces"},
     {"ListOfADevice", [](const fs::path&) { return std::vector<std::string>{"--list", "/dev/zero"}; }, 2,
-     "mirabend: /dev/zero: not a regular file", 200, {}, nullptr, 022, "--list errors carry the prefix"},
+     "mirabend: /dev/zero: not a regular file", 200, {}},
     {"RunOnADevice", [](const fs::path&) { return Batch({"/dev/zero"}); }, 2, "mirabend: /dev/zero: not a regular file",
      200, {}},
     {"RunOnAFifo",
@@ -224,14 +224,13 @@ const Case kCases[] = {
        test_support::WriteWholeFile(d / "two\nlines.docx", "not a zip");
        return Batch({"two\nlines.docx"});
      },
-     2, "mirabend: two\\nlines.docx: not a zip file", 200, {"two\nlines.docx"}, nullptr, 022,
-     "control characters in names are escaped in messages"},
+     2, "mirabend: two\\nlines.docx: not a zip file", 200, {"two\nlines.docx"}},
     {"ListOfABrokenFile",
      [](const fs::path& d) {
        test_support::WriteWholeFile(d / "text.docx", "not a zip");
        return std::vector<std::string>{"--list", "text.docx"};
      },
-     2, "mirabend: text.docx: not a zip file", 200, {"text.docx"}, nullptr, 022, "--list errors carry the prefix"},
+     2, "mirabend: text.docx: not a zip file", 200, {"text.docx"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
