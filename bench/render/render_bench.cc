@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
     engine::layout::TextLayout layout({.glyphs = true});
     layout.Rebuild(*read.document);
     auto t1 = std::chrono::steady_clock::now();
-    engine::render::WritePdf(*read.document, layout.Pages(), {}, files[1]);
+    if (auto e = engine::render::WritePdf(*read.document, layout.Pages(), {}, files[1])) {
+      std::fprintf(stderr, "%s\n", e->ToString().c_str());
+      return 1;
+    }
     auto t2 = std::chrono::steady_clock::now();
     pages = layout.Pages().size();
     layout_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());

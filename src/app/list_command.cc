@@ -1,13 +1,12 @@
 #include "app/list_command.h"
 
-#include <unicode/utf16.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "app/message.h"
 #include "engine/ooxml/docx_reader.h"
+#include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
 
 namespace app {
@@ -23,27 +22,17 @@ std::string ShowText(const Story& story, Span span) {
   constexpr int kMax = 80;
   std::u16string text = story.Text(span.start, std::min<Pos>(span.end, span.start + 2 * kMax + 2));
   std::vector<char32_t> chars;
-  const std::int32_t length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
+  for (std::size_t i = 0; i < text.size();) {
     const Pos at = span.start + static_cast<Pos>(i);
-    UChar32 c = 0;
-    U16_NEXT(text.data(), i, length, c);
-    switch (c) {
-      case kParagraphMark: c = U'¶'; break;
-      case kCellOrRowMark: {
-        const auto& mark = story.AttrsAt(at)->mark;
-        c = mark && mark->kind == MarkKind::Row ? U'¦' : U'¤';
-        break;
-      }
-      case kTab: c = U'→'; break;
-      case kLineBreak: c = U'↵'; break;
-      case kPageBreak: case kColumnBreak: c = U'↡'; break;
-      case kObjectChar: c = U'◆'; break;
-      case kNoteReference: c = U'†'; break;
-      default:
-        if (c < 0x20 || c == 0x7F) c = U'·';
-    }
-    chars.push_back(static_cast<char32_t>(c));
+    char32_t c = NextCodePoint(text, i);
+    const bool row_mark = c == kCellOrRowMark && story.AttrsAt(at)->mark && story.AttrsAt(at)->mark->kind == MarkKind::Row;
+    if (char32_t glyph = c < 0x10000 ? MarkGlyph(static_cast<char16_t>(c), row_mark) : 0)
+      c = glyph;
+    else if (c == kColumnBreak)
+      c = U'↡';
+    else if (c < 0x20 || c == 0x7F)
+      c = U'·';
+    chars.push_back(c);
   }
   bool longer = chars.size() > kMax || span.end - span.start > static_cast<Pos>(text.size());
   if (longer) {

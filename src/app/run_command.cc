@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -43,14 +44,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True for the run's final message ("Done !!!", or the number and " Revisions found").
+bool IsFinalMessage(const std::string& text) {
+  const std::string suffix = run::kRevisionsFoundSuffix;
+  return text == run::kDoneMessage ||
+         (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 // The user's toolkit, with the messages of a batch run written out at once (a paragraph end as
-// a line end), and the question with its answer.
+// a line end), and the question with its answer. The final message gets a line of its own under
+// it that says what became of the result (`result_line`, asked when it is shown).
 class EchoingToolkit : public ui::Toolkit {
  public:
   EchoingToolkit(ui::Toolkit& inner, std::ostream* echo) : inner_(inner), echo_(echo) {}
 
+  std::function<std::string()> result_line;
+
   void ShowModal(ui::FrmRevChoice& form) override { inner_.ShowModal(form); }
   void ShowModal(ui::FrmText& form) override {
+    if (result_line && IsFinalMessage(form.txtText.Text())) {
+      const std::string line = result_line();
+      if (!line.empty()) form.txtText.SetText(form.txtText.Text() + "\r" + line);
+    }
     if (echo_ != nullptr) *echo_ << Lines(form.txtText.Text()) << std::endl;
     inner_.ShowModal(form);
   }
@@ -89,48 +104,6 @@ bool HasDisplay() {
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Moves `tmp` to `target` unless `target` exists; the temporary file is gone either way.
-std::optional<std::string> MoveIntoPlace(const std::string& tmp, const std::string& target) {
-  if (::link(tmp.c_str(), target.c_str()) == 0) {
-    ::unlink(tmp.c_str());
-    return std::nullopt;
-  }
-  const int e = errno;
-  if (e == EEXIST) {
-    ::unlink(tmp.c_str());
-    return target + ": exists already; it is left as it is";
-  }
-  // Filesystems without hard links: a rename, after checking once more that nothing is there.
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    ::unlink(tmp.c_str());
-    return target + ": exists already; it is left as it is";
-  }
-  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return target + ": " + why;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> WritePdfResult(const engine::model::Document& doc,
-                                          const engine::render::RevisionMarks& marks, const std::string& target) {
-  const fs::path t(target);
-  const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-  std::string pattern = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return target + ": " + std::strerror(errno);
-  ::close(fd);
-  try {
-    engine::render::WritePdf(doc, marks, pattern, {.title = t.stem().string(), .author = ""});
-  } catch (const std::exception& e) {
-    ::unlink(pattern.c_str());
-    return target + ": " + e.what();
-  }
-  return MoveIntoPlace(pattern, target);
 }
 
 // Opens `path` with the desktop's default application, without a shell and without waiting.
@@ -188,10 +161,8 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
 // application visible again: only when the run's outcome says a result was made.
 class ResultSaver {
  public:
-  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, bool windows, std::ostream& out,
-              std::ostream& err)
-      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), windows_(windows), out_(out),
-        err_(err) {}
+  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, std::ostream& err)
+      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), err_(err) {}
 
   void Save(host::embedded::EmbeddedHost& wp) {
     if (saved_ || !outcome_.ResultMade()) return;
@@ -206,7 +177,9 @@ class ResultSaver {
     const std::string path = target_.output.empty() ? DefaultResultPath(source_) : target_.output;
     if (target_.as_pdf) {
       const host::embedded::ApplicationState state = wp.AppState();
-      write_error_ = WritePdfResult(*result, engine::render::RevisionMarks::FromOptions(state.options), path);
+      if (auto e = engine::render::WritePdf(*result, engine::render::RevisionMarks::FromOptions(state.options), path,
+                                            {.title = fs::path(path).stem().string(), .replace_existing = false}))
+        write_error_ = e->ToString();
     } else {
       // The working copy was emptied and filled again: the notes of the text it lost go too.
       engine::model::Document out = *result;
@@ -217,8 +190,15 @@ class ResultSaver {
       ReportLine(err_, "the result could not be written: " + *write_error_);
     } else {
       written_ = path;
-      if (!windows_) out_ << "Result: " << path << std::endl;
     }
+  }
+
+  // What the final message says under its own line: where the result went, or why it is not
+  // there; "" before the result was saved.
+  std::string ResultLine() const {
+    if (write_error_) return "The result could not be written: " + *write_error_;
+    if (!written_.empty()) return "Result: " + written_;
+    return "";
   }
 
   bool failed() const { return write_error_.has_value(); }
@@ -228,8 +208,6 @@ class ResultSaver {
   const std::string source_;
   const ResultTarget target_;
   const run::Outcome& outcome_;
-  const bool windows_;
-  std::ostream& out_;
   std::ostream& err_;
   bool saved_ = false;
   std::optional<std::string> write_error_;
@@ -241,13 +219,10 @@ host::embedded::HostOptions HostOptionsForRun() {
   host::embedded::HostOptions options;
   options.layout = [] { return engine::layout::MakeTextLayout(); };
   options.printer = [](const host::embedded::PrintJob& job) {
-    try {
-      engine::render::PrintDocument(
-          job.document, engine::render::RevisionMarks::FromOptions(job.display.options, job.display.print_revisions),
-          job.name);
-    } catch (const engine::render::PrintError& e) {
-      throw host::Error(host::kErrCommandFailed, e.what());
-    }
+    const engine::render::PrintResult printed = engine::render::PrintDocument(
+        job.document, engine::render::RevisionMarks::FromOptions(job.display.options, job.display.print_revisions),
+        job.name);
+    if (printed.error) throw host::Error(host::kErrCommandFailed, printed.error->reason);
   };
   return options;
 }
@@ -312,7 +287,8 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
 
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
-  ResultSaver saver(source, *target, outcome, windows, out, err);
+  ResultSaver saver(source, *target, outcome, err);
+  toolkit.result_line = [&] { return saver.ResultLine(); };
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();
   options.shown = [&] { saver.Save(*shown_host); };
@@ -332,6 +308,11 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   if (saver.failed()) return kExitBadInput;
   if (saver.written().empty()) return kExitNoResult;
   if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);
+  // Printing was asked for and did not happen: the result is there, but the run failed.
+  if (outcome.print_failed) {
+    err << "mirabend: the result could not be printed: " << outcome.print_failure << '\n';
+    return kExitBadInput;
+  }
   return kExitResult;
 }
 

@@ -92,6 +92,7 @@ inline constexpr std::int32_t wdRevisedLinesMarkRightBorder = 2;
 inline constexpr std::int32_t wdRevisedLinesMarkOutsideBorder = 3;
 
 // WdColorIndex
+inline constexpr std::int32_t wdByAuthor = -1;
 inline constexpr std::int32_t wdAuto = 0;
 inline constexpr std::int32_t wdBlack = 1;
 inline constexpr std::int32_t wdBlue = 2;

@@ -2,6 +2,8 @@
 // The run: attach to the running word processor, check the preconditions, ask for the options,
 // walk the revisions of a working copy and assemble the result document from them.
 
+#include <string>
+
 #include "host/host.h"
 #include "ui/clock.h"
 #include "ui/toolkit.h"
@@ -22,8 +24,9 @@ enum class Ending {
 
 struct Outcome {
   Ending ending = Ending::Running;
-  // Create and printout, and the print failed (the user was told why).
+  // Create and printout, and the print failed (the user was told why: print_failure).
   bool print_failed = false;
+  std::string print_failure;
 
   bool ResultMade() const { return ending == Ending::ResultMade; }
 };
@@ -47,5 +50,8 @@ inline constexpr const char* kNoRevisionMessage =
 inline constexpr const char* kNoWorkingCopyMessage =
     "The new document could not be made. The original document is unchanged.";
 inline constexpr const char* kPrintFailedNotice = "The document could not be printed: ";
+// The final message: page mode's, and the end of element mode's (after the number).
+inline constexpr const char* kDoneMessage = "Done !!!";
+inline constexpr const char* kRevisionsFoundSuffix = " Revisions found";
 
 }  // namespace run

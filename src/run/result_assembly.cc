@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "run/main.h"
 #include "run/run_state.h"
 #include "run/skip.h"
 
@@ -17,21 +18,20 @@ void ResultAssembly(RunState& s) {
   Do([&] { s.refa(AccumulatorEntry).Insert({.Where = s.refwa.Selection().Range(), .RichText = true}); });
   Do([&] { s.refa(AccumulatorEntry).Delete(); });
   Do([&] { s.refwa.Selection().Collapse(); });
-  std::string print_failure;
   if (s.Options().PrintAfterCreating()) {
     if (auto failed = Do([&] { s.refd(s.workName).PrintOut(); })) {
       s.outcome.print_failed = true;
-      print_failure = failed->Description();
+      s.outcome.print_failure = failed->Description();
     }
   }
   s.outcome.ending = Ending::ResultMade;  // known before the application is shown again
   Do([&] { s.refwa.SetVisible(true); });
   // A print that did not happen is said so, never passed over.
-  if (s.outcome.print_failed) s.ShowMessage(kPrintFailedNotice + print_failure);
+  if (s.outcome.print_failed) s.ShowMessage(kPrintFailedNotice + s.outcome.print_failure);
   if (s.Options().Pages())
-    s.ShowMessage("Done !!!");
+    s.ShowMessage(kDoneMessage);
   else
-    s.ShowMessage(std::to_string(s.nFound) + " Revisions found");
+    s.ShowMessage(std::to_string(s.nFound) + kRevisionsFoundSuffix);
   Do([&] { s.refwa.SetScreenUpdating(true); });
   Do([&] { s.refwa.ScreenRefresh(); });
   s.forms.UnloadRevChoice();

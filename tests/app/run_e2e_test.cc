@@ -137,7 +137,8 @@ TEST(RunE2e, ExampleMakesTheResultBesideTheSourceAndLeavesTheSourceAlone) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const fs::path result = dir.path() / "services-agreement - revisions.docx";
-  EXPECT_EQ(r.out, "Result: " + result.string() + "\n21 Revisions found\n");
+  // The final message, and under it where the result went.
+  EXPECT_EQ(r.out, "21 Revisions found\nResult: " + result.string() + "\n");
   ASSERT_TRUE(fs::exists(result));
   EXPECT_EQ(ReadFile(source), before) << "the source must be only read";
   EXPECT_EQ(Others(dir.path(), {"services-agreement.docx", "services-agreement - revisions.docx"}),
@@ -272,6 +273,9 @@ TEST(RunE2e, AFailedWriteIsReportedAndLeavesNothing) {
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.err.find("a - revisions.docx"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  // The message window says so under the final message, with the reason.
+  EXPECT_EQ(r.out.rfind("21 Revisions found\nThe result could not be written: ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("a - revisions.docx"), std::string::npos) << r.out;
   EXPECT_EQ(Others(ro, {"a.docx"}), std::vector<std::string>{});
 }
 

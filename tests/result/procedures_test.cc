@@ -94,7 +94,7 @@ TEST(ApplyRevisionViewSettings, FixesTheDisplayAndLeavesTheRevisions) {
     EXPECT_TRUE(state.show_paragraphs);
     EXPECT_TRUE(state.show_spaces);
     EXPECT_EQ(state.repaginate_calls, run + 1);
-    EXPECT_EQ(b.wp.AppState().options, (std::array<std::int32_t, 8>{3, 2, 1, 6, 4, 0, 3, 0}));
+    EXPECT_EQ(b.wp.AppState().options, (engine::model::RevisionMarkOptions{3, 2, 1, 6, 4, 0, 3, 0}));
   }
   EXPECT_EQ(engine::model::Dump(b.wp.Model("/tmp/Report.docx")), before);
 }

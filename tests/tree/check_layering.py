@@ -26,11 +26,13 @@ LAYERS = {
     "host/libreoffice": {"host", "host/embedded"},
     "host/embedded": {"host", "engine/model", "engine/ooxml", "engine/odf", "engine/layout", "engine/render"},
     "host": set(),
-    "engine/render": {"engine/layout"},
+    "engine/render": {"engine/layout", "engine/common"},
     "engine/layout": {"engine/model"},
-    "engine/ooxml": {"engine/model"},
+    "engine/ooxml": {"engine/model", "engine/common"},
     "engine/odf": {"engine/model"},
     "engine/model": set(),
+    # The writers' error type and atomic file write.
+    "engine/common": set(),
     # The fixture notation and the dump, for tests, benchmarks and the example's maker.
     "engine/model/testing": {"engine/model"},
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Objects anchored in a paragraph and positioned on the page rather than in a line (DrawingML
-// wp:anchor, VML shapes with position:absolute): their size, position and the way text flows
-// around them, read from the object's XML, and the room they take in the text flow.
+// wp:anchor, VML shapes with position:absolute, floating tables): the room they take in the
+// text flow, from the anchors the model holds.
 // Internal to src/engine/layout.
 
 #include <optional>
@@ -11,35 +11,19 @@
 
 namespace engine::layout {
 
-enum class Wrap { None, TopAndBottom, Square, Tight, Through };
-enum class WrapSide { Both, Left, Right, Largest };
-// What a position is measured from (wp:positionH/V relativeFrom).
-enum class RelativeTo { Column, Margin, Page, Paragraph, Line, Character, Other };
-
-// One axis of an object's position: an offset (twips) or an alignment, from a reference.
-struct Placement {
-  RelativeTo from = RelativeTo::Column;
-  std::optional<double> offset;          // wp:posOffset, twips
-  std::optional<double> percent;         // wp14:pctPos?Offset, share of the reference (0..1)
-  std::string align;                     // wp:align: left, center, right, top, bottom, inside, outside
-};
-
-struct Floating {
-  double width = 0, height = 0;  // twips
-  Wrap wrap = Wrap::None;
-  WrapSide side = WrapSide::Both;
-  bool behind = false;  // drawn behind the text
-  double dist_top = 0, dist_bottom = 0, dist_left = 0, dist_right = 0;  // twips
-  Placement horizontal, vertical;
-};
+using model::Placement;
+using model::RelativeTo;
+using model::Wrap;
+using model::WrapSide;
+using Floating = model::Anchor;
 
 // The positioned object `o` describes; nullopt for an object that stands in its line.
 std::optional<Floating> ParseFloating(const model::ObjectData& o);
 
-// The position and wrap of a table that floats beside the text (w:tblpPr in `tbl_pr_xml`, its
-// w:tblPr as read), `width` by `height` twips; nullopt for a table in the flow. Its vertical
-// position relative to text is measured from the top of the paragraph that follows it.
-std::optional<Floating> ParseFloatingTable(const std::string& tbl_pr_xml, double width, double height);
+// The position and wrap of a table that floats beside the text (`table`'s position), `width` by
+// `height` twips; nullopt for a table in the flow. Its vertical position relative to text is
+// measured from the top of the paragraph that follows it.
+std::optional<Floating> ParseFloatingTable(const model::TableProps& table, double width, double height);
 
 // The page around the column an object is anchored in, in twips from the page's top-left corner:
 // the page, its text area (margins) and the column.

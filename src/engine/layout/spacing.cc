@@ -17,45 +17,33 @@ double TextLayout::Impl::SpaceBefore(int para, int prev, bool at_top) const {
 namespace {
 
 double BorderExtent(const std::optional<model::BorderLine>& b) {
-  if (!b || b->style == "none" || b->style == "nil") return 0;
+  if (!b || !b->Drawn()) return 0;
   return b->space * 20.0 + b->size * 20.0 / 8.0;
 }
 
 }  // namespace
 
-double TableBorder(const std::string& xml, const char* name) { return StatedBorder(xml, name).value_or(0); }
-
-double RowRule(const Row& row, bool above, bool outer, const std::string& table_borders) {
+double RowRule(const Row& row, bool above, bool outer, const model::TableBorders& table_borders) {
   // Cells state their own borders over the table's: the rule is as wide as the widest a cell
   // draws, the table's counting for the cells that state none.
-  const char* side = above ? "top" : "bottom";
-  const double table = TableBorder(table_borders, outer ? side : "insideH");
+  auto side = [above](const model::TableBorders& b) -> const std::optional<model::BorderLine>& {
+    return above ? b.top : b.bottom;
+  };
+  const double table = StatedBorder(outer ? side(table_borders) : table_borders.inside_h).value_or(0);
   double rule = 0;
   bool all_stated = !row.cells.empty();
   for (const Cell& c : row.cells) {
-    const auto stated = c.props ? StatedBorder(c.props->borders_xml, side) : std::nullopt;
+    const auto stated = c.props ? StatedBorder(side(c.props->borders)) : std::nullopt;
     if (stated) rule = std::max(rule, *stated);
     else all_stated = false;
   }
   return all_stated ? rule : std::max(rule, table);
 }
 
-std::optional<double> StatedBorder(const std::string& xml, const char* name) {
-  const std::string open = std::string("<w:") + name + " ";
-  auto at = xml.find(open);
-  if (at == std::string::npos) return std::nullopt;
-  auto end = xml.find('>', at);
-  std::string tag = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  auto attr = [&](const char* a) {
-    std::string key = std::string(a) + "=\"";
-    auto p = tag.find(key);
-    if (p == std::string::npos) return std::string();
-    p += key.size();
-    return tag.substr(p, tag.find('"', p) - p);
-  };
-  std::string val = attr("w:val");
-  if (val.empty() || val == "none" || val == "nil") return 0.0;
-  return std::atoi(attr("w:sz").c_str()) * 20.0 / 8.0;
+std::optional<double> StatedBorder(const std::optional<model::BorderLine>& line) {
+  if (!line) return std::nullopt;
+  if (!line->Drawn()) return 0.0;
+  return line->size * 20.0 / 8.0;
 }
 
 double TextLayout::Impl::BorderTop(int para, int prev) const {

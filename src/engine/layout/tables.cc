@@ -67,7 +67,7 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
 void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out,
                                    double& height) {
   double y = 0;
-  const std::string borders = t.props ? resolver_->Table(*t.props).borders_xml : std::string();
+  const model::TableBorders borders = t.props ? resolver_->Table(*t.props).borders : model::TableBorders{};
   for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
     const Row& r = t.rows[ri];
     // The horizontal rule above the row is part of its height.
@@ -97,7 +97,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
 }
 
 bool TextLayout::Impl::PlaceFloatingTable(PageState& ps, const Table& t, std::size_t k) {
-  if (!t.props || t.props->raw_xml.find("tblpPr") == std::string::npos) return false;
+  if (!t.props || !t.props->position) return false;
   std::vector<Slice> slices;
   double height = 0, width = 0;
   TableSlices(t, ps.ColW(), 0, 1, slices, height);
@@ -106,7 +106,7 @@ bool TextLayout::Impl::PlaceFloatingTable(PageState& ps, const Table& t, std::si
     for (double c : CellWidths(t, r, ps.ColW())) w += c;
     width = std::max(width, w);
   }
-  std::optional<Floating> f = ParseFloatingTable(t.props->raw_xml, width, height);
+  std::optional<Floating> f = ParseFloatingTable(*t.props, width, height);
   if (!f) return false;
   ps.cur_item = k;
   ps.in_table = true;
@@ -176,8 +176,8 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     std::vector<double> widths = CellWidths(t, row, width);
     std::vector<std::vector<Slice>> cells(row.cells.size());
     // The horizontal rule above the row (and below the last) is part of its height.
-    const double rule_above = RowRule(row, true, r == 0, et.borders_xml);
-    const double rule_below = r + 1 == t.rows.size() ? RowRule(row, false, true, et.borders_xml) : 0.0;
+    const double rule_above = RowRule(row, true, r == 0, et.borders);
+    const double rule_below = r + 1 == t.rows.size() ? RowRule(row, false, true, et.borders) : 0.0;
     double row_h = 0;
     double cx = indent;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {

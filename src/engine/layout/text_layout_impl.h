@@ -150,13 +150,12 @@ const model::SectionProps* SectionOfMark(const model::Attributes* a);
 // any note or header.
 std::vector<LaidOutPage> LayOutAlone(const model::Document& doc, const model::Story& story, double width,
                                      TextLayoutOptions options = {});
-// Width in twips of the border `name` ("top", "insideH", ...) of a w:tblBorders element; 0 for none.
-double TableBorder(const std::string& xml, const char* name);
-// The same, absent when `xml` states no such border (nil and none are stated: no line).
-std::optional<double> StatedBorder(const std::string& xml, const char* name);
+// Width in twips of a table's or cell's border line; absent when the side states none (nil and
+// none are stated: no line).
+std::optional<double> StatedBorder(const std::optional<model::BorderLine>& line);
 // The horizontal rule above (or below) a row: the table's border (top or bottom at the table's
 // edge, insideH between rows) unless the row's cells state their own (w:tcBorders).
-double RowRule(const Row& row, bool above, bool outer, const std::string& table_borders);
+double RowRule(const Row& row, bool above, bool outer, const model::TableBorders& table_borders);
 
 class TextLayout::Impl {
  public:

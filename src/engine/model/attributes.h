@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/drawing.h"
 #include "engine/model/props.h"
 
 namespace engine::model {
@@ -80,10 +81,17 @@ struct PartData {
   friend bool operator==(const PartData&, const PartData&) = default;
 };
 
-// An inline picture or shape: one object character.
+// A picture or shape: one object character.
 struct ObjectData {
   std::int64_t width_emu = 0, height_emu = 0;  // extent (914400 EMU = 1 inch)
-  std::string xml;  // the w:drawing, w:pict or w:object element as read
+  // Positioned on the page (wp:anchor, an absolutely positioned VML shape); absent: in its line.
+  std::optional<Anchor> anchor;
+  // Relationship id of the picture shown (a:blip r:embed, v:imagedata r:id), "" when none
+  // names a part in `parts`.
+  std::string picture;
+  // The w:drawing, w:pict or w:object element as read, written back unchanged; only the writer
+  // uses it.
+  std::string xml;
   // Relationship id in `xml` -> the part it names, or the external target for external links.
   std::map<std::string, PartData> parts;
   std::map<std::string, std::string> external_targets;

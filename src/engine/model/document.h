@@ -22,7 +22,7 @@ struct Definitions {
   Numbering numbering;
   Theme theme;
   Settings settings;
-  std::string font_table_xml;
+  std::string font_table_xml;  // the font table part as read; only the writer uses it
   // The fonts the font table embeds, in its order (one entry per family and style).
   std::vector<EmbeddedFont> embedded_fonts;
   // Parts kept for writing that the model does not interpret (headers, footers, media they use,
@@ -31,7 +31,7 @@ struct Definitions {
   // docProps: what the file says of itself.
   std::string app_name;  // docProps/app.xml Application
   int app_pages = 0;     // docProps/app.xml Pages, 0 when absent
-  std::string core_xml, app_xml;
+  std::string core_xml, app_xml;  // docProps/core.xml and app.xml as read; only the writer uses them
   friend bool operator==(const Definitions&, const Definitions&) = default;
 };
 

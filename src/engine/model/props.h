@@ -10,17 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/borders.h"
+#include "engine/model/color.h"
+#include "engine/model/drawing.h"
+
 namespace engine::model {
 
 // Lengths: twips (1/20 pt) unless a name says otherwise; font sizes in half-points, as the file has them.
 using Twips = std::int32_t;
-
-struct Color {
-  bool automatic = false;   // "auto"
-  std::uint32_t rgb = 0;    // 0xRRGGBB when not automatic
-  std::string theme_color;  // w:themeColor, kept for writing
-  friend bool operator==(const Color&, const Color&) = default;
-};
 
 enum class Underline { None, Single, Words, Double, Thick, Dotted, DottedHeavy, Dash, DashedHeavy,
                        DashLong, DashLongHeavy, DotDash, DashDotHeavy, DotDotDash, DashDotDotHeavy,
@@ -62,19 +59,6 @@ struct TabStop {
   TabAlign align = TabAlign::Left;
   TabLeader leader = TabLeader::None;
   friend bool operator==(const TabStop&, const TabStop&) = default;
-};
-
-struct BorderLine {
-  std::string style = "none";  // w:val: "single", "double", "none", ...
-  int size = 0;                // eighths of a point (w:sz)
-  int space = 0;               // points (w:space)
-  Color color;
-  friend bool operator==(const BorderLine&, const BorderLine&) = default;
-};
-
-struct ParaBorders {
-  std::optional<BorderLine> top, left, bottom, right, between, bar;
-  friend bool operator==(const ParaBorders&, const ParaBorders&) = default;
 };
 
 struct Shading {
@@ -141,7 +125,8 @@ struct SectionProps {
   std::vector<Twips> column_widths;  // unequal columns, when stated
   bool title_page = false;
   std::vector<HeaderFooterRef> headers, footers;
-  std::string raw_xml;  // the w:sectPr as read, for what the fields above do not hold
+  // The w:sectPr as read, for what the fields above do not hold; only the writer uses it.
+  std::string raw_xml;
   friend bool operator==(const SectionProps&, const SectionProps&) = default;
 };
 
@@ -152,8 +137,12 @@ struct TableProps {
   std::optional<Justification> jc;
   std::optional<Twips> indent;
   std::vector<Twips> grid;  // w:tblGrid column widths
-  std::string borders_xml;  // w:tblBorders as read
-  std::string raw_xml;      // the w:tblPr as read
+  TableBorders borders;  // w:tblBorders
+  // Where a table that floats beside the text stands (w:tblpPr); absent for a table in the flow.
+  // Its width and height are left 0: they are the laid-out table's.
+  std::optional<Anchor> position;
+  // The w:tblBorders and the w:tblPr as read, written back unchanged; only the writer uses them.
+  std::string borders_xml, raw_xml;
   friend bool operator==(const TableProps&, const TableProps&) = default;
 };
 
@@ -165,7 +154,7 @@ struct RowProps {
   std::optional<Twips> height;
   std::string height_rule;  // "atLeast", "exact", "auto"
   int grid_before = 0, grid_after = 0;
-  std::string raw_xml;  // the w:trPr as read
+  std::string raw_xml;  // the w:trPr as read; only the writer uses it
   friend bool operator==(const RowProps&, const RowProps&) = default;
 };
 
@@ -178,8 +167,9 @@ struct CellProps {
   VMerge v_merge = VMerge::None;
   std::optional<Shading> shading;
   std::string v_align;      // "top", "center", "bottom"
-  std::string borders_xml;  // w:tcBorders as read
-  std::string raw_xml;      // the w:tcPr as read
+  TableBorders borders;  // w:tcBorders (no inside rules)
+  // The w:tcBorders and the w:tcPr as read, written back unchanged; only the writer uses them.
+  std::string borders_xml, raw_xml;
   friend bool operator==(const CellProps&, const CellProps&) = default;
 };
 

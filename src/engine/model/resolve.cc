@@ -44,7 +44,6 @@ void OverlayPlain(CharProps& b, const CharProps& o) {
   Take(b.highlight, o.highlight);
   Take(b.vert_align, o.vert_align);
   Take(b.spacing, o.spacing);
-  Take(b.position, o.position);
   Take(b.lang, o.lang);
   Take(b.shading_fill, o.shading_fill);
 }
@@ -137,7 +136,10 @@ void Overlay(TableProps& b, const TableProps& o) {
   Take(b.jc, o.jc);
   Take(b.indent, o.indent);
   if (!o.grid.empty()) b.grid = o.grid;
-  if (!o.borders_xml.empty()) b.borders_xml = o.borders_xml;
+  if (!o.borders_xml.empty() || !o.borders.Empty()) {
+    b.borders = o.borders;
+    b.borders_xml = o.borders_xml;
+  }
   if (!o.raw_xml.empty()) b.raw_xml = o.raw_xml;
 }
 
@@ -324,7 +326,7 @@ EffectiveTable Resolver::Table(const TableProps& table) const {
   e.width_type = t.width_type;
   e.jc = t.jc.value_or(Justification::Left);
   e.indent = t.indent.value_or(0);
-  e.borders_xml = t.borders_xml;
+  e.borders = t.borders;
   return e;
 }
 

@@ -66,7 +66,7 @@ struct EffectiveTable {
   std::string width_type = "auto";
   Justification jc = Justification::Left;
   Twips indent = 0;
-  std::string borders_xml;  // the w:tblBorders in effect (direct, else the style's), empty for none
+  TableBorders borders;  // the w:tblBorders in effect (direct, else the style's)
   friend bool operator==(const EffectiveTable&, const EffectiveTable&) = default;
 };
 

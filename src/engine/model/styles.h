@@ -22,7 +22,9 @@ struct Style {
   CharProps rpr;
   ParaProps ppr;
   std::optional<TableProps> tblpr;
-  std::string raw_xml;  // the w:style as read, for parts the fields do not hold (table style conditions ...)
+  // The w:style as read, for parts the fields do not hold (table style conditions ...); only the
+  // writer uses it.
+  std::string raw_xml;
   friend bool operator==(const Style&, const Style&) = default;
 };
 
@@ -30,7 +32,7 @@ struct StyleSheet {
   CharProps default_rpr;  // w:docDefaults/w:rPrDefault
   ParaProps default_ppr;  // w:docDefaults/w:pPrDefault
   std::map<std::string, Style> styles;  // by id
-  std::string latent_styles_xml;
+  std::string latent_styles_xml;  // w:latentStyles as read; only the writer uses it
   const Style* Find(const std::string& id) const {
     auto it = styles.find(id);
     return it == styles.end() ? nullptr : &it->second;
@@ -60,7 +62,7 @@ struct NumberingLevel {
 struct AbstractNum {
   int id = 0;
   std::vector<NumberingLevel> levels;
-  std::string raw_xml;
+  std::string raw_xml;  // the w:abstractNum as read; only the writer uses it
   friend bool operator==(const AbstractNum&, const AbstractNum&) = default;
 };
 
@@ -69,20 +71,20 @@ struct Num {
   int abstract_id = 0;
   std::map<int, int> start_overrides;                 // ilvl -> start
   std::map<int, NumberingLevel> level_overrides;      // ilvl -> level
-  std::string raw_xml;
+  std::string raw_xml;  // the w:num as read; only the writer uses it
   friend bool operator==(const Num&, const Num&) = default;
 };
 
 struct Numbering {
   std::map<int, AbstractNum> abstracts;
   std::map<int, Num> nums;
-  std::string raw_xml;  // the numbering part as read
+  std::string raw_xml;  // the numbering part as read; only the writer uses it
   friend bool operator==(const Numbering&, const Numbering&) = default;
 };
 
 struct Theme {
   std::string major_latin, minor_latin, major_east_asia, minor_east_asia, major_cs, minor_cs;
-  std::string raw_xml;  // the theme part as read
+  std::string raw_xml;  // the theme part as read; only the writer uses it
   friend bool operator==(const Theme&, const Theme&) = default;
 };
 
@@ -91,7 +93,8 @@ struct Settings {
   bool track_revisions = false;
   bool even_and_odd_headers = false;
   std::map<std::string, std::string> compat;  // compatibility options: name -> value ("1" for flags)
-  std::string raw_xml;  // the settings part as read
+  bool mirror_margins = false;                // w:mirrorMargins
+  std::string raw_xml;  // the settings part as read; only the writer uses it
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

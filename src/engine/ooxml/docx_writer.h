@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/common/write_error.h"
 #include "engine/model/document.h"
 
 namespace engine::ooxml {
@@ -25,12 +26,6 @@ struct WriteOptions {
   int compression_level = 2;
 };
 
-struct WriteError {
-  std::string file;
-  std::string message;  // what went wrong, lower case, no trailing full stop
-  std::string ToString() const { return file + ": " + message; }  // "FILE: message"
-};
-
 // The package's parts before zipping: name (no leading slash) and bytes, [Content_Types].xml first.
 struct DocxParts {
   std::vector<std::pair<std::string, std::string>> parts;
@@ -44,9 +39,9 @@ struct DocxParts {
 DocxParts BuildDocxParts(const model::Document& doc, const WriteOptions& options = {});
 // The .docx as bytes. Throws std::runtime_error only when the zip library fails.
 std::string WriteDocxBytes(const model::Document& doc, const WriteOptions& options = {});
-// Writes the .docx at `path` through a temporary file in the same folder that is renamed into
-// place, so that a failed write leaves nothing behind and no reader ever sees half a file. An
-// existing file is kept (and reported) unless options.replace_existing. Returns the error, if any.
-std::optional<WriteError> WriteDocx(const model::Document& doc, const std::string& path, const WriteOptions& options = {});
+// Writes the .docx at `path` atomically (engine/common/atomic_file.h): a failed write leaves
+// nothing behind and no reader ever sees half a file. An existing file is kept (and reported)
+// unless options.replace_existing. Returns the error, if any.
+std::optional<engine::WriteError> WriteDocx(const model::Document& doc, const std::string& path, const WriteOptions& options = {});
 
 }  // namespace engine::ooxml

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/ooxml/enum_names.h"
+#include "engine/ooxml/read_drawing.h"
+
 namespace engine::ooxml {
 
 using namespace engine::model;
@@ -16,33 +19,10 @@ namespace {
 
 const char* Val(const pugi::xml_node& n) { return n.attribute("w:val").value(); }
 
-std::optional<Justification> ParseJc(const char* v) {
-  std::string_view s = v;
-  if (s == "left" || s == "start") return Justification::Left;
-  if (s == "center") return Justification::Center;
-  if (s == "right" || s == "end") return Justification::Right;
-  if (s == "both" || s == "justify" || s == "lowKashida" || s == "mediumKashida" || s == "highKashida")
-    return Justification::Both;
-  if (s == "distribute" || s == "thaiDistribute") return Justification::Distribute;
-  return std::nullopt;
-}
+std::optional<Justification> ParseJc(const char* v) { return FromName(kJustificationNames, v); }
 
-Underline ParseUnderline(const char* v) {
-  static const std::pair<const char*, Underline> kMap[] = {
-      {"single", Underline::Single},        {"words", Underline::Words},
-      {"double", Underline::Double},        {"thick", Underline::Thick},
-      {"dotted", Underline::Dotted},        {"dottedHeavy", Underline::DottedHeavy},
-      {"dash", Underline::Dash},            {"dashedHeavy", Underline::DashedHeavy},
-      {"dashLong", Underline::DashLong},    {"dashLongHeavy", Underline::DashLongHeavy},
-      {"dotDash", Underline::DotDash},      {"dashDotHeavy", Underline::DashDotHeavy},
-      {"dotDotDash", Underline::DotDotDash}, {"dashDotDotHeavy", Underline::DashDotDotHeavy},
-      {"wave", Underline::Wave},            {"wavyHeavy", Underline::WavyHeavy},
-      {"wavyDouble", Underline::WavyDouble}, {"none", Underline::None}};
-  if (!*v) return Underline::Single;
-  for (const auto& [name, u] : kMap)
-    if (std::strcmp(name, v) == 0) return u;
-  return Underline::Single;
-}
+// An absent or unknown w:val is a single underline.
+Underline ParseUnderline(const char* v) { return FromName(kUnderlineNames, v).value_or(Underline::Single); }
 
 BorderLine ParseBorder(const pugi::xml_node& n) {
   BorderLine b;
@@ -62,6 +42,48 @@ Shading ParseShading(const pugi::xml_node& n) {
   s.fill = ParseColor(n.attribute("w:fill").value());
   s.fill.theme_color = n.attribute("w:themeFill").value();
   return s;
+}
+
+// w:tblBorders or w:tcBorders: each side element, w:start and w:end standing for left and right.
+TableBorders ParseTableBorders(const pugi::xml_node& n) {
+  TableBorders t;
+  for (pugi::xml_node side : n.children()) {
+    const std::string_view name = side.name();
+    std::optional<BorderLine>* line = name == "w:top"                         ? &t.top
+                                      : name == "w:left" || name == "w:start" ? &t.left
+                                      : name == "w:bottom"                    ? &t.bottom
+                                      : name == "w:right" || name == "w:end"  ? &t.right
+                                      : name == "w:insideH"                   ? &t.inside_h
+                                      : name == "w:insideV"                   ? &t.inside_v
+                                                                              : nullptr;
+    if (line) *line = ParseBorder(side);
+  }
+  return t;
+}
+
+// w:tblpPr: a table floating beside the text. Anchors: "text" is the column (across) and the
+// paragraph (down); a missing vertical anchor is the margin, a missing horizontal one the column.
+Anchor ParseTablePosition(const pugi::xml_node& n) {
+  auto twips = [&](const char* name) { return std::strtod(n.attribute(name).value(), nullptr); };
+  auto anchor = [](const std::string& v, RelativeTo text, RelativeTo missing) {
+    if (v.empty()) return missing;
+    return v == "text" ? text : ParseRelativeTo(v);
+  };
+  Anchor f;
+  f.wrap = Wrap::Square;
+  f.dist_left = twips("w:leftFromText");
+  f.dist_right = twips("w:rightFromText");
+  f.dist_top = twips("w:topFromText");
+  f.dist_bottom = twips("w:bottomFromText");
+  f.horizontal.from = anchor(n.attribute("w:horzAnchor").value(), RelativeTo::Column, RelativeTo::Column);
+  f.vertical.from = anchor(n.attribute("w:vertAnchor").value(), RelativeTo::Paragraph, RelativeTo::Margin);
+  // An alignment (w:tblpXSpec, w:tblpYSpec) wins over the offset.
+  f.horizontal.offset = twips("w:tblpX");
+  f.vertical.offset = twips("w:tblpY");
+  f.horizontal.align = n.attribute("w:tblpXSpec").value();
+  const std::string y_spec = n.attribute("w:tblpYSpec").value();
+  if (y_spec != "inline") f.vertical.align = y_spec;
+  return f;
 }
 
 std::string WidthType(const pugi::xml_node& n) {
@@ -230,10 +252,7 @@ ParaProps ParseParaProps(const pugi::xml_node& ppr) {
       flag("w:afterAutospacing", p.spacing.after_auto);
       // A measure in strict files ("12pt": single spacing under the auto rule, 240ths of a line).
       if (n.attribute("w:line")) p.spacing.line = Measure(n.attribute("w:line").value());
-      std::string_view rule = n.attribute("w:lineRule").value();
-      if (rule == "exact") p.spacing.line_rule = LineRule::Exact;
-      else if (rule == "atLeast") p.spacing.line_rule = LineRule::AtLeast;
-      else if (rule == "auto") p.spacing.line_rule = LineRule::Auto;
+      if (auto rule = FromName(kLineRuleNames, n.attribute("w:lineRule").value())) p.spacing.line_rule = rule;
     }
     else if (!std::strcmp(name, "contextualSpacing")) p.contextual_spacing = OnOff(n);
     else if (!std::strcmp(name, "keepNext")) p.keep_next = OnOff(n);
@@ -266,13 +285,8 @@ ParaProps ParseParaProps(const pugi::xml_node& ppr) {
       for (pugi::xml_node t = n.child("w:tab"); t; t = t.next_sibling("w:tab")) {
         TabStop s;
         s.pos = Measure(t.attribute("w:pos").value()).value_or(0);
-        std::string_view v = Val(t);
-        s.align = v == "center" ? TabAlign::Center : v == "right" || v == "end" ? TabAlign::Right
-                : v == "decimal" ? TabAlign::Decimal : v == "bar" ? TabAlign::Bar
-                : v == "clear" ? TabAlign::Clear : TabAlign::Left;
-        std::string_view l = t.attribute("w:leader").value();
-        s.leader = l == "dot" ? TabLeader::Dot : l == "hyphen" ? TabLeader::Hyphen : l == "underscore" ? TabLeader::Underscore
-                 : l == "heavy" ? TabLeader::Heavy : l == "middleDot" ? TabLeader::MiddleDot : TabLeader::None;
+        s.align = FromName(kTabAlignNames, Val(t)).value_or(TabAlign::Left);
+        s.leader = FromName(kTabLeaderNames, t.attribute("w:leader").value()).value_or(TabLeader::None);
         p.tabs.push_back(s);
       }
     }
@@ -283,11 +297,7 @@ ParaProps ParseParaProps(const pugi::xml_node& ppr) {
 
 SectionProps ParseSectionProps(const pugi::xml_node& sect) {
   SectionProps s;
-  std::string_view type = Val(sect.child("w:type"));
-  if (type == "continuous") s.type = SectionBreak::Continuous;
-  else if (type == "evenPage") s.type = SectionBreak::EvenPage;
-  else if (type == "oddPage") s.type = SectionBreak::OddPage;
-  else if (type == "nextColumn") s.type = SectionBreak::NextColumn;
+  s.type = FromName(kSectionBreakNames, Val(sect.child("w:type"))).value_or(SectionBreak::NextPage);
   if (pugi::xml_node sz = sect.child("w:pgSz")) {
     s.page_width = Measure(sz.attribute("w:w").value()).value_or(s.page_width);
     s.page_height = Measure(sz.attribute("w:h").value()).value_or(s.page_height);
@@ -328,7 +338,12 @@ TableProps ParseTableProps(const pugi::xml_node& tblpr) {
   }
   if (pugi::xml_node jc = tblpr.child("w:jc")) t.jc = ParseJc(Val(jc));
   if (pugi::xml_node ind = tblpr.child("w:tblInd")) t.indent = Measure(ind.attribute("w:w").value());
-  if (pugi::xml_node b = tblpr.child("w:tblBorders")) t.borders_xml = ToXml(b);
+  if (pugi::xml_node b = tblpr.child("w:tblBorders")) {
+    t.borders = ParseTableBorders(b);
+    t.borders_xml = ToXml(b);
+  }
+  if (pugi::xml_node p = tblpr.find_node([](const pugi::xml_node& n) { return std::strcmp(n.name(), "w:tblpPr") == 0; }))
+    t.position = ParseTablePosition(p);
   if (tblpr) t.raw_xml = ToXml(tblpr);
   return t;
 }
@@ -361,7 +376,10 @@ CellProps ParseCellProps(const pugi::xml_node& tcpr) {
     c.v_merge = std::string_view(Val(vm)) == "restart" ? VMerge::Restart : VMerge::Continue;
   if (pugi::xml_node shd = tcpr.child("w:shd")) c.shading = ParseShading(shd);
   c.v_align = Val(tcpr.child("w:vAlign"));
-  if (pugi::xml_node b = tcpr.child("w:tcBorders")) c.borders_xml = ToXml(b);
+  if (pugi::xml_node b = tcpr.child("w:tcBorders")) {
+    c.borders = ParseTableBorders(b);
+    c.borders_xml = ToXml(b);
+  }
   c.raw_xml = ToXml(tcpr);
   return c;
 }

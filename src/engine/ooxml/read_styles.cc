@@ -111,6 +111,7 @@ Settings ParseSettings(const pugi::xml_node& root) {
     if (auto v = Measure(Val(t)); v && *v > 0) s.default_tab_stop = *v;
   s.track_revisions = OnOff(root.child("w:trackRevisions")).value_or(false);
   s.even_and_odd_headers = OnOff(root.child("w:evenAndOddHeaders")).value_or(false);
+  s.mirror_margins = OnOff(root.child("w:mirrorMargins")).value_or(false);
   for (pugi::xml_node c = root.child("w:compat").first_child(); c; c = c.next_sibling()) {
     std::string_view name = c.name();
     if (name == "w:compatSetting") {

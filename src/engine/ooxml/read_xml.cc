@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model/text.h"
 #include "engine/ooxml/package.h"
 #include "engine/ooxml/xml_chars.h"
 
@@ -70,43 +71,6 @@ void ThrowAt(const std::string& part, const std::string& text, std::size_t offse
     }
   }
   throw InputError(part, what + " at line " + std::to_string(line) + ", column " + std::to_string(col));
-}
-
-// Offset of the first byte that is not well-formed UTF-8, or npos.
-std::size_t InvalidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t n = s.size(), i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return i;
-    }
-    if (i + len > n) return i;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return i;
-    i += len;
-  }
-  return std::string_view::npos;
 }
 
 std::string Canonical(const Scope& scope, std::string_view written) {
@@ -177,6 +141,54 @@ const char* LocalName(const char* name) {
   return colon ? colon + 1 : name;
 }
 
+namespace {
+
+// One walk over the elements: the nesting bound, namespace declarations, renaming to the
+// canonical prefixes.
+class NamespaceWalk : public pugi::xml_tree_walker {
+ public:
+  NamespaceWalk(const std::string& part, const ReadLimits& limits, XmlPart& out)
+      : part_(part), limits_(limits), out_(out) {}
+
+  // `node` at `depth` (the root element is 1), after every element before it in document order.
+  void Visit(pugi::xml_node node, int depth) {
+    while (!scope_owner_.empty() && scope_owner_.back() >= depth) {
+      scope_owner_.pop_back();
+      scopes_.pop_back();
+    }
+    if (depth > limits_.max_depth)
+      throw InputError(part_, "elements nested deeper than " + std::to_string(limits_.max_depth) + " levels");
+    Scope inner;
+    if (Declarations(node, scopes_.back(), inner, out_.strict)) {
+      scopes_.push_back(std::move(inner));
+      scope_owner_.push_back(depth);
+      if (depth == 1) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+          const char* n = a.name();
+          if (std::strncmp(n, "xmlns:", 6) != 0) continue;
+          out_.root_namespaces.emplace_back(Canonical(scopes_.back(), n + 6), a.value());
+        }
+      }
+    }
+    if (!scopes_.back().identity) Rename(node, scopes_.back());
+  }
+
+  bool for_each(pugi::xml_node& node) override {
+    // depth() counts from the root element's children, at 0.
+    if (node.type() == pugi::node_element) Visit(node, depth() + 2);
+    return true;
+  }
+
+ private:
+  const std::string& part_;
+  const ReadLimits& limits_;
+  XmlPart& out_;
+  std::vector<Scope> scopes_ = std::vector<Scope>(1);
+  std::vector<int> scope_owner_;  // depth at which each scope beyond the first was pushed
+};
+
+}  // namespace
+
 std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, const ReadLimits& limits) {
   auto out = std::make_unique<XmlPart>();
   out->name = part;
@@ -185,7 +197,7 @@ std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, co
   bool utf16 = text.size() >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) ||
                                     (static_cast<unsigned char>(text[0]) == 0xFE && static_cast<unsigned char>(text[1]) == 0xFF));
   if (!utf16) {
-    std::size_t bad = InvalidUtf8(text);
+    std::size_t bad = model::InvalidUtf8(text);
     if (bad != std::string_view::npos) ThrowAt(part, text, bad, "invalid UTF-8");
     out->dropped_characters = DropNonXmlChars(out->buffer);
   }
@@ -199,54 +211,9 @@ std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, co
     if (n.type() == pugi::node_doctype) throw InputError(part, "document type declaration (DTD) refused");
   if (!out->doc.document_element()) throw InputError(part, "malformed XML (no root element)");
 
-  // One iterative walk: nesting bound, namespace declarations, renaming.
-  std::vector<Scope> scopes(1);
-  std::vector<std::size_t> scope_owner;  // depth at which each scope beyond the first was pushed
-  pugi::xml_node node = out->doc.document_element();
-  int depth = 1;
-  while (node) {
-    if (depth > limits.max_depth)
-      throw InputError(part, "elements nested deeper than " + std::to_string(limits.max_depth) + " levels");
-    Scope inner;
-    if (Declarations(node, scopes.back(), inner, out->strict)) {
-      scopes.push_back(std::move(inner));
-      scope_owner.push_back(static_cast<std::size_t>(depth));
-      if (depth == 1) {
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-          const char* n = a.name();
-          if (std::strncmp(n, "xmlns:", 6) != 0) continue;
-          out->root_namespaces.emplace_back(Canonical(scopes.back(), n + 6), a.value());
-        }
-      }
-    }
-    if (!scopes.back().identity) Rename(node, scopes.back());
-    // Next element in document order.
-    pugi::xml_node child = node.first_child();
-    while (child && child.type() != pugi::node_element) child = child.next_sibling();
-    if (child) {
-      node = child;
-      ++depth;
-      continue;
-    }
-    for (;;) {
-      while (!scope_owner.empty() && scope_owner.back() == static_cast<std::size_t>(depth)) {
-        scope_owner.pop_back();
-        scopes.pop_back();
-      }
-      pugi::xml_node next = node.next_sibling();
-      while (next && next.type() != pugi::node_element) next = next.next_sibling();
-      if (next) {
-        node = next;
-        break;
-      }
-      node = node.parent();
-      --depth;
-      if (depth == 0 || !node || node.type() != pugi::node_element) {
-        node = pugi::xml_node();
-        break;
-      }
-    }
-  }
+  NamespaceWalk walk(part, limits, *out);
+  walk.Visit(out->doc.document_element(), 1);
+  out->doc.document_element().traverse(walk);
   return out;
 }
 

@@ -1,29 +1,26 @@
-// Putting a package together from a model document, and writing it to disk safely.
+// Putting a package together from a model document, and writing it to disk.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <set>
 #include <sstream>
 
 #include <pugixml.hpp>
 
+#include "engine/common/atomic_file.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/ooxml/write_package.h"
 #include "engine/ooxml/write_parts.h"
 #include "engine/ooxml/write_story.h"
+#include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
 
 using namespace engine::model;
 
 namespace {
+
+const std::string kMainPart = "word/document.xml";
 
 constexpr std::string_view kWml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
@@ -83,64 +80,45 @@ std::string KeptStoryPart(const PartData& part, WriteState& state) {
   pugi::xml_document doc;
   if (!doc.load_buffer(part.bytes.data(), part.bytes.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata))
     return part.bytes;
-  static const std::set<std::string> kRevisions = {
+  static const std::set<std::string_view> kRevisions = {
       "w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange", "w:pPrChange", "w:sectPrChange", "w:tblPrChange",
       "w:trPrChange", "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:numberingChange"};
-  static const std::set<std::string> kComments = {"w:commentRangeStart", "w:commentRangeEnd", "w:commentReference"};
+  static const std::set<std::string_view> kComments = {"w:commentRangeStart", "w:commentRangeEnd",
+                                                        "w:commentReference"};
   std::vector<pugi::xml_node> doomed;
-  std::vector<pugi::xml_node> stack = {doc.document_element()};
-  while (!stack.empty()) {
-    pugi::xml_node n = stack.back();
-    stack.pop_back();
-    std::string name = n.name();
-    if (kComments.count(name)) {
-      doomed.push_back(n);
-      continue;
-    }
+  ForEachElement(doc.document_element(), [&](pugi::xml_node n) {
+    std::string_view name = n.name();
+    if (kComments.count(name)) doomed.push_back(n);
     if (kRevisions.count(name) && n.attribute("w:id")) n.attribute("w:id").set_value(state.ids.Next());
     if (name == "w:pStyle" || name == "w:rStyle" || name == "w:tblStyle") state.styles.insert(n.attribute("w:val").value());
     if (name == "w:numId" && n.attribute("w:val").as_int() > 0) state.nums.insert(n.attribute("w:val").as_int());
-    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
-      if (c.type() == pugi::node_element) stack.push_back(c);
-  }
+  });
   for (pugi::xml_node d : doomed) d.parent().remove_child(d);
   std::ostringstream out;
   doc.save(out, "", pugi::format_raw);
   return out.str();
 }
 
-// Makes the new name in `dir` durable (the file's own data was synced before the rename).
-void SyncFolder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
-DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
-  const Definitions& defs = *doc.defs;
-  WriteState state;
-  PartRels doc_rels;
-  const std::string main_part = "word/document.xml";
-
-  // Kept parts first: their own relationship parts name them by their original names.
-  std::map<std::string, std::string> kept_names;  // original name (no slash) -> name used
-  for (const auto& [name, part] : defs.kept_parts) {
-    std::string n = name;
-    if (!n.empty() && n.front() == '/') n.erase(0, 1);
-    kept_names[n] = state.parts.Place(n, part.content_type, KeptStoryPart(part, state));
+// The parts kept from the source as they came (headers, footers, their media), placed first:
+// their own relationship parts name them by their original names.
+class KeptParts {
+ public:
+  KeptParts(const Definitions& defs, WriteState& state) : state_(state) {
+    for (const auto& [name, part] : defs.kept_parts) {
+      std::string n = WithoutSlash(name);
+      names_[n] = state.parts.Place(n, part.content_type, KeptStoryPart(part, state));
+    }
   }
-  std::map<std::string, std::string> header_ids;
-  PartRelId header_rel = [&](const std::string& part) -> std::string {
-    std::string n = part;
-    if (!n.empty() && n.front() == '/') n.erase(0, 1);
-    auto it = header_ids.find(n);
-    if (it != header_ids.end()) return it->second;
-    auto k = kept_names.find(n);
-    if (k == kept_names.end()) return {};
-    const OutPart* p = state.parts.Find(k->second);
+
+  // The main part's relationship to the kept header or footer `part`, made on first use; "" for
+  // a part that is not one.
+  std::string RelId(const std::string& part, PartRels& doc_rels) {
+    std::string n = WithoutSlash(part);
+    auto it = ids_.find(n);
+    if (it != ids_.end()) return it->second;
+    auto k = names_.find(n);
+    if (k == names_.end()) return {};
+    const OutPart* p = state_.parts.Find(k->second);
     if (!p) return {};
     std::string kind;
     if (p->content_type.find("header+xml") != std::string::npos)
@@ -149,47 +127,56 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
       kind = "footer";
     else
       return {};
-    std::string id = doc_rels.Add(kind, RelativeTarget(main_part, k->second));
-    header_ids.emplace(n, id);
+    std::string id = doc_rels.Add(kind, RelativeTarget(kMainPart, k->second));
+    ids_.emplace(n, id);
     return id;
-  };
+  }
 
-  // The main story.
+ private:
+  static std::string WithoutSlash(std::string n) {
+    if (!n.empty() && n.front() == '/') n.erase(0, 1);
+    return n;
+  }
+
+  WriteState& state_;
+  std::map<std::string, std::string> names_;  // original name (no slash) -> name used
+  std::map<std::string, std::string> ids_;    // original name -> relationship id
+};
+
+// The body of the main story, its final section included.
+std::string MainBody(const Document& doc, WriteState& state, PartRels& doc_rels, KeptParts& kept) {
   std::string body;
-  {
-    XmlWriter w(body);
-    StoryWriter writer(state, doc_rels, main_part, StoryKind::Main, header_rel);
-    std::shared_ptr<const SectionProps> section;
-    std::shared_ptr<const PropertyChange> section_change;
-    writer.WriteBlocks(w, doc.main, &section, &section_change);
-    // Every document states its page setup, so that each consumer lays it out on the same paper.
-    static const SectionProps kDefaultSection;
-    writer.WriteBodySection(w, section ? *section : kDefaultSection, section_change.get());
-  }
+  XmlWriter w(body);
+  PartRelId header_rel = [&](const std::string& part) { return kept.RelId(part, doc_rels); };
+  StoryWriter writer(state, doc_rels, kMainPart, StoryKind::Main, header_rel);
+  std::shared_ptr<const SectionProps> section;
+  std::shared_ptr<const PropertyChange> section_change;
+  writer.WriteBlocks(w, doc.main, &section, &section_change);
+  // Every document states its page setup, so that each consumer lays it out on the same paper.
+  static const SectionProps kDefaultSection;
+  writer.WriteBodySection(w, section ? *section : kDefaultSection, section_change.get());
+  return body;
+}
 
-  // Notes.
-  std::vector<int> foot_sep, end_sep;
-  std::string footnotes, endnotes;
-  if (!doc.footnotes.empty()) {
-    PartRels rels;
-    foot_sep = SeparatorIds(doc.footnotes);
-    footnotes = NotesXml("w:footnotes", "w:footnote", doc.footnotes, foot_sep, state, rels, "word/footnotes.xml",
-                         StoryKind::Footnote);
-    state.parts.Place("word/footnotes.xml", Ct("footnotes"), std::move(footnotes));
-    if (!rels.Empty()) state.parts.Place("word/_rels/footnotes.xml.rels", "", rels.Xml());
-    doc_rels.Add("footnotes", "footnotes.xml");
-  }
-  if (!doc.endnotes.empty()) {
-    PartRels rels;
-    end_sep = SeparatorIds(doc.endnotes);
-    endnotes = NotesXml("w:endnotes", "w:endnote", doc.endnotes, end_sep, state, rels, "word/endnotes.xml",
-                        StoryKind::Endnote);
-    state.parts.Place("word/endnotes.xml", Ct("endnotes"), std::move(endnotes));
-    if (!rels.Empty()) state.parts.Place("word/_rels/endnotes.xml.rels", "", rels.Xml());
-    doc_rels.Add("endnotes", "endnotes.xml");
-  }
+// The footnotes or endnotes part (`what` "footnotes" or "endnotes") with its relationships;
+// the ids of its separator notes. Nothing for no notes.
+std::vector<int> PlaceNotes(const std::map<int, Story>& notes, const std::string& what, StoryKind kind,
+                            WriteState& state, PartRels& doc_rels) {
+  if (notes.empty()) return {};
+  PartRels rels;
+  std::vector<int> separators = SeparatorIds(notes);
+  const std::string item = what.substr(0, what.size() - 1);  // "footnote", "endnote"
+  const std::string part = "word/" + what + ".xml";
+  std::string xml = NotesXml("w:" + what, "w:" + item, notes, separators, state, rels, part, kind);
+  state.parts.Place(part, Ct(what), std::move(xml));
+  if (!rels.Empty()) state.parts.Place("word/_rels/" + what + ".xml.rels", "", rels.Xml());
+  doc_rels.Add(what, what + ".xml");
+  return separators;
+}
 
-  // Definitions the text needs.
+// Styles, numbering, settings, theme and font table: what the text written so far needs.
+void PlaceDefinitions(const Definitions& defs, const std::vector<int>& foot_sep, const std::vector<int>& end_sep,
+                      WriteState& state, PartRels& doc_rels) {
   std::set<std::string> styles = state.styles;
   std::set<int> nums = state.nums;
   CloseOverDefinitions(defs, styles, nums);
@@ -214,7 +201,11 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
     doc_rels.Add("fontTable", "fontTable.xml");
     if (!font_rels.Empty()) state.parts.Place("word/_rels/fontTable.xml.rels", "", font_rels.Xml());
   }
+}
 
+// The main part around `body` (which it takes), its relationships, the document properties and
+// the package's relationships.
+void PlaceMainAndPackage(std::string& body, const PartRels& doc_rels, const WriteOptions& options, WriteState& state) {
   std::string document;
   {
     XmlWriter w(document);
@@ -225,9 +216,8 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
   }
   body.clear();
   body.shrink_to_fit();
-  state.parts.Place(main_part, Ct("document.main"), std::move(document));
+  state.parts.Place(kMainPart, Ct("document.main"), std::move(document));
   state.parts.Place("word/_rels/document.xml.rels", "", doc_rels.Xml());
-
   state.parts.Place("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
                     CoreXml(options.now.value_or(NowUtc())));
   state.parts.Place("docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
@@ -238,6 +228,20 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
                    "docProps/core.xml");
   package_rels.Add("extended-properties", "docProps/app.xml");
   state.parts.Place("_rels/.rels", "", package_rels.Xml());
+}
+
+}  // namespace
+
+DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
+  const Definitions& defs = *doc.defs;
+  WriteState state;
+  PartRels doc_rels;
+  KeptParts kept(defs, state);
+  std::string body = MainBody(doc, state, doc_rels, kept);
+  std::vector<int> foot_sep = PlaceNotes(doc.footnotes, "footnotes", StoryKind::Footnote, state, doc_rels);
+  std::vector<int> end_sep = PlaceNotes(doc.endnotes, "endnotes", StoryKind::Endnote, state, doc_rels);
+  PlaceDefinitions(defs, foot_sep, end_sep, state, doc_rels);
+  PlaceMainAndPackage(body, doc_rels, options, state);
 
   DocxParts out;
   out.parts.emplace_back("[Content_Types].xml", state.parts.ContentTypesXml());
@@ -253,87 +257,16 @@ std::string WriteDocxBytes(const Document& doc, const WriteOptions& options) {
   return ZipParts(out, options.compression_level);
 }
 
-std::optional<WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {
-  auto error = [&](const std::string& message) { return WriteError{path, message}; };
-  if (path.empty()) return WriteError{path, "no file name given"};
-  if (!options.replace_existing) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) return error("file exists; not replaced");
-  }
+std::optional<engine::WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {
+  // A name that cannot be used costs nothing.
+  if (auto e = engine::CheckTarget(path, options.replace_existing)) return e;
   std::string bytes;
   try {
     bytes = WriteDocxBytes(doc, options);
   } catch (const std::exception& e) {
-    return error(std::string("cannot build the package: ") + e.what());
+    return engine::WriteError{path, engine::WriteStage::Build, std::string("cannot build the package: ") + e.what()};
   }
-
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  // A short name of its own, so that a target name near the length limit still works.
-  std::string tmpl = dir + "/.mirabend-XXXXXX";
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back('\0');
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return error(std::string("cannot create a file in ") + dir + ": " + std::strerror(errno));
-  std::string tmp_path(tmp.data());
-  auto fail = [&](const std::string& what, int err) {
-    ::close(fd);
-    ::unlink(tmp_path.c_str());
-    return error(what + ": " + std::strerror(err));
-  };
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write", errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("cannot write", errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp_path.c_str());
-    return error(std::string("cannot write: ") + std::strerror(err));
-  }
-  if (options.replace_existing) {
-    if (::rename(tmp_path.c_str(), path.c_str()) != 0) {
-      int err = errno;
-      ::unlink(tmp_path.c_str());
-      return error(std::string("cannot write: ") + std::strerror(err));
-    }
-    SyncFolder(dir);
-    return std::nullopt;
-  }
-  // Without replacing: link() fails when the name exists, so a file that appeared meanwhile is kept.
-  if (::link(tmp_path.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    if (err == EEXIST) {
-      ::unlink(tmp_path.c_str());
-      return error("file exists; not replaced");
-    }
-    if (err == EPERM || err == EOPNOTSUPP || err == EXDEV) {
-      // A file system without hard links: rename, after checking once more.
-      struct stat st;
-      if (::lstat(path.c_str(), &st) == 0) {
-        ::unlink(tmp_path.c_str());
-        return error("file exists; not replaced");
-      }
-      if (::rename(tmp_path.c_str(), path.c_str()) == 0) {
-        SyncFolder(dir);
-        return std::nullopt;
-      }
-      err = errno;
-    }
-    ::unlink(tmp_path.c_str());
-    return error(std::string("cannot write: ") + std::strerror(err));
-  }
-  ::unlink(tmp_path.c_str());
-  SyncFolder(dir);
-  return std::nullopt;
+  return engine::WriteFileAtomically(path, bytes, options.replace_existing);
 }
 
 }  // namespace engine::ooxml

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "engine/ooxml/enum_names.h"
+
 namespace engine::ooxml {
 
 using namespace engine::model;
@@ -16,74 +18,6 @@ void OnOff(XmlWriter& w, std::string_view name, const std::optional<bool>& v) {
     w.Empty(name);
   else
     w.Val(name, "0");
-}
-
-std::string_view UnderlineName(Underline u) {
-  switch (u) {
-    case Underline::None: return "none";
-    case Underline::Single: return "single";
-    case Underline::Words: return "words";
-    case Underline::Double: return "double";
-    case Underline::Thick: return "thick";
-    case Underline::Dotted: return "dotted";
-    case Underline::DottedHeavy: return "dottedHeavy";
-    case Underline::Dash: return "dash";
-    case Underline::DashedHeavy: return "dashedHeavy";
-    case Underline::DashLong: return "dashLong";
-    case Underline::DashLongHeavy: return "dashLongHeavy";
-    case Underline::DotDash: return "dotDash";
-    case Underline::DashDotHeavy: return "dashDotHeavy";
-    case Underline::DotDotDash: return "dotDotDash";
-    case Underline::DashDotDotHeavy: return "dashDotDotHeavy";
-    case Underline::Wave: return "wave";
-    case Underline::WavyHeavy: return "wavyHeavy";
-    case Underline::WavyDouble: return "wavyDouble";
-  }
-  return "single";
-}
-
-std::string_view TabAlignName(TabAlign a) {
-  switch (a) {
-    case TabAlign::Left: return "left";
-    case TabAlign::Center: return "center";
-    case TabAlign::Right: return "right";
-    case TabAlign::Decimal: return "decimal";
-    case TabAlign::Bar: return "bar";
-    case TabAlign::Clear: return "clear";
-  }
-  return "left";
-}
-
-std::string_view TabLeaderName(TabLeader l) {
-  switch (l) {
-    case TabLeader::None: return "none";
-    case TabLeader::Dot: return "dot";
-    case TabLeader::Hyphen: return "hyphen";
-    case TabLeader::Underscore: return "underscore";
-    case TabLeader::Heavy: return "heavy";
-    case TabLeader::MiddleDot: return "middleDot";
-  }
-  return "none";
-}
-
-std::string_view LineRuleName(LineRule r) {
-  switch (r) {
-    case LineRule::Auto: return "auto";
-    case LineRule::Exact: return "exact";
-    case LineRule::AtLeast: return "atLeast";
-  }
-  return "auto";
-}
-
-std::string_view SectionBreakName(SectionBreak b) {
-  switch (b) {
-    case SectionBreak::NextPage: return "nextPage";
-    case SectionBreak::Continuous: return "continuous";
-    case SectionBreak::EvenPage: return "evenPage";
-    case SectionBreak::OddPage: return "oddPage";
-    case SectionBreak::NextColumn: return "nextColumn";
-  }
-  return "nextPage";
 }
 
 void ColorAttrs(XmlWriter& w, std::string_view attr, const Color& c) {
@@ -151,7 +85,7 @@ const std::vector<std::string_view>& TcSequence() {
 
 // The section's own children, without header and footer references and without the change.
 void SectionChildren(OrderedChildren& kids, const SectionProps& s, RawChildren& raw) {
-  kids.Add("w:type", Generated([&](XmlWriter& w) { w.Val("w:type", SectionBreakName(s.type)); }));
+  kids.Add("w:type", Generated([&](XmlWriter& w) { w.Val("w:type", NameOf(kSectionBreakNames, s.type)); }));
   kids.Add("w:pgSz", Generated([&](XmlWriter& w) {
              w.Open("w:pgSz").Attr("w:w", s.page_width).Attr("w:h", s.page_height);
              if (s.landscape) w.Attr("w:orient", "landscape");
@@ -184,6 +118,26 @@ void SectionChildren(OrderedChildren& kids, const SectionProps& s, RawChildren& 
   if (!s.raw_xml.empty()) kids.AddKept(raw.Of(s.raw_xml), kModelled);
 }
 
+// w:tblBorders or w:tcBorders: as read when it was, else from the borders stated.
+void AddTableBorders(OrderedChildren& kids, const char* name, const TableBorders& b, const std::string& as_read,
+                     RawChildren& raw) {
+  if (!as_read.empty()) {
+    kids.Add(name, raw.Note(as_read));
+    return;
+  }
+  if (b.Empty()) return;
+  kids.Add(name, Generated([&](XmlWriter& w) {
+             w.Open(name);
+             Border(w, "w:top", b.top);
+             Border(w, "w:left", b.left);
+             Border(w, "w:bottom", b.bottom);
+             Border(w, "w:right", b.right);
+             Border(w, "w:insideH", b.inside_h);
+             Border(w, "w:insideV", b.inside_v);
+             w.Close(name);
+           }));
+}
+
 void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw) {
   if (t.style) kids.Add("w:tblStyle", Generated([&](XmlWriter& w) { w.Val("w:tblStyle", *t.style); }));
   if (t.width || t.width_type != "auto")
@@ -195,7 +149,7 @@ void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw)
     kids.Add("w:tblInd", Generated([&](XmlWriter& w) {
                w.Open("w:tblInd").Attr("w:w", *t.indent).Attr("w:type", "dxa").Close("w:tblInd");
              }));
-  if (!t.borders_xml.empty()) kids.Add("w:tblBorders", raw.Note(t.borders_xml));
+  AddTableBorders(kids, "w:tblBorders", t.borders, t.borders_xml, raw);
   static const std::set<std::string_view> kModelled = {"w:tblStyle", "w:tblW",       "w:jc",
                                                        "w:tblInd",   "w:tblBorders", "w:tblPrChange"};
   if (!t.raw_xml.empty()) kids.AddKept(raw.Of(t.raw_xml), kModelled);
@@ -225,7 +179,7 @@ void CellChildren(OrderedChildren& kids, const CellProps& c, RawChildren& raw) {
   if (c.grid_span > 1) kids.Add("w:gridSpan", Generated([&](XmlWriter& w) { w.Val("w:gridSpan", c.grid_span); }));
   if (c.v_merge == VMerge::Restart) kids.Add("w:vMerge", "<w:vMerge w:val=\"restart\"/>");
   if (c.v_merge == VMerge::Continue) kids.Add("w:vMerge", "<w:vMerge/>");
-  if (!c.borders_xml.empty()) kids.Add("w:tcBorders", raw.Note(c.borders_xml));
+  AddTableBorders(kids, "w:tcBorders", c.borders, c.borders_xml, raw);
   if (c.shading) kids.Add("w:shd", Generated([&](XmlWriter& w) { ShadingElement(w, *c.shading); }));
   if (!c.v_align.empty()) kids.Add("w:vAlign", Generated([&](XmlWriter& w) { w.Val("w:vAlign", c.v_align); }));
   static const std::set<std::string_view> kModelled = {"w:tcW",      "w:gridSpan", "w:vMerge",  "w:tcBorders",
@@ -266,16 +220,7 @@ void WriteMarkElement(XmlWriter& w, std::string_view name, const RevisionMark& m
   w.Close(name);
 }
 
-std::string_view JustificationName(Justification jc) {
-  switch (jc) {
-    case Justification::Left: return "left";
-    case Justification::Center: return "center";
-    case Justification::Right: return "right";
-    case Justification::Both: return "both";
-    case Justification::Distribute: return "distribute";
-  }
-  return "left";
-}
+std::string_view JustificationName(Justification jc) { return NameOf(kJustificationNames, jc); }
 
 std::string ColorValue(const Color& c) {
   if (c.automatic) return "auto";
@@ -320,7 +265,7 @@ void WriteRunPropsBase(XmlWriter& w, const CharProps& p) {
   if (p.highlight) w.Val("w:highlight", *p.highlight);
   if (p.underline || p.underline_color) {
     w.Open("w:u");
-    if (p.underline) w.Attr("w:val", UnderlineName(*p.underline));
+    if (p.underline) w.Attr("w:val", NameOf(kUnderlineNames, *p.underline));
     if (p.underline_color) {
       w.Attr("w:color", ColorValue(*p.underline_color));
       if (!p.underline_color->theme_color.empty()) w.Attr("w:themeColor", p.underline_color->theme_color);
@@ -401,8 +346,8 @@ void WriteParaPropsBase(XmlWriter& w, const ParaProps& p, const RevisionMark* nu
   if (!p.tabs.empty()) {
     w.Open("w:tabs");
     for (const TabStop& t : p.tabs) {
-      w.Open("w:tab").Attr("w:val", TabAlignName(t.align));
-      if (t.leader != TabLeader::None) w.Attr("w:leader", TabLeaderName(t.leader));
+      w.Open("w:tab").Attr("w:val", NameOf(kTabAlignNames, t.align));
+      if (t.leader != TabLeader::None) w.Attr("w:leader", NameOf(kTabLeaderNames, t.leader));
       w.Attr("w:pos", t.pos).Close("w:tab");
     }
     w.Close("w:tabs");
@@ -417,7 +362,7 @@ void WriteParaPropsBase(XmlWriter& w, const ParaProps& p, const RevisionMark* nu
     if (s.after) w.Attr("w:after", *s.after);
     if (s.after_auto) w.Attr("w:afterAutospacing", *s.after_auto ? "1" : "0");
     if (s.line) w.Attr("w:line", *s.line);
-    if (s.line_rule) w.Attr("w:lineRule", LineRuleName(*s.line_rule));
+    if (s.line_rule) w.Attr("w:lineRule", NameOf(kLineRuleNames, *s.line_rule));
     w.Close("w:spacing");
   }
   const Indent& ind = p.ind;

@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include "engine/ooxml/xml_walk.h"
+
 namespace engine::ooxml {
 
 using namespace engine::model;
@@ -53,11 +55,10 @@ std::string WithoutRelationships(const PartData& part) {
   if (!doc.load_buffer(part.bytes.data(), part.bytes.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata))
     return part.bytes;
   if (!RefersToRelationship(doc.document_element())) return part.bytes;
+  // Elements that only point at another part go; other references lose their attribute.
   std::vector<pugi::xml_node> doomed;
-  std::vector<pugi::xml_node> stack = {doc.document_element()};
-  while (!stack.empty()) {
-    pugi::xml_node n = stack.back();
-    stack.pop_back();
+  ForEachElement(doc.document_element(), [&](const pugi::xml_node& e) {
+    pugi::xml_node n = e;
     std::string_view local = n.name();
     if (auto colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
     bool refers = false;
@@ -69,14 +70,10 @@ std::string WithoutRelationships(const PartData& part) {
       }
       a = next;
     }
-    if (refers && (local == "externalData" || local == "userShapes")) {
-      doomed.push_back(n);
-      continue;
-    }
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element) stack.push_back(c);
-  }
-  for (pugi::xml_node d : doomed) d.parent().remove_child(d);
+    if (refers && (local == "externalData" || local == "userShapes")) doomed.push_back(n);
+  });
+  // Inner ones first, while the elements around them stand.
+  for (auto d = doomed.rbegin(); d != doomed.rend(); ++d) d->parent().remove_child(*d);
   std::ostringstream out;
   doc.save(out, "", pugi::format_raw);
   return out.str();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/model/text.h"
+#include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
 namespace {
@@ -20,9 +21,8 @@ bool XmlChar(std::uint32_t cp) {
 }  // namespace
 
 void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t c = text[i];
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = model::NextCodePoint(text, i);
     switch (c) {
       case '&': out += "&amp;"; continue;
       case '<': out += "&lt;"; continue;
@@ -48,19 +48,7 @@ void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
       out += static_cast<char>(c);
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-        model::AppendUtf8(out, cp);
-        continue;
-      }
-      c = kReplacement;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = kReplacement;
-    } else if (!XmlChar(c)) {
-      c = kReplacement;
-    }
+    if (!XmlChar(c)) c = kReplacement;
     model::AppendUtf8(out, c);
   }
 }
@@ -143,19 +131,10 @@ void CollectPrefixes(const pugi::xml_node& root, std::set<std::string>& prefixes
     if (p == "xmlns" || p == "xml") return;
     prefixes.emplace(p);
   };
-  for (pugi::xml_node n = root; n;) {
-    if (n.type() == pugi::node_element) {
-      add(n.name());
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) add(a.name());
-    }
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && n != root && !n.next_sibling()) n = n.parent();
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
+  ForEachElement(root, [&](const pugi::xml_node& n) {
+    add(n.name());
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) add(a.name());
+  });
 }
 
 std::string RootNamespaces(const std::set<std::string>& extra_prefixes) {
@@ -188,19 +167,13 @@ bool RefersToRelationship(const pugi::xml_node& root) {
   std::set<std::string> prefixes;
   CollectPrefixes(root, prefixes);
   if (!prefixes.count("r")) return false;
-  for (pugi::xml_node n = root; n;) {
-    if (n.type() == pugi::node_element)
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        if (std::strncmp(a.name(), "r:", 2) == 0) return true;
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && n != root && !n.next_sibling()) n = n.parent();
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
-  return false;
+  auto refers = [](const pugi::xml_node& n) {
+    if (n.type() != pugi::node_element) return false;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+      if (std::strncmp(a.name(), "r:", 2) == 0) return true;
+    return false;
+  };
+  return refers(root) || root.find_node(refers);
 }
 
 std::string NodeXml(const pugi::xml_node& node) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/layout/text_layout.h"
+#include "engine/render/pdf_writer.h"
 
 namespace engine::render {
 
@@ -44,12 +45,18 @@ std::string NoDestinationReason() {
   return "cannot find the default printer on " + ServerName() + (detail.empty() ? "" : ": " + detail);
 }
 
+PrintResult Failed(const std::string& title, engine::WriteStage stage, const std::string& reason) {
+  PrintResult r;
+  r.error = engine::WriteError{title, stage, reason};
+  return r;
+}
+
 }  // namespace
 
 PrintResult PrintPdf(const std::string& pdf_path, const std::string& title, Paper paper) {
   std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
       cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), [](cups_dest_t* d) { cupsFreeDests(1, d); });
-  if (!dest) throw PrintError("cannot print: " + NoDestinationReason());
+  if (!dest) return Failed(title, engine::WriteStage::Print, "cannot print: " + NoDestinationReason());
   // A plain print: the queue's own settings, all pages, one copy.
   cups_option_t* options = nullptr;
   int num_options = 0;
@@ -68,9 +75,9 @@ PrintResult PrintPdf(const std::string& pdf_path, const std::string& title, Pape
   cupsFreeOptions(num_options, options);
   if (job == 0) {
     std::string detail = cupsLastErrorString() ? cupsLastErrorString() : "unknown error";
-    throw PrintError("cannot print on " + std::string(dest->name) + ": " + detail);
+    return Failed(title, engine::WriteStage::Print, "cannot print on " + std::string(dest->name) + ": " + detail);
   }
-  return {dest->name, job};
+  return {dest->name, job, std::nullopt};
 }
 
 PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks, const std::string& title) {
@@ -79,21 +86,19 @@ PrintResult PrintDocument(const model::Document& doc, const RevisionMarks& marks
   if (ec) dir = "/tmp";
   std::string templ = (dir / "mirabend-print-XXXXXX.pdf").string();
   int fd = mkstemps(templ.data(), 4);
-  if (fd < 0) throw PrintError("cannot print: cannot make a temporary file in " + dir.string());
+  if (fd < 0) return Failed(title, engine::WriteStage::Write, "cannot print: cannot make a temporary file in " + dir.string());
   close(fd);
   struct Remove {
     std::string path;
     ~Remove() { std::remove(path.c_str()); }
   } remove{templ};
   Paper paper;
-  try {
+  {
     layout::TextLayout layout({.glyphs = true});
     layout.Rebuild(doc);
     const auto& pages = layout.Pages();
     if (!pages.empty()) paper = {pages.front().width / 20.0, pages.front().height / 20.0};
-    WritePdf(doc, pages, marks, templ, {.title = title});
-  } catch (const RenderError& e) {
-    throw PrintError(std::string("cannot print: ") + e.what());
+    if (auto e = WritePdf(doc, pages, marks, templ, {.title = title})) return Failed(title, e->stage, "cannot print: " + e->ToString());
   }
   return PrintPdf(templ, title, paper);
 }

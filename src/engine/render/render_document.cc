@@ -5,12 +5,11 @@
 
 namespace engine::render {
 
-int WritePdf(const model::Document& doc, const RevisionMarks& marks, const std::string& path,
-             const PdfOptions& options) {
+std::optional<engine::WriteError> WritePdf(const model::Document& doc, const RevisionMarks& marks,
+                                           const std::string& path, const PdfOptions& options) {
   layout::TextLayout layout({.glyphs = true});
   layout.Rebuild(doc);
-  WritePdf(doc, layout.Pages(), marks, path, options);
-  return static_cast<int>(layout.Pages().size());
+  return WritePdf(doc, layout.Pages(), marks, path, options);
 }
 
 }  // namespace engine::render

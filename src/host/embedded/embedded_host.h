@@ -23,7 +23,6 @@
 //   - Documents are never saved: Close with SaveChanges other than wdDoNotSaveChanges fails.
 //   - AutoText entry names are compared exactly, case included.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +31,7 @@
 
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
+#include "engine/model/revision_marks.h"
 #include "host/host.h"
 
 namespace host::embedded {
@@ -43,11 +43,11 @@ using LayoutFactory = std::function<std::unique_ptr<engine::layout::DocumentLayo
 LayoutFactory FixedMetricLayout(int units_per_line, int lines_per_page);
 
 // How the host shows revisions when it draws or prints: the document's own flags and the
-// application's eight revision-mark options (host::RevisionOption order).
+// application's revision-mark options.
 struct RevisionDisplay {
   bool show_revisions = true;
   bool print_revisions = true;
-  std::array<std::int32_t, 8> options{};
+  engine::model::RevisionMarkOptions options;
 };
 
 // What PrintOut hands to the printer: the document as it stands, laid out.
@@ -99,8 +99,8 @@ struct ApplicationState {
   bool visible = true;
   bool screen_updating = true;
   int screen_refresh_calls = 0;
-  // The eight revision-mark options, host::RevisionOption order; Word's defaults to begin with.
-  std::array<std::int32_t, 8> options{};
+  // The revision-mark options; Word's defaults to begin with.
+  engine::model::RevisionMarkOptions options;
 };
 
 class EmbeddedHost {

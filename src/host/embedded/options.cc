@@ -9,10 +9,25 @@ namespace {
 class OptionsObj : public OptionsImpl {
  public:
   explicit OptionsObj(HostPtr host) : host_(std::move(host)) {}
-  std::int32_t Get(RevisionOption o) override { return host_->app.options[static_cast<std::size_t>(o)]; }
-  void Set(RevisionOption o, std::int32_t v) override { host_->app.options[static_cast<std::size_t>(o)] = v; }
+  std::int32_t Get(RevisionOption o) override { return Field(o); }
+  void Set(RevisionOption o, std::int32_t v) override { Field(o) = v; }
 
  private:
+  std::int32_t& Field(RevisionOption o) {
+    engine::model::RevisionMarkOptions& m = host_->app.options;
+    switch (o) {
+      case RevisionOption::InsertedTextMark: return m.inserted_text_mark;
+      case RevisionOption::InsertedTextColor: return m.inserted_text_color;
+      case RevisionOption::DeletedTextMark: return m.deleted_text_mark;
+      case RevisionOption::DeletedTextColor: return m.deleted_text_color;
+      case RevisionOption::RevisedPropertiesMark: return m.revised_properties_mark;
+      case RevisionOption::RevisedPropertiesColor: return m.revised_properties_color;
+      case RevisionOption::RevisedLinesMark: return m.revised_lines_mark;
+      case RevisionOption::RevisedLinesColor: break;
+    }
+    return m.revised_lines_color;
+  }
+
   HostPtr host_;
 };
 

@@ -69,8 +69,14 @@ std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) {
 
 EmbeddedHost::Impl::Impl(HostOptions o) : options(std::move(o)) {
   if (!options.clock) options.clock = Now;
-  app.options = {wdInsertedTextMarkUnderline, -1, wdDeletedTextMarkStrikeThrough, -1,
-                 wdRevisedPropertiesMarkNone, -1, wdRevisedLinesMarkOutsideBorder, wdAuto};
+  app.options = {.inserted_text_mark = wdInsertedTextMarkUnderline,
+                 .inserted_text_color = wdByAuthor,
+                 .deleted_text_mark = wdDeletedTextMarkStrikeThrough,
+                 .deleted_text_color = wdByAuthor,
+                 .revised_properties_mark = wdRevisedPropertiesMarkNone,
+                 .revised_properties_color = wdByAuthor,
+                 .revised_lines_mark = wdRevisedLinesMarkOutsideBorder,
+                 .revised_lines_color = wdAuto};
 }
 
 std::shared_ptr<Doc> EmbeddedHost::Impl::Active() const {

@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "engine/ooxml/model_from_xml.h"
+
 namespace engine::layout {
 namespace {
 
-model::ObjectData Object(const std::string& xml) {
-  model::ObjectData o;
-  o.xml = xml;
-  return o;
+model::ObjectData Object(const std::string& xml) { return test_ooxml::ObjectFromXml(xml); }
+
+std::optional<Floating> FloatingTable(const std::string& tbl_pr, double width, double height) {
+  return ParseFloatingTable(test_ooxml::TableFromXml(tbl_pr), width, height);
 }
 
 // A DrawingML anchor of `cx` x `cy` EMU with the given attributes, position and wrap elements.
@@ -90,16 +92,16 @@ TEST(FloatingObjectsTest, FloatingTablesTakeTheirAnchorsOffsetsOrAlignments) {
        (9360 - 6000) / 2.0, 2900},
   };
   for (const auto& c : cases) {
-    const auto f = ParseFloatingTable("<w:tblPr>" + c.tblpr + "<w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr>", 6000, 1000);
+    const auto f = FloatingTable("<w:tblPr>" + c.tblpr + "<w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr>", 6000, 1000);
     ASSERT_TRUE(f.has_value()) << c.name;
     EXPECT_NEAR(LeftInColumn(*f, frame), c.left_in_column, 0.01) << c.name;
     EXPECT_NEAR(TopOnPage(*f, frame, 3000), c.top, 0.01) << c.name;
   }
-  EXPECT_FALSE(ParseFloatingTable("<w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr>", 6000, 1000))
+  EXPECT_FALSE(FloatingTable("<w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr>", 6000, 1000))
       << "a table in the flow";
   // The distances from the text widen its area; it is wrapped square, so text may stand in a
   // side wide enough.
-  const auto f = ParseFloatingTable(
+  const auto f = FloatingTable(
       "<w:tblPr><w:tblpPr w:leftFromText=\"180\" w:rightFromText=\"90\" w:topFromText=\"10\" "
       "w:bottomFromText=\"20\" w:vertAnchor=\"text\" w:tblpX=\"0\" w:tblpY=\"0\"/></w:tblPr>",
       6000, 1000);

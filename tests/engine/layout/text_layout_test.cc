@@ -13,6 +13,7 @@
 
 #include "engine/layout/pinned_fonts.h"
 #include "engine/model/testing/fixture.h"
+#include "engine/ooxml/model_from_xml.h"
 #include "support/layout_fixture.h"
 
 namespace engine::layout {
@@ -646,13 +647,12 @@ TEST(TextLayoutLinesTest, AnchoredObjectsTakeRoomOnlyWhereTextCannotStandBesideT
     model::Document doc = Doc("xtext¶after¶");
     doc.main.MapAttrs(0, 1, [&](const model::AttrPtr& a) {
       auto out = std::make_shared<model::Attributes>(*a);
-      auto obj = std::make_shared<model::ObjectData>();
-      obj->width_emu = 6 * 914400;
-      obj->height_emu = 3 * 914400;
-      obj->xml = std::string("<w:drawing xmlns:w=\"w\" xmlns:wp=\"wp\"><wp:anchor distT=\"91440\" distB=\"91440\">"
+      auto obj = std::make_shared<model::ObjectData>(test_ooxml::ObjectFromXml(
+          std::string("<w:drawing xmlns:w=\"w\" xmlns:wp=\"wp\"><wp:anchor distT=\"91440\" distB=\"91440\">"
                              "<wp:positionH relativeFrom=\"column\"><wp:align>left</wp:align></wp:positionH>"
                              "<wp:extent cx=\"5486400\" cy=\"2743200\"/>") +
-                 c.wrap + "</wp:anchor></w:drawing>";
+              c.wrap + "</wp:anchor></w:drawing>",
+          6 * 914400, 3 * 914400));
       out->object = obj;
       return model::AttrPtr(out);
     });
@@ -673,11 +673,7 @@ TEST(TextLayoutLinesTest, AnchoredObjectsTakeRoomOnlyWhereTextCannotStandBesideT
 void SetObject(model::Document& doc, Pos at, const std::string& xml, long cx, long cy) {
   doc.main.MapAttrs(at, at + 1, [&](const model::AttrPtr& a) {
     auto out = std::make_shared<model::Attributes>(*a);
-    auto obj = std::make_shared<model::ObjectData>();
-    obj->width_emu = cx;
-    obj->height_emu = cy;
-    obj->xml = xml;
-    out->object = obj;
+    out->object = std::make_shared<model::ObjectData>(test_ooxml::ObjectFromXml(xml, cx, cy));
     return model::AttrPtr(out);
   });
   model::Story object(std::u16string(1, model::kObjectChar), doc.main.AttrsAt(at));
@@ -740,7 +736,7 @@ void SetTable(model::Document& doc, const std::vector<model::Twips>& grid, const
     if (!table) {
       table = std::make_shared<model::TableProps>(*a->mark->row->table);
       table->grid = grid;
-      table->raw_xml = tbl_pr;
+      table->position = test_ooxml::TableFromXml(tbl_pr).position;
     }
     auto row = std::make_shared<model::RowProps>(*a->mark->row);
     row->table = table;

@@ -37,7 +37,7 @@ std::shared_ptr<Definitions> Defs() {
   Style loop_b{.id = "B", .type = StyleType::Paragraph, .based_on = "A"};
   Style grid{.id = "Grid", .type = StyleType::Table};
   grid.ppr.spacing.after = 0;
-  grid.tblpr = TableProps{.jc = Justification::Center, .borders_xml = "<w:tblBorders/>"};
+  grid.tblpr = TableProps{.jc = Justification::Center, .borders = {.top = BorderLine{.style = "single", .size = 4}}};
   Style list{.id = "List", .type = StyleType::Paragraph, .based_on = "Normal"};
   list.ppr.numbering = NumberingRef{.num_id = 1, .level = 0};
   for (Style* st : {&normal, &heading, &heading2, &strong, &loop_a, &loop_b, &grid, &list}) s.styles[st->id] = *st;
@@ -163,7 +163,7 @@ TEST(Resolve, TableStyleUnderDirect) {
   Resolver r(Defs());
   EffectiveTable t = r.Table(TableProps{.style = "Grid"});
   EXPECT_EQ(t.jc, Justification::Center);
-  EXPECT_EQ(t.borders_xml, "<w:tblBorders/>");
+  EXPECT_EQ(t.borders, (TableBorders{.top = BorderLine{.style = "single", .size = 4}}));
   EXPECT_EQ(r.Table(TableProps{.style = "Grid", .jc = Justification::Right}).jc, Justification::Right);
 }
 

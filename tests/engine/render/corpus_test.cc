@@ -40,7 +40,7 @@ TEST_P(CorpusPdf, PagesReadBackAsLaidOut) {
 
   std::string name = std::filesystem::path(GetParam()).stem().string();
   std::string pdf = TestDir("corpus-" + name) + "/out.pdf";
-  render::WritePdf(doc, lay.Pages(), {}, pdf);
+  if (auto e = render::WritePdf(doc, lay.Pages(), {}, pdf)) FAIL() << e->ToString();
 
   std::vector<std::string> got = PdfPageTexts(pdf);
   std::vector<std::string> want = LayoutPageTexts(lay.Pages());

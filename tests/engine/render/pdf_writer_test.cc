@@ -10,6 +10,7 @@
 #include "engine/layout/fonts.h"
 #include "engine/layout/text_layout.h"
 #include "engine/model/testing/fixture.h"
+#include "engine/ooxml/model_from_xml.h"
 #include "engine/render/pdf_tools.h"
 
 namespace {
@@ -32,7 +33,7 @@ Drawn Draw(model::Document doc, const std::string& name, const render::RevisionM
   layout::TextLayout lay({.glyphs = true});
   lay.Rebuild(doc);
   Drawn d{std::move(doc), lay.Pages(), TestDir(name) + "/out.pdf"};
-  render::WritePdf(d.doc, d.pages, marks, d.pdf);
+  if (auto e = render::WritePdf(d.doc, d.pages, marks, d.pdf)) ADD_FAILURE() << e->ToString();
   return d;
 }
 
@@ -146,7 +147,7 @@ TEST(PdfPages, EachPageHasTheSizeItWasLaidOutWith) {
   pages[1].number = 2;
   model::Document doc = model::ParseFixture("Letter¶");
   std::string pdf = TestDir("sizes") + "/out.pdf";
-  render::WritePdf(doc, pages, {}, pdf);
+  if (auto e = render::WritePdf(doc, pages, {}, pdf)) FAIL() << e->ToString();
   std::vector<PageSize> sizes = PdfPageSizes(pdf);
   ASSERT_EQ(sizes.size(), 2u);
   EXPECT_NEAR(sizes[0].width_pt, 612, 0.5);
@@ -182,13 +183,22 @@ TEST(PdfPages, ASectionsPaperIsThePdfsPaper) {
 TEST(PdfWrite, AnUnwritablePathIsAnErrorNamingIt) {
   model::Document doc = model::ParseFixture("x¶");
   std::string path = TestDir("unwritable") + "/no/such/dir/out.pdf";
-  try {
-    render::WritePdf(doc, {}, {}, path);
-    FAIL() << "wrote into a missing folder";
-  } catch (const render::RenderError& e) {
-    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-  }
+  auto e = render::WritePdf(doc, {}, {}, path);
+  ASSERT_TRUE(e) << "wrote into a missing folder";
+  EXPECT_NE(e->ToString().find(path), std::string::npos) << e->ToString();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PdfWrite, AnExistingFileIsKeptWhenAskedAndReplacedOtherwise) {
+  model::Document doc = model::ParseFixture("x¶");
+  std::string path = TestDir("keep") + "/out.pdf";
+  std::ofstream(path) << "not a pdf";
+  auto kept = render::WritePdf(doc, {}, {}, path, {.replace_existing = false});
+  ASSERT_TRUE(kept) << "wrote over an existing file";
+  EXPECT_EQ(kept->ToString(), path + ": file exists; not replaced");
+  EXPECT_EQ(std::filesystem::file_size(path), 9u);
+  ASSERT_EQ(render::WritePdf(doc, {}, {}, path), std::nullopt);
+  EXPECT_EQ(PdfPageSizes(path).size(), 1u);
 }
 
 // -- revision marks ----------------------------------------------------------------------------
@@ -372,7 +382,7 @@ TEST(Borders, TwoBoxedParagraphsShareOneBox) {
 // Gives every row of the document's one table `borders` (a w:tblBorders element).
 void SetTableBorders(model::Document& doc, const std::string& borders) {
   auto table = std::make_shared<model::TableProps>();
-  table->borders_xml = borders;
+  table->borders = test_ooxml::TableFromXml("<w:tblPr>" + borders + "</w:tblPr>").borders;
   doc.main.MapAttrs(0, doc.main.Length(), [&](const model::AttrPtr& a) -> model::AttrPtr {
     if (!a->mark || a->mark->kind != model::MarkKind::Row) return a;
     auto copy = std::make_shared<model::Attributes>(*a);
@@ -491,6 +501,7 @@ TEST(Pictures, AnInlinePngIsDrawnInItsPlace) {
   obj->height_emu = 457200;
   obj->xml = "<w:drawing><a:blip r:embed=\"rId9\"/></w:drawing>";
   obj->parts["rId9"] = {"word/media/image1.png", "image/png", RedPng(40, 20)};
+  obj->picture = "rId9";
   attrs->object = obj;
   doc.main.Erase(at, at + 1);
   doc.main.Insert(at, model::Story(std::u16string(1, model::kObjectChar), attrs));

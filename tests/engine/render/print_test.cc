@@ -161,24 +161,18 @@ TEST_F(PrintTest, OneJobWithTheDocumentsPagesAndText) {
 TEST_F(PrintTest, NoDefaultPrinterIsAClearError) {
   if (!empty_->skip.empty()) GTEST_SKIP() << empty_->skip;
   UseServer(empty_->socket);
-  try {
-    render::PrintDocument(ThreePages(), {}, "nowhere");
-    FAIL() << "printing without a printer succeeded";
-  } catch (const render::PrintError& e) {
-    EXPECT_NE(std::string(e.what()).find("no default printer"), std::string::npos) << e.what();
-  }
+  render::PrintResult r = render::PrintDocument(ThreePages(), {}, "nowhere");
+  ASSERT_TRUE(r.error) << "printing without a printer succeeded";
+  EXPECT_NE(r.error->reason.find("no default printer"), std::string::npos) << r.error->reason;
 }
 
 TEST_F(PrintTest, NoServerIsAClearError) {
   std::string missing = TestDir("cups-missing") + "/no-such.sock";
   UseServer(missing);
-  try {
-    render::PrintDocument(ThreePages(), {}, "nowhere");
-    FAIL() << "printing without a server succeeded";
-  } catch (const render::PrintError& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot reach the print server"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
-  }
+  render::PrintResult r = render::PrintDocument(ThreePages(), {}, "nowhere");
+  ASSERT_TRUE(r.error) << "printing without a server succeeded";
+  EXPECT_NE(r.error->reason.find("cannot reach the print server"), std::string::npos) << r.error->reason;
+  EXPECT_NE(r.error->reason.find(missing), std::string::npos) << r.error->reason;
 }
 
 // -- the command line ----------------------------------------------------------------------------
@@ -243,11 +237,13 @@ TEST_F(PrintFromTheCommandLine, NoPrintNoJob) {
   EXPECT_TRUE(NewPdfs().empty());
 }
 
-TEST_F(PrintFromTheCommandLine, WithoutAPrinterTheRunEndsNormallyAndSaysSo) {
+TEST_F(PrintFromTheCommandLine, WithoutAPrinterTheResultIsWrittenAndTheRunFails) {
   std::string dir = TestDir("cli-no-printer");
   RunOutput r = RunExample(dir + "/no-such.sock", dir + "/result.pdf", true);
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("could not be printed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("The document could not be printed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mirabend: the result could not be printed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Revisions found\nResult: " + dir + "/result.pdf\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Revisions found"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(dir + "/result.pdf"));
 }

@@ -19,7 +19,7 @@ TEST(EmbeddedHost, RecordsDisplaySettingsAndPrints) {
   EmbeddedHost wp({.layout = FixedMetricLayout(10, 3), .printer = [&](const host::embedded::PrintJob& job) {
                      ++printed;
                      printed_name = job.name;
-                     EXPECT_EQ(job.display.options[0], host::wdInsertedTextMarkUnderline);
+                     EXPECT_EQ(job.display.options.inserted_text_mark, host::wdInsertedTextMarkUnderline);
                      EXPECT_EQ(job.layout.PageCount(), 1);
                    }});
   wp.Open(ParseFixture("x¶"), "/docs/x.docx");
@@ -41,7 +41,7 @@ TEST(EmbeddedHost, RecordsDisplaySettingsAndPrints) {
   const host::embedded::ApplicationState a = wp.AppState();
   EXPECT_FALSE(a.visible);
   EXPECT_EQ(a.screen_refresh_calls, 1);
-  EXPECT_EQ(a.options[static_cast<int>(host::RevisionOption::DeletedTextColor)], host::wdRed);
+  EXPECT_EQ(a.options.deleted_text_color, host::wdRed);
 }
 
 TEST(EmbeddedHost, FormattingReadsAsTheStylesMakeIt) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
 
 namespace engine::model {
@@ -160,14 +161,12 @@ std::string ParaHead(const ParaProps& p) {
 }
 
 std::string CharText(char16_t c, const Attributes& a) {
+  if (char32_t glyph = MarkGlyph(c, a.mark && a.mark->kind == MarkKind::Row)) {
+    std::string out;
+    AppendUtf8(out, glyph);
+    return out;
+  }
   switch (c) {
-    case kParagraphMark: return "¶";
-    case kCellOrRowMark: return a.mark && a.mark->kind == MarkKind::Row ? "¦" : "¤";
-    case kPageBreak: return "↡";
-    case kLineBreak: return "↵";
-    case kTab: return "→";
-    case kObjectChar: return "◆";
-    case kNoteReference: return "†";
     case u'[': return "\\[";
     case u']': return "\\]";
     case u'{': return "\\{";
