@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/message.h"
+#include "engine/common/atomic_file.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
 #include "engine/model/notes.h"
@@ -174,22 +175,38 @@ class ResultSaver {
       return;
     }
     saved_ = true;
-    const std::string path = target_.output.empty() ? DefaultResultPath(source_) : target_.output;
+    // The bytes first, then the name: -o OUT, or the first free default name, taken in the step
+    // that puts the file in place, so that runs side by side on one source each keep theirs.
+    const std::string first = target_.output.empty() ? DefaultResultName(source_, 1) : target_.output;
+    std::string bytes;
+    std::optional<engine::WriteError> error;
     if (target_.as_pdf) {
       const host::embedded::ApplicationState state = wp.AppState();
-      if (auto e = engine::render::WritePdf(*result, engine::render::RevisionMarks::FromOptions(state.options), path,
-                                            {.title = fs::path(path).stem().string(), .replace_existing = false}))
-        write_error_ = e->ToString();
+      error = engine::render::DrawPdf(*result, engine::render::RevisionMarks::FromOptions(state.options), first,
+                                      {.title = fs::path(first).stem().string()}, bytes);
     } else {
       // The working copy was emptied and filled again: the notes of the text it lost go too.
       engine::model::Document out = *result;
       engine::model::DropUnreferencedNotes(out);
-      if (auto e = engine::ooxml::WriteDocx(out, path)) write_error_ = e->ToString();
+      try {
+        bytes = engine::ooxml::WriteDocxBytes(out);
+      } catch (const std::exception& e) {
+        error = engine::WriteError{first, engine::WriteStage::Build, std::string("cannot build the package: ") + e.what()};
+      }
     }
+    std::string written;
+    if (!error) {
+      const std::string output = target_.output;
+      const std::string source = source_;
+      error = engine::WriteFileToFreeName(
+          [&](int n) { return output.empty() ? DefaultResultName(source, n) : n == 1 ? output : std::string(); }, bytes,
+          written);
+    }
+    if (error) write_error_ = error->ToString();
     if (write_error_) {
       ReportLine(err_, "the result could not be written: " + *write_error_);
     } else {
-      written_ = path;
+      written_ = written;
     }
   }
 
@@ -244,16 +261,11 @@ std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv)
 
 }  // namespace
 
-std::string DefaultResultPath(const std::string& source) {
+std::string DefaultResultName(const std::string& source, int n) {
   const fs::path src(source);
   const fs::path dir = src.has_parent_path() ? src.parent_path() : fs::path(".");
   const std::string stem = src.stem().string();
-  for (int n = 1;; ++n) {
-    const std::string name = stem + " - revisions" + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".docx";
-    const fs::path candidate = dir / name;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate.string();
-  }
+  return (dir / (stem + " - revisions" + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".docx")).string();
 }
 
 int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -284,6 +296,11 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   }
   std::optional<ResultTarget> target = CheckTarget(request.output, err);
   if (!target) return kExitBadInput;
+  // A run stopped by a signal takes its temporary file with it; one killed outright cannot, and
+  // the next run in that folder removes what is older than an hour.
+  engine::RemoveTemporaryOnSignals();
+  const fs::path result_folder = fs::path(request.output.empty() ? source : request.output).parent_path();
+  engine::RemoveStaleTemporaries(result_folder.empty() ? "." : result_folder.string());
 
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
@@ -310,7 +327,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);
   // Printing was asked for and did not happen: the result is there, but the run failed.
   if (outcome.print_failed) {
-    err << "mirabend: the result could not be printed: " << outcome.print_failure << '\n';
+    ReportLine(err, "the result could not be printed: " + outcome.print_failure);
     return kExitBadInput;
   }
   return kExitResult;

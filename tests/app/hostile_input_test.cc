@@ -196,7 +196,7 @@ const Case kCases[] = {
        const mode_t m = ModeOf(d / "a.pdf");
        return m == 0640 ? "" : "mode " + std::to_string(m) + ", not 0640";
      },
-     027, "results are made with the mode of any file the user makes"},
+     027},
     {"StylesInheritingInACycle",
      [](const fs::path& d) {
        const std::string styles =

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -50,10 +52,6 @@ std::string LongDocument(int pages) {
   return test_docx::Docx(body);
 }
 
-// Until its mend, a case is skipped unless MIRABEND_RUN_PENDING is set.
-#define PENDING(why) \
-  if (std::getenv("MIRABEND_RUN_PENDING") == nullptr) GTEST_SKIP() << "waits for its mend: " << (why)
-
 std::vector<std::string> Hidden(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir))
@@ -62,7 +60,6 @@ std::vector<std::string> Hidden(const fs::path& dir) {
 }
 
 TEST(ResultSafety, SixteenRunsAtOnceOnOneSourceKeepSixteenResults) {
-  PENDING("the next free name is taken atomically");
   ScratchDir dir("mirabend-concurrent");
   test_support::WriteWholeFile(dir.path() / "a.docx", test_docx::Docx(kOneInsertion));
   constexpr int kRuns = 16;
@@ -82,9 +79,11 @@ TEST(ResultSafety, SixteenRunsAtOnceOnOneSourceKeepSixteenResults) {
     fs::remove(dir.path() / (".out" + n));
     fs::remove(dir.path() / (".err" + n));
     EXPECT_EQ(f.status, 0) << "run " << i << ": " << err;
-    const std::string prefix = "Result: ";
-    ASSERT_EQ(out.rfind(prefix, 0), 0u) << out << err;
-    results.insert(out.substr(prefix.size(), out.find('\n') - prefix.size()));
+    const std::string prefix = "\nResult: ";
+    const std::size_t at = out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << out << err;
+    const std::size_t from = at + prefix.size();
+    results.insert(out.substr(from, out.find('\n', from) - from));
   }
   EXPECT_EQ(results.size(), static_cast<std::size_t>(kRuns)) << "every run names a result of its own";
   std::vector<std::string> expected = {"a - revisions.docx"};
@@ -95,45 +94,66 @@ TEST(ResultSafety, SixteenRunsAtOnceOnOneSourceKeepSixteenResults) {
   for (const std::string& r : results) EXPECT_TRUE(fs::exists(r)) << r;
 }
 
-// SIGINT, SIGTERM and SIGHUP while the result is being drawn: the temporary file goes, and the
-// run ends by the signal.
+// SIGINT, SIGTERM and SIGHUP while the result is being written: the temporary file goes, and
+// the run ends by the signal. The signal is sent the moment the temporary file appears (inotify);
+// a run that wins the race and ends first is tried again.
 TEST(ResultSafety, ASignalWhileWritingLeavesNothingBehind) {
-  PENDING("signal handlers remove the temporary file");
   ScratchDir dir("mirabend-signal");
   test_support::WriteWholeFile(dir.path() / "long.docx", LongDocument(400));
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    const pid_t pid = test_support::StartProcess(
-        {test_support::MirabendBinary().string(), "--batch", "--element", "pages", "-o", "long.pdf", "long.docx"},
-        dir.path(), "/dev/null", "/dev/null");
-    ASSERT_GT(pid, 0);
-    // The temporary file shows that the drawing has begun.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool writing = false;
-    while (!writing && std::chrono::steady_clock::now() < give_up) {
-      writing = !Hidden(dir.path()).empty();
-      if (!writing) {
-        const timespec tick{0, 1'000'000};
-        ::nanosleep(&tick, nullptr);
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 20 && !interrupted; ++attempt) {
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+      const pid_t pid = test_support::StartProcess(
+          {test_support::MirabendBinary().string(), "--batch", "--element", "pages", "-o", "long.pdf", "long.docx"},
+          dir.path(), "/dev/null", "/dev/null");
+      ASSERT_GT(pid, 0);
+      bool writing = false;
+      alignas(inotify_event) char events[4096];
+      pollfd p{watch, POLLIN, 0};
+      while (!writing && ::poll(&p, 1, 120'000) > 0) {
+        const ssize_t n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+          if (e->len > 0 && std::string(e->name).rfind(".mirabend-", 0) == 0) writing = true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
       }
+      ::close(watch);
+      ASSERT_TRUE(writing) << "no temporary file appeared";
+      ::kill(pid, sig);
+      const Finished f = test_support::WaitProcess(pid);
+      EXPECT_EQ(Hidden(dir.path()), std::vector<std::string>{}) << "attempt " << attempt;
+      if (f.signal == sig) {
+        interrupted = true;
+        // Stopped before or after the result was put in place: never half of it.
+        const std::vector<std::string> names = dir.Names();
+        if (names.size() == 2) {
+          EXPECT_EQ(test_support::ReadWholeFile(dir.path() / "long.pdf").rfind("%PDF", 0), 0u);
+        } else {
+          EXPECT_EQ(names, std::vector<std::string>{"long.docx"});
+        }
+      } else {
+        EXPECT_EQ(f.status, 0);
+      }
+      fs::remove(dir.path() / "long.pdf");
     }
-    ASSERT_TRUE(writing) << "no temporary file appeared";
-    ::kill(pid, sig);
-    const Finished f = test_support::WaitProcess(pid);
-    EXPECT_EQ(f.signal, sig) << "exit status " << f.status;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"long.docx"});
+    EXPECT_TRUE(interrupted) << "no run was caught while writing";
   }
 }
 
 // A killed run cannot clean up after itself; the next run in that folder removes what such a
 // run left over an hour ago, and leaves younger temporaries (a run going on) and other files.
 TEST(ResultSafety, ARunRemovesStaleTemporariesOfItsOwn) {
-  PENDING("a run removes stale temporaries of its own");
   ScratchDir dir("mirabend-stale");
   test_support::WriteWholeFile(dir.path() / "a.docx", test_docx::Docx(kOneInsertion));
-  const std::vector<std::string> stale = {".mirabend-Ab3dE9", ".a.pdf.Qx81Zz"};
+  const std::vector<std::string> stale = {".mirabend-Ab3dE9", ".mirabend-0x81Zz"};
   const std::vector<std::string> young = {".mirabend-Young1"};
-  const std::vector<std::string> foreign = {".hidden-notes", ".mirabend-settings"};
+  // Not of the program's own making, however old: another program's, the user's.
+  const std::vector<std::string> foreign = {".hidden-notes", ".mirabend-settings", ".a.pdf.Qx81Zz", ".mirabend-a.b-c"};
   for (const auto* names : {&stale, &young, &foreign})
     for (const std::string& n : *names) test_support::WriteWholeFile(dir.path() / n, "partial");
   const timeval two_hours_ago[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};

@@ -1,11 +1,17 @@
 #include "engine/common/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace engine {
@@ -44,21 +50,87 @@ int WriteAll(int fd, std::string_view bytes) {
   return ::fsync(fd) != 0 ? errno : 0;
 }
 
-// Moves the finished temporary file to `path`; `renamed` tells whether its own name is gone.
-// Without `replace`, link() fails when the name exists, so a file that appeared meanwhile is
-// kept. 0, EEXIST or the errno of the failure.
-int MoveIntoPlace(const std::string& tmp, const std::string& path, bool replace, bool& renamed) {
+// Takes `path` for the finished temporary file without replacing anything: renameat2 with
+// RENAME_NOREPLACE, or where the file system lacks it a hard link (the temporary name then stays
+// for the caller to remove). `renamed` tells whether the temporary name is gone. 0, EEXIST or
+// the errno of the failure.
+int TakeName(const std::string& tmp, const std::string& path, bool& renamed) {
   renamed = false;
-  if (!replace) {
-    if (::link(tmp.c_str(), path.c_str()) == 0) return 0;
-    int err = errno;
-    if (err != EPERM && err != EOPNOTSUPP && err != EXDEV) return err;
-    // A file system without hard links: rename, after checking once more.
-    if (Exists(path)) return EEXIST;
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    renamed = true;
+    return 0;
   }
+  int err = errno;
+  if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+  if (::link(tmp.c_str(), path.c_str()) == 0) return 0;
+  err = errno;
+  if (err != EPERM && err != EOPNOTSUPP && err != EXDEV) return err;
+  // A file system with neither: rename, after checking once more.
+  if (Exists(path)) return EEXIST;
   if (::rename(tmp.c_str(), path.c_str()) != 0) return errno;
   renamed = true;
   return 0;
+}
+
+// The temporary file being written, for the signal handlers: its path in a buffer of its own
+// (a handler may neither allocate nor lock), valid while `g_temporary_set` is set.
+char g_temporary[PATH_MAX];
+volatile std::sig_atomic_t g_temporary_set = 0;
+
+void RememberTemporary(const std::string& path) {
+  if (path.size() >= sizeof g_temporary) return;
+  std::memcpy(g_temporary, path.c_str(), path.size() + 1);
+  g_temporary_set = 1;
+}
+
+void ForgetTemporary() { g_temporary_set = 0; }
+
+extern "C" void OnEndingSignal(int sig) {
+  const int saved = errno;
+  if (g_temporary_set) ::unlink(g_temporary);
+  // End as the signal would have ended the process.
+  ::signal(sig, SIG_DFL);
+  errno = saved;
+  ::raise(sig);
+}
+
+bool IsTemporaryName(const char* name) {
+  static const char kPrefix[] = ".mirabend-";
+  const std::size_t prefix = sizeof kPrefix - 1;
+  if (std::strncmp(name, kPrefix, prefix) != 0 || std::strlen(name) != prefix + 6) return false;
+  for (const char* c = name + prefix; *c; ++c)
+    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+  return true;
+}
+
+// Writes `bytes` into a new temporary file in `dir`; its path, or the error.
+std::optional<WriteError> WriteTemporary(const std::string& dir, std::string_view bytes, const std::string& file,
+                                         std::string& tmp_path) {
+  // A short name of its own, so that a target name near the length limit still works.
+  std::string tmpl = dir + "/.mirabend-XXXXXX";
+  std::vector<char> tmp(tmpl.begin(), tmpl.end());
+  tmp.push_back('\0');
+  // Signals wait while the name is made and remembered, so that no temporary goes unseen.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+  int fd = ::mkstemp(tmp.data());
+  if (fd >= 0) RememberTemporary(tmp.data());
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) return WriteError{file, WriteStage::Write, "cannot create a file in " + dir + ": " + std::strerror(errno)};
+  tmp_path = tmp.data();
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  int err = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp_path.c_str());
+    ForgetTemporary();
+    return WriteError{file, WriteStage::Write, std::string("cannot write: ") + std::strerror(err)};
+  }
+  return std::nullopt;
 }
 
 const char kExists[] = "file exists; not replaced";
@@ -73,29 +145,75 @@ std::optional<WriteError> CheckTarget(const std::string& path, bool replace_exis
 
 std::optional<WriteError> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                               bool replace_existing) {
-  auto error = [&](WriteStage stage, const std::string& reason) { return WriteError{path, stage, reason}; };
+  if (!replace_existing) {
+    std::string written;
+    return WriteFileToFreeName([&](int n) { return n == 1 ? path : std::string(); }, bytes, written);
+  }
   if (auto e = CheckTarget(path, replace_existing)) return e;
-
   const std::string dir = FolderOf(path);
-  // A short name of its own, so that a target name near the length limit still works.
-  std::string tmpl = dir + "/.mirabend-XXXXXX";
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back('\0');
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return error(WriteStage::Write, "cannot create a file in " + dir + ": " + std::strerror(errno));
-  const std::string tmp_path(tmp.data());
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  int err = WriteAll(fd, bytes);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  bool renamed = false;
-  if (err == 0) err = MoveIntoPlace(tmp_path, path, replace_existing, renamed);
-  if (!renamed) ::unlink(tmp_path.c_str());
-  if (err == EEXIST && !replace_existing) return error(WriteStage::Target, kExists);
-  if (err != 0) return error(WriteStage::Write, std::string("cannot write: ") + std::strerror(err));
+  std::string tmp;
+  if (auto e = WriteTemporary(dir, bytes, path, tmp)) return e;
+  const int err = ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (err != 0) ::unlink(tmp.c_str());
+  ForgetTemporary();
+  if (err != 0) return WriteError{path, WriteStage::Write, std::string("cannot write: ") + std::strerror(err)};
   SyncFolder(dir);
   return std::nullopt;
+}
+
+std::optional<WriteError> WriteFileToFreeName(const NameSeries& names, std::string_view bytes, std::string& written) {
+  std::string path = names(1);
+  if (auto e = CheckTarget(path, false); e && e->reason != kExists) return e;
+  // Every name of the series is in one folder: the temporary goes there.
+  const std::string dir = FolderOf(path);
+  std::string tmp;
+  if (auto e = WriteTemporary(dir, bytes, path, tmp)) return e;
+  int err = EEXIST;
+  bool renamed = false;
+  for (int n = 2; !path.empty(); path = names(n++)) {
+    err = TakeName(tmp, path, renamed);
+    if (err != EEXIST) break;
+  }
+  if (!renamed) ::unlink(tmp.c_str());
+  ForgetTemporary();
+  if (err == EEXIST) {
+    for (int n = 1;; ++n) {  // the last name of the series, for the message
+      std::string next = names(n);
+      if (next.empty()) break;
+      path = std::move(next);
+    }
+    return WriteError{path, WriteStage::Target, kExists};
+  }
+  if (err != 0) return WriteError{path, WriteStage::Write, std::string("cannot write: ") + std::strerror(err)};
+  written = path;
+  SyncFolder(dir);
+  return std::nullopt;
+}
+
+void RemoveTemporaryOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the process was started to ignore stays ignored (nohup).
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+void RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds age) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(age.count());
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsTemporaryName(e->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime >= before) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 }  // namespace engine

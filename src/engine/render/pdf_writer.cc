@@ -43,16 +43,13 @@ cairo_status_t DrawPages(cairo_surface_t* surface, const model::Document& doc,
 
 }  // namespace
 
-std::optional<engine::WriteError> WritePdf(const model::Document& doc, const std::vector<layout::LaidOutPage>& pages,
-                                           const RevisionMarks& marks, const std::string& path,
-                                           const PdfOptions& options) {
-  if (auto e = engine::CheckTarget(path, options.replace_existing)) return e;
+std::optional<engine::WriteError> DrawPdf(const model::Document& doc, const std::vector<layout::LaidOutPage>& pages,
+                                          const RevisionMarks& marks, const std::string& name,
+                                          const PdfOptions& options, std::string& bytes) {
   auto failed = [&](const char* what, cairo_status_t st) {
-    return engine::WriteError{path, engine::WriteStage::Build, std::string(what) + cairo_status_to_string(st)};
+    return engine::WriteError{name, engine::WriteStage::Build, std::string(what) + cairo_status_to_string(st)};
   };
-  // The PDF is built in memory and written at the end, so a failure leaves no partial file
-  // behind and the message can say what went wrong with the file itself.
-  std::string bytes;
+  bytes.clear();
   double w0 = pages.empty() ? 612 : pages.front().width / 20.0;
   double h0 = pages.empty() ? 792 : pages.front().height / 20.0;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToString, &bytes, w0, h0);
@@ -66,6 +63,17 @@ std::optional<engine::WriteError> WritePdf(const model::Document& doc, const std
   cairo_status_t st = DrawPages(surface, doc, pages, marks);
   cairo_surface_destroy(surface);
   if (st != CAIRO_STATUS_SUCCESS) return failed("cannot draw the PDF: ", st);
+  return std::nullopt;
+}
+
+std::optional<engine::WriteError> WritePdf(const model::Document& doc, const std::vector<layout::LaidOutPage>& pages,
+                                           const RevisionMarks& marks, const std::string& path,
+                                           const PdfOptions& options) {
+  if (auto e = engine::CheckTarget(path, options.replace_existing)) return e;
+  // The PDF is built in memory and written at the end, so a failure leaves no partial file
+  // behind and the message can say what went wrong with the file itself.
+  std::string bytes;
+  if (auto e = DrawPdf(doc, pages, marks, path, options, bytes)) return e;
   return engine::WriteFileAtomically(path, bytes, options.replace_existing);
 }
 

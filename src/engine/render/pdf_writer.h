@@ -35,4 +35,15 @@ struct PdfOptions {
 [[nodiscard]] std::optional<engine::WriteError> WritePdf(const model::Document& doc, const RevisionMarks& marks,
                                                          const std::string& path, const PdfOptions& options = {});
 
+// The drawing alone, into `bytes` (for a caller that writes the file itself); the error of the
+// drawing (stage Build, naming `name`), if any.
+[[nodiscard]] std::optional<engine::WriteError> DrawPdf(const model::Document& doc,
+                                                        const std::vector<layout::LaidOutPage>& pages,
+                                                        const RevisionMarks& marks, const std::string& name,
+                                                        const PdfOptions& options, std::string& bytes);
+// Lays `doc` out with the real fonts and draws it into `bytes`.
+[[nodiscard]] std::optional<engine::WriteError> DrawPdf(const model::Document& doc, const RevisionMarks& marks,
+                                                        const std::string& name, const PdfOptions& options,
+                                                        std::string& bytes);
+
 }  // namespace engine::render

@@ -12,4 +12,11 @@ std::optional<engine::WriteError> WritePdf(const model::Document& doc, const Rev
   return WritePdf(doc, layout.Pages(), marks, path, options);
 }
 
+std::optional<engine::WriteError> DrawPdf(const model::Document& doc, const RevisionMarks& marks,
+                                          const std::string& name, const PdfOptions& options, std::string& bytes) {
+  layout::TextLayout layout({.glyphs = true});
+  layout.Rebuild(doc);
+  return DrawPdf(doc, layout.Pages(), marks, name, options, bytes);
+}
+
 }  // namespace engine::render
