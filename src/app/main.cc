@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/file_uri.h"
 #include "app/list_command.h"
 #include "app/message.h"
 #include "app/run_command.h"
@@ -48,6 +49,17 @@ const CLI::Validator kSpan(
     },
     "", "SPAN");
 
+// A file:// URI becomes the path it names.
+const CLI::Validator kFileArgument(
+    [](std::string& text) {
+      std::string error;
+      const std::optional<std::string> path = app::PathOfArgument(text, error);
+      if (!path) return text + ": " + error;
+      text = *path;
+      return std::string();
+    },
+    "", "FILE");
+
 const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element::Paragraphs},
                                                       {"sentences", ui::Element::Sentences},
                                                       {"lines", ui::Element::Lines},
@@ -61,7 +73,7 @@ int main(int argc, char** argv) {
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
                "Exit status: 0 a result was made, 1 the run ended without one, 2 the input could not be\n"
-               "used or the result could not be written.",
+               "used, or the result could not be written or printed.",
                "mirabend"};
   cli.set_version_flag("--version", "mirabend " MIRABEND_VERSION);
   std::string file;
@@ -69,7 +81,9 @@ int main(int argc, char** argv) {
   app::RunRequest run;
   std::string element = "paragraphs", answer = "yes";
   std::int32_t at = -1;
-  CLI::Option* file_option = cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm); it is only read");
+  CLI::Option* file_option =
+      cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm), as a path or a file:// URI; it is only read")
+          ->transform(kFileArgument);
   CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
   cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)")
       ->needs(list_option);

@@ -81,6 +81,9 @@ class EchoingToolkit : public ui::Toolkit {
     return inner_.MsgWaitForMultipleObjects(nCount, pHandles, fWaitAll, dwMilliseconds, dwWakeMask);
   }
   void DoEvents() override { inner_.DoEvents(); }
+  void Progress(const std::string& what, std::int32_t done, std::int32_t total) override {
+    inner_.Progress(what, done, total);
+  }
 
  private:
   static std::string Lines(std::string text) {
@@ -162,8 +165,9 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
 // application visible again: only when the run's outcome says a result was made.
 class ResultSaver {
  public:
-  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, std::ostream& err)
-      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), err_(err) {}
+  ResultSaver(std::string source, ResultTarget target, const run::Outcome& outcome, ui::Toolkit& toolkit,
+              std::ostream& err)
+      : source_(std::move(source)), target_(std::move(target)), outcome_(outcome), toolkit_(toolkit), err_(err) {}
 
   void Save(host::embedded::EmbeddedHost& wp) {
     if (saved_ || !outcome_.ResultMade()) return;
@@ -180,6 +184,7 @@ class ResultSaver {
     const std::string first = target_.output.empty() ? DefaultResultName(source_, 1) : target_.output;
     std::string bytes;
     std::optional<engine::WriteError> error;
+    toolkit_.Progress("Writing the result", 0, 0);
     if (target_.as_pdf) {
       const host::embedded::ApplicationState state = wp.AppState();
       error = engine::render::DrawPdf(*result, engine::render::RevisionMarks::FromOptions(state.options), first,
@@ -225,6 +230,7 @@ class ResultSaver {
   const std::string source_;
   const ResultTarget target_;
   const run::Outcome& outcome_;
+  ui::Toolkit& toolkit_;
   std::ostream& err_;
   bool saved_ = false;
   std::optional<std::string> write_error_;
@@ -304,7 +310,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
 
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
-  ResultSaver saver(source, *target, outcome, err);
+  ResultSaver saver(source, *target, outcome, toolkit, err);
   toolkit.result_line = [&] { return saver.ResultLine(); };
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();

@@ -159,7 +159,10 @@ void CollectElement(RunState& s) {
 void RevisionWalk(RunState& s) {
   std::vector<host::Revision> listed;
   Do([&] { listed = s.searchRange.Revisions().Enumerate(); });
+  const auto total = static_cast<std::int32_t>(listed.size());
+  std::int32_t iteration = 0;
   for (const host::Revision& enumerated : listed) {
+    s.toolkit.Progress("Revision", ++iteration, total);
     s.rev = enumerated;
     Do([&] { s.rev = s.refwa.Selection().NextRevision(false); });
     if (s.rev.IsNothing()) continue;

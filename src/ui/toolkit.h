@@ -29,6 +29,14 @@ class Toolkit : public MessageWait {
   virtual void ShowModal(FrmText& form) = 0;
   // The standard Yes/No question (buttons vbYesNo, Yes the default); returns vbYes or vbNo.
   virtual std::int32_t MsgBox(const std::string& prompt, std::int32_t buttons, const std::string& title) = 0;
+  // The long work between the windows goes on: `what` ("Revision"), `done` of `total` (0 of 0
+  // when there is no count). A toolkit with a screen shows it once the work has lasted a second;
+  // the next window it shows ends it. Without a screen, nothing.
+  virtual void Progress(const std::string& what, std::int32_t done, std::int32_t total) {
+    (void)what;
+    (void)done;
+    (void)total;
+  }
 };
 
 // One shared instance of each form: the first use creates it; an unloaded form is released

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <pugixml.hpp>
 #include <spawn.h>
@@ -257,6 +260,28 @@ TEST(RunE2e, BadInputIsOneLineAndStatusTwo) {
   EXPECT_EQ(ReadFile(dir.path() / "taken.docx"), "x");
   EXPECT_EQ(Others(dir.path(), {"text.docx", "empty.docx", "old.doc", "a.docx", "taken.docx"}),
             std::vector<std::string>{});
+}
+
+TEST(RunE2e, AFileUriAsADesktopPassesIt) {
+  TempDir dir;
+  const fs::path source = dir.path() / "a copy é.docx";
+  fs::copy_file(kExample, source);
+  std::string uri = "file://";
+  for (unsigned char c : source.string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  Ran r = Exec({kBinary.string(), "--batch", uri}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "a copy é - revisions.docx")) << r.out;
+  Ran remote = Exec({kBinary.string(), "--batch", "file://elsewhere.example/a.docx"}, dir.path());
+  EXPECT_EQ(remote.status, 2);
+  EXPECT_NE(remote.err.find("only local files"), std::string::npos) << remote.err;
 }
 
 TEST(RunE2e, AFailedWriteIsReportedAndLeavesNothing) {

@@ -42,6 +42,10 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i, char32_t malformed) {
 
 std::size_t InvalidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {  // most of a part: no need to decode
+      ++i;
+      continue;
+    }
     const std::size_t at = i;
     if (Utf8At(s, i) < 0) return at;
   }

@@ -88,6 +88,40 @@ struct BodyPieces {
   std::vector<std::size_t> cuts;     // piece boundaries, from body_open_end to body_close_start
 };
 
+// Past a comment, CDATA section or processing instruction that starts at `lt`: the offset after
+// it; `lt` when none starts there; npos when it is unterminated, or for a declaration
+// (<!DOCTYPE ...>), which the scan leaves to the parser.
+std::size_t PastSpecialMarkup(const std::string& text, std::size_t lt) {
+  static const std::pair<const char*, const char*> kKinds[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  for (const auto& [open, close] : kKinds) {
+    if (text.compare(lt, std::strlen(open), open) != 0) continue;
+    std::size_t e = text.find(close, lt);
+    return e == std::string::npos ? e : e + std::strlen(close);
+  }
+  return text.compare(lt, 2, "<!") == 0 ? std::string::npos : lt;
+}
+
+// The end of the tag that starts at `lt`: the first '>' outside quoted attribute values; npos
+// when there is none. Found with memchr, the quotes skipped pairwise, as the scan runs over
+// every byte of a long body.
+std::size_t TagEnd(const std::string& text, std::size_t lt) {
+  const std::size_t n = text.size();
+  std::size_t j = text.find('>', lt + 1);
+  for (std::size_t q = lt + 1; j != std::string::npos;) {
+    const char* base = text.data();
+    const auto* dq = static_cast<const char*>(std::memchr(base + q, '"', j - q));
+    const auto* sq = static_cast<const char*>(std::memchr(base + q, '\'', j - q));
+    const char* open = dq && (!sq || dq < sq) ? dq : sq;
+    if (!open) break;
+    const std::size_t from = static_cast<std::size_t>(open - base) + 1;
+    const auto* close = static_cast<const char*>(std::memchr(base + from, *open, n - from));
+    if (!close) return std::string::npos;
+    q = static_cast<std::size_t>(close - base) + 1;
+    if (q > j) j = text.find('>', q);
+  }
+  return j;
+}
+
 // Finds the cuts with a light scan of the markup; nullopt when anything looks unusual (a
 // DOCTYPE, unbalanced tags), in which case the part is parsed whole and its faults reported there.
 std::optional<BodyPieces> CutBody(const std::string& text, std::size_t piece) {
@@ -98,44 +132,14 @@ std::optional<BodyPieces> CutBody(const std::string& text, std::size_t piece) {
   while (i < n) {
     std::size_t lt = text.find('<', i);
     if (lt == std::string::npos) break;
-    auto skip_to = [&](const char* end) -> bool {
-      std::size_t e = text.find(end, lt);
-      if (e == std::string::npos) return false;
-      i = e + std::strlen(end);
-      return true;
-    };
     const char after = lt + 1 < n ? text[lt + 1] : '\0';
     if (after == '!' || after == '?') {
-      if (text.compare(lt, 4, "<!--") == 0) {
-        if (!skip_to("-->")) return std::nullopt;
-        continue;
-      }
-      if (text.compare(lt, 9, "<![CDATA[") == 0) {
-        if (!skip_to("]]>")) return std::nullopt;
-        continue;
-      }
-      if (text.compare(lt, 2, "<?") == 0) {
-        if (!skip_to("?>")) return std::nullopt;
-        continue;
-      }
-      if (text.compare(lt, 2, "<!") == 0) return std::nullopt;
+      i = PastSpecialMarkup(text, lt);
+      if (i == std::string::npos) return std::nullopt;
+      if (i != lt) continue;
     }
     const bool end_tag = after == '/';
-    // The tag's end: the first '>' outside quoted attribute values. Found with memchr, the
-    // quotes skipped pairwise, as this scan runs over every byte of a long body.
-    std::size_t j = text.find('>', lt + 1);
-    for (std::size_t q = lt + 1; j != std::string::npos;) {
-      const char* base = text.data();
-      const auto* dq = static_cast<const char*>(std::memchr(base + q, '"', j - q));
-      const auto* sq = static_cast<const char*>(std::memchr(base + q, '\'', j - q));
-      const char* open = dq && (!sq || dq < sq) ? dq : sq;
-      if (!open) break;
-      const std::size_t from = static_cast<std::size_t>(open - base) + 1;
-      const auto* close = static_cast<const char*>(std::memchr(base + from, *open, n - from));
-      if (!close) return std::nullopt;
-      q = static_cast<std::size_t>(close - base) + 1;
-      if (q > j) j = text.find('>', q);
-    }
+    const std::size_t j = TagEnd(text, lt);
     if (j == std::string::npos) return std::nullopt;
     bool empty = !end_tag && text[j - 1] == '/';
     std::size_t name_start = lt + (end_tag ? 2 : 1);
@@ -185,32 +189,43 @@ std::optional<BodyPieces> CutBody(const std::string& text, std::size_t piece) {
   return std::nullopt;
 }
 
-Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& sink) {
-  Package pkg(bytes, limits);
-  std::string main = pkg.MainPart();
-  std::string text = pkg.Read(main);
+// The main part parsed: whole, or without its body when the body is to be read in pieces
+// (then `text` keeps the part's text for them).
+struct MainPart {
+  std::string name, text;
   std::optional<BodyPieces> pieces;
-  bool utf8 = !(text.size() >= 2 && (static_cast<unsigned char>(text[0]) >= 0xFE || static_cast<unsigned char>(text[1]) == 0));
-  if (utf8 && limits.piece_bytes > 0 && text.size() > 2 * limits.piece_bytes) pieces = CutBody(text, limits.piece_bytes);
   std::unique_ptr<XmlPart> xml;
-  if (pieces) {
+};
+
+MainPart ParseMain(Package& pkg, const ReadLimits& limits, DiagnosticSink& sink) {
+  MainPart m;
+  m.name = pkg.MainPart();
+  m.text = pkg.Read(m.name);
+  const std::string& text = m.text;
+  bool utf8 = !(text.size() >= 2 && (static_cast<unsigned char>(text[0]) >= 0xFE || static_cast<unsigned char>(text[1]) == 0));
+  if (utf8 && limits.piece_bytes > 0 && text.size() > 2 * limits.piece_bytes) m.pieces = CutBody(text, limits.piece_bytes);
+  if (m.pieces) {
     // The part without its body: the root, its namespaces, and what follows the body.
     try {
-      xml = Parse(text.substr(0, pieces->body_open_end) + text.substr(pieces->body_close_start), main, limits, sink);
+      m.xml = Parse(text.substr(0, m.pieces->body_open_end) + text.substr(m.pieces->body_close_start), m.name, limits, sink);
     } catch (const InputError&) {
-      pieces.reset();
+      m.pieces.reset();
     }
   }
-  if (!pieces) {
-    xml = Parse(std::move(text), main, limits, sink);
-    text.clear();
+  if (!m.pieces) {
+    m.xml = Parse(std::move(m.text), m.name, limits, sink);
+    m.text.clear();
   }
-  pugi::xml_node root = xml->doc.document_element();
+  pugi::xml_node root = m.xml->doc.document_element();
   if (std::strcmp(root.name(), "w:document") != 0)
-    throw InputError(main, std::string("the main part holds <") + root.name() + ">, not a word-processing document");
+    throw InputError(m.name, std::string("the main part holds <") + root.name() + ">, not a word-processing document");
+  return m;
+}
 
+// Styles, numbering, theme, settings and the font table the main part's relationships name.
+std::shared_ptr<Definitions> ReadDefinitions(Package& pkg, const std::vector<Relationship>& rels,
+                                             const ReadLimits& limits, DiagnosticSink& sink) {
   auto defs = std::make_shared<Definitions>();
-  auto rels = pkg.Relationships(main);
   Optional(pkg, rels, "styles", limits, sink, [&](XmlPart& x) { defs->styles = ParseStyles(x.doc.document_element()); });
   Optional(pkg, rels, "numbering", limits, sink,
            [&](XmlPart& x) { defs->numbering = ParseNumbering(x.doc.document_element()); });
@@ -221,35 +236,80 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
     defs->font_table_xml = ToXml(x.doc.document_element());
     defs->embedded_fonts = ReadEmbeddedFonts(pkg, x, sink);
   });
+  return defs;
+}
+
+// The body of the main part in its pieces; read whole when a piece does not parse.
+Story ReadBodyInPieces(Package& pkg, MainPart& m, const ReadLimits& limits, DiagnosticSink& sink, Definitions& defs) {
+  StoryReader reader(pkg, *m.xml, sink, defs);
+  reader.BeginBody();
+  const std::string& text = m.text;
+  const std::vector<std::size_t>& cuts = m.pieces->cuts;
+  const std::string head = text.substr(0, m.pieces->body_open_end), tail = text.substr(m.pieces->body_close_start);
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    std::unique_ptr<XmlPart> part;
+    try {
+      part = Parse(head + text.substr(cuts[k], cuts[k + 1] - cuts[k]) + tail, m.name, limits, sink);
+    } catch (const InputError&) {
+      // The fault is reported as the whole part shows it (its line and column). Should the
+      // whole part parse after all, the cut was at fault: read it whole.
+      std::unique_ptr<XmlPart> whole = Parse(std::move(m.text), m.name, limits, sink);
+      StoryReader again(pkg, *whole, sink, defs);
+      return again.ReadBody(whole->doc.document_element().child("w:body"));
+    }
+    reader.BodyPiece(part->doc.document_element().child("w:body"), k + 2 == cuts.size());
+  }
+  return reader.EndBody();
+}
+
+// The headers and footers the sections name, as stories for the layout (the parts themselves
+// are kept for writing).
+void ReadHeadersFooters(Package& pkg, Definitions& defs, const ReadLimits& limits, DiagnosticSink& sink,
+                        Document& doc) {
+  for (const auto& [name, part] : defs.kept_parts) {
+    const bool header = part.content_type.ends_with("wordprocessingml.header+xml");
+    if (!header && !part.content_type.ends_with("wordprocessingml.footer+xml")) continue;
+    try {
+      auto x = Parse(part.bytes, name, limits, sink);
+      StoryReader reader(pkg, *x, sink, defs);
+      doc.headers_footers[name] = reader.ReadHeaderFooter(x->doc.document_element());
+    } catch (const InputError& e) {
+      sink.Add(e.part, std::string("header or footer not laid out: ") + e.what());
+    }
+  }
+}
+
+// docProps: the core and extended properties as the file has them, the application and the
+// page count it states.
+void ReadDocProps(Package& pkg, Definitions& defs, const ReadLimits& limits, DiagnosticSink& sink) {
+  auto pkg_rels = pkg.Relationships("/");
+  defs.core_xml = PackageText(pkg, pkg_rels, "core-properties", sink);
+  if (defs.core_xml.empty()) defs.core_xml = PackageText(pkg, pkg_rels, "metadata/core-properties", sink);
+  defs.app_xml = PackageText(pkg, pkg_rels, "extended-properties", sink);
+  if (defs.app_xml.empty()) return;
+  try {
+    auto app = ParseXml(defs.app_xml, "/docProps/app.xml", limits);
+    pugi::xml_node props = app->doc.document_element();
+    defs.app_name = props.child("Application").child_value();
+    defs.app_pages = Int(props.child("Pages").child_value()).value_or(0);
+  } catch (const InputError& e) {
+    sink.Add(e.part, std::string("extended properties ignored: ") + e.what());
+  }
+}
+
+Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& sink) {
+  Package pkg(bytes, limits);
+  MainPart main = ParseMain(pkg, limits, sink);
+  auto rels = pkg.Relationships(main.name);
+  std::shared_ptr<Definitions> defs = ReadDefinitions(pkg, rels, limits, sink);
 
   Document doc;
-  pugi::xml_node body = root.child("w:body");
-  if (!body && !pieces) sink.Add(main, "no w:body: the document is empty");
-  if (pieces) {
-    StoryReader reader(pkg, *xml, sink, *defs);
-    reader.BeginBody();
-    const std::string head = text.substr(0, pieces->body_open_end), tail = text.substr(pieces->body_close_start);
-    std::unique_ptr<XmlPart> whole;
-    for (std::size_t k = 0; k + 1 < pieces->cuts.size(); ++k) {
-      std::unique_ptr<XmlPart> part;
-      try {
-        part = Parse(head + text.substr(pieces->cuts[k], pieces->cuts[k + 1] - pieces->cuts[k]) + tail, main, limits, sink);
-      } catch (const InputError&) {
-        // The fault is reported as the whole part shows it (its line and column). Should the
-        // whole part parse after all, the cut was at fault: read it whole.
-        whole = Parse(std::move(text), main, limits, sink);
-        break;
-      }
-      reader.BodyPiece(part->doc.document_element().child("w:body"), k + 2 == pieces->cuts.size());
-    }
-    if (whole) {
-      StoryReader again(pkg, *whole, sink, *defs);
-      doc.main = again.ReadBody(whole->doc.document_element().child("w:body"));
-    } else {
-      doc.main = reader.EndBody();
-    }
+  if (main.pieces) {
+    doc.main = ReadBodyInPieces(pkg, main, limits, sink, *defs);
   } else {
-    StoryReader reader(pkg, *xml, sink, *defs);
+    pugi::xml_node body = main.xml->doc.document_element().child("w:body");
+    if (!body) sink.Add(main.name, "no w:body: the document is empty");
+    StoryReader reader(pkg, *main.xml, sink, *defs);
     doc.main = reader.ReadBody(body);
   }
   for (bool endnotes : {false, true}) {
@@ -258,35 +318,8 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
       (endnotes ? doc.endnotes : doc.footnotes) = reader.ReadNotes(x.doc.document_element(), endnotes);
     });
   }
-
-  // The headers and footers the sections name, as stories for the layout (the parts themselves
-  // are kept for writing).
-  for (const auto& [name, part] : defs->kept_parts) {
-    const bool header = part.content_type.ends_with("wordprocessingml.header+xml");
-    if (!header && !part.content_type.ends_with("wordprocessingml.footer+xml")) continue;
-    try {
-      auto x = Parse(part.bytes, name, limits, sink);
-      StoryReader reader(pkg, *x, sink, *defs);
-      doc.headers_footers[name] = reader.ReadHeaderFooter(x->doc.document_element());
-    } catch (const InputError& e) {
-      sink.Add(e.part, std::string("header or footer not laid out: ") + e.what());
-    }
-  }
-
-  auto pkg_rels = pkg.Relationships("/");
-  defs->core_xml = PackageText(pkg, pkg_rels, "core-properties", sink);
-  if (defs->core_xml.empty()) defs->core_xml = PackageText(pkg, pkg_rels, "metadata/core-properties", sink);
-  defs->app_xml = PackageText(pkg, pkg_rels, "extended-properties", sink);
-  if (!defs->app_xml.empty()) {
-    try {
-      auto app = ParseXml(defs->app_xml, "/docProps/app.xml", limits);
-      pugi::xml_node props = app->doc.document_element();
-      defs->app_name = props.child("Application").child_value();
-      defs->app_pages = Int(props.child("Pages").child_value()).value_or(0);
-    } catch (const InputError& e) {
-      sink.Add(e.part, std::string("extended properties ignored: ") + e.what());
-    }
-  }
+  ReadHeadersFooters(pkg, *defs, limits, sink, doc);
+  ReadDocProps(pkg, *defs, limits, sink);
   doc.defs = std::move(defs);
   return doc;
 }

@@ -74,16 +74,8 @@ void StoryReader::Impl::Blocks(const pugi::xml_node& container) {
       Blocks(n.child("w:sdtContent"));
     } else if (Is(n, "w:customXml")) {
       Blocks(n);
-    } else if (Is(n, "w:ins") || Is(n, "w:moveTo")) {
-      auto saved = ins_;
-      ins_ = Mark(n, RevisionKind::Insertion);
-      Blocks(n);
-      ins_ = saved;
-    } else if (Is(n, "w:del") || Is(n, "w:moveFrom")) {
-      auto saved = del_;
-      del_ = Mark(n, RevisionKind::Deletion);
-      Blocks(n);
-      del_ = saved;
+    } else if (IsRevision(n)) {
+      UnderRevision(n, &Impl::Blocks);
     } else if (Is(n, "mc:AlternateContent")) {
       Blocks(Choose(n));
     } else if (Is(n, "w:altChunk")) {

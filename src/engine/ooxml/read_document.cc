@@ -191,6 +191,15 @@ std::shared_ptr<const RevisionMark> StoryReader::Impl::Mark(const pugi::xml_node
   return m;
 }
 
+void StoryReader::Impl::UnderRevision(const pugi::xml_node& n, void (Impl::*read)(const pugi::xml_node&)) {
+  const bool insertion = Is(n, "w:ins") || Is(n, "w:moveTo");
+  auto& slot = insertion ? ins_ : del_;
+  auto saved = slot;
+  slot = Mark(n, insertion ? RevisionKind::Insertion : RevisionKind::Deletion);
+  (this->*read)(n);
+  slot = saved;
+}
+
 std::shared_ptr<const CharProps> StoryReader::Impl::CharPropsOf(const pugi::xml_node& rpr) {
   if (!rpr || !rpr.first_child()) return empty_char_;
   CharProps p = ParseRunProps(rpr);

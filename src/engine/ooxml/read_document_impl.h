@@ -25,6 +25,10 @@ namespace engine::ooxml {
 using namespace engine::model;
 
 inline bool Is(const pugi::xml_node& n, const char* name) { return std::strcmp(n.name(), name) == 0; }
+// An inserted, deleted or moved range of content (w:ins, w:moveTo, w:del, w:moveFrom).
+inline bool IsRevision(const pugi::xml_node& n) {
+  return Is(n, "w:ins") || Is(n, "w:moveTo") || Is(n, "w:del") || Is(n, "w:moveFrom");
+}
 
 // Elements that carry nothing the model keeps: bookmarks, comment anchors, proofing marks,
 // range markers, and the property elements handled by their parents.
@@ -65,6 +69,9 @@ class StoryReader::Impl {
                 std::shared_ptr<const CellProps> cell, std::shared_ptr<const PropertyChange> change,
                 std::shared_ptr<const RowProps> row = nullptr);
   std::shared_ptr<const RevisionMark> Mark(const pugi::xml_node& el, RevisionKind kind);
+  // Reads the content of the revision `n` (IsRevision) with `read`, its insertion or deletion in
+  // force.
+  void UnderRevision(const pugi::xml_node& n, void (Impl::*read)(const pugi::xml_node&));
   std::shared_ptr<const CharProps> CharPropsOf(const pugi::xml_node& rpr);
   std::shared_ptr<const ParaProps> ParaPropsOf(const pugi::xml_node& ppr);
   SectionProps Section(const pugi::xml_node& sect);

@@ -18,12 +18,16 @@ namespace {
 void AppendText(std::u16string& out, std::string_view s) {
   constexpr char32_t kNoCharacter = 0x110000;
   for (std::size_t i = 0; i < s.size();) {
-    char32_t c = NextCodePoint(s, i, kNoCharacter);
+    // ASCII, most of the text, needs no decoding.
+    char32_t c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) ++i;
+    else c = NextCodePoint(s, i, kNoCharacter);
     if (c == '\r' || c == '\n') c = ' ';
     // Other control characters (written as character references) would pass for the marks,
     // objects and breaks that the story codes with them: they are not text.
     if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF || c == kNoCharacter) continue;
-    AppendUtf16(out, c);
+    if (c < 0x10000) out += static_cast<char16_t>(c);
+    else AppendUtf16(out, c);
   }
 }
 
@@ -76,16 +80,8 @@ void StoryReader::Impl::InlineElement(const pugi::xml_node& n) {
   const char* name = n.name();
   if (Is(n, "w:r") || Is(n, "m:r")) {
     Run(n);
-  } else if (Is(n, "w:ins") || Is(n, "w:moveTo")) {
-    auto saved = ins_;
-    ins_ = Mark(n, RevisionKind::Insertion);
-    Inline(n);
-    ins_ = saved;
-  } else if (Is(n, "w:del") || Is(n, "w:moveFrom")) {
-    auto saved = del_;
-    del_ = Mark(n, RevisionKind::Deletion);
-    Inline(n);
-    del_ = saved;
+  } else if (IsRevision(n)) {
+    UnderRevision(n, &Impl::Inline);
   } else if (Is(n, "w:hyperlink")) {
     auto saved = hyperlink_;
     std::string target;
@@ -181,14 +177,9 @@ void StoryReader::Impl::RunChild(const pugi::xml_node& n, RunState& run) {
     auto obj = Object(n);
     const char16_t c = kObjectChar;
     Emit(std::u16string_view(&c, 1), MakeAttrs(run.props, run.ins, run.del, run.change, nullptr, obj));
-  } else if (Is(n, "w:ins") || Is(n, "w:moveTo") || Is(n, "w:del") || Is(n, "w:moveFrom")) {
+  } else if (IsRevision(n)) {
     // A math run's revision wraps its properties and text inside the run.
-    bool insertion = Is(n, "w:ins") || Is(n, "w:moveTo");
-    auto& slot = insertion ? ins_ : del_;
-    auto saved = slot;
-    slot = Mark(n, insertion ? RevisionKind::Insertion : RevisionKind::Deletion);
-    Run(n);
-    slot = saved;
+    UnderRevision(n, &Impl::Run);
   } else if (Is(n, "w:ruby")) {
     Inline(n.child("w:rubyBase"));
   } else if (!PassedOverSilently(n.name()) && !Is(n, "m:rPr") && !Is(n, "w:rPr")) {

@@ -1,6 +1,7 @@
 #include "engine/ooxml/write_props.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -29,6 +30,14 @@ void Border(XmlWriter& w, std::string_view name, const std::optional<BorderLine>
   if (!b) return;
   w.Open(name).Attr("w:val", b->style).Attr("w:sz", b->size).Attr("w:space", b->space);
   ColorAttrs(w, "w:color", b->color);
+  w.Close(name);
+}
+
+// w:pBdr, w:tblBorders or w:tcBorders: the sides stated, in the order given.
+void BorderElement(XmlWriter& w, std::string_view name,
+                   std::initializer_list<std::pair<const char*, const std::optional<BorderLine>*>> sides) {
+  w.Open(name);
+  for (const auto& [side, line] : sides) Border(w, side, *line);
   w.Close(name);
 }
 
@@ -127,14 +136,8 @@ void AddTableBorders(OrderedChildren& kids, const char* name, const TableBorders
   }
   if (b.Empty()) return;
   kids.Add(name, Generated([&](XmlWriter& w) {
-             w.Open(name);
-             Border(w, "w:top", b.top);
-             Border(w, "w:left", b.left);
-             Border(w, "w:bottom", b.bottom);
-             Border(w, "w:right", b.right);
-             Border(w, "w:insideH", b.inside_h);
-             Border(w, "w:insideV", b.inside_v);
-             w.Close(name);
+             BorderElement(w, name, {{"w:top", &b.top}, {"w:left", &b.left}, {"w:bottom", &b.bottom},
+                                     {"w:right", &b.right}, {"w:insideH", &b.inside_h}, {"w:insideV", &b.inside_v}});
            }));
 }
 
@@ -332,16 +335,9 @@ void WriteParaPropsBase(XmlWriter& w, const ParaProps& p, const RevisionMark* nu
     w.Close("w:numPr");
   }
   const ParaBorders& b = p.borders;
-  if (b.top || b.left || b.bottom || b.right || b.between || b.bar) {
-    w.Open("w:pBdr");
-    Border(w, "w:top", b.top);
-    Border(w, "w:left", b.left);
-    Border(w, "w:bottom", b.bottom);
-    Border(w, "w:right", b.right);
-    Border(w, "w:between", b.between);
-    Border(w, "w:bar", b.bar);
-    w.Close("w:pBdr");
-  }
+  if (b.top || b.left || b.bottom || b.right || b.between || b.bar)
+    BorderElement(w, "w:pBdr", {{"w:top", &b.top}, {"w:left", &b.left}, {"w:bottom", &b.bottom}, {"w:right", &b.right},
+                                {"w:between", &b.between}, {"w:bar", &b.bar}});
   if (p.shading) ShadingElement(w, *p.shading);
   if (!p.tabs.empty()) {
     w.Open("w:tabs");

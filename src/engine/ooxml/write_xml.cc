@@ -22,7 +22,10 @@ bool XmlChar(std::uint32_t cp) {
 
 void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = model::NextCodePoint(text, i);
+    // A unit outside the surrogates is its own code point, as most are.
+    char32_t c = text[i];
+    if (c < 0xD800 || c > 0xDFFF) ++i;
+    else c = model::NextCodePoint(text, i);
     switch (c) {
       case '&': out += "&amp;"; continue;
       case '<': out += "&lt;"; continue;

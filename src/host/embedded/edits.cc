@@ -12,6 +12,12 @@
 namespace host::embedded {
 
 using engine::model::kCellOrRowMark;
+using engine::model::kColumnBreak;
+using engine::model::kLineBreak;
+using engine::model::kNonBreakingHyphen;
+using engine::model::kPageBreak;
+using engine::model::kSoftHyphen;
+using engine::model::kTab;
 using engine::model::kParagraphMark;
 using engine::model::MarkProps;
 
@@ -179,6 +185,12 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
       continue;
     }
     if (c == kCellOrRowMark) Fail(kErrBadParameter, "Text cannot hold an end-of-cell or end-of-row mark");
+    // Plain text carries no object and no note: their codes, and the other control characters
+    // without a meaning in a story, arrive from outside (an author's name, a file name) and
+    // stand as the replacement character.
+    if (c < 0x20 && c != kTab && c != kLineBreak && c != kPageBreak && c != kColumnBreak && c != kNonBreakingHyphen &&
+        c != kSoftHyphen)
+      c = u'\uFFFD';
     run += c;
   }
   flush();

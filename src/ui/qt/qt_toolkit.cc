@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "ui/qt/progress_view.h"
 #include "ui/qt/rev_choice_view.h"
 #include "ui/qt/text_view.h"
 
@@ -41,7 +42,46 @@ class EventWatch : public QObject {
 
 }  // namespace
 
+QtToolkit::QtToolkit() = default;
+QtToolkit::~QtToolkit() { EndProgress(); }
+
+std::int32_t QtToolkit::Ticks() {
+  if (clock_ != nullptr) return clock_->GetTickCount();
+  static SystemClock machine;
+  return machine.GetTickCount();
+}
+
+void QtToolkit::Progress(const std::string& what, std::int32_t done, std::int32_t total) {
+  const std::int32_t now = Ticks();
+  if (!working_) {
+    working_ = true;
+    work_started_ = now;
+    return;
+  }
+  // Differences of the wrapping tick count, as the message window's wait takes them.
+  const auto since = [now](std::int32_t then) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(then));
+  };
+  if (since(work_started_) < 1000) return;
+  if (progress_ && since(last_update_) < 100) return;
+  if (!progress_) {
+    progress_ = std::make_unique<ProgressView>();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  last_update_ = now;
+  progress_->Show(what, done, total);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtToolkit::EndProgress() {
+  working_ = false;
+  if (!progress_) return;
+  progress_.reset();
+  QApplication::restoreOverrideCursor();
+}
+
 void QtToolkit::ShowModal(FrmRevChoice& form) {
+  EndProgress();
   RevChoiceView view(form);
   form.Show();
   view.Sync();
@@ -50,6 +90,7 @@ void QtToolkit::ShowModal(FrmRevChoice& form) {
 }
 
 void QtToolkit::ShowModal(FrmText& form) {
+  EndProgress();
   TextView view(form);
   struct Showing {
     TextView*& slot;
@@ -65,6 +106,7 @@ void QtToolkit::ShowModal(FrmText& form) {
 
 std::int32_t QtToolkit::MsgBox(const std::string& prompt, std::int32_t buttons, const std::string& title) {
   (void)buttons;  // only the Yes/No question is asked
+  EndProgress();
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(prompt),
                   QMessageBox::Yes | QMessageBox::No);
   box.setObjectName(QStringLiteral("msgBox"));

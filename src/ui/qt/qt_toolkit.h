@@ -14,10 +14,12 @@ class QApplication;
 namespace ui::qt {
 
 class TextView;
+class ProgressView;
 
 class QtToolkit : public Toolkit {
  public:
-  QtToolkit() = default;
+  QtToolkit();
+  ~QtToolkit() override;
   QtToolkit(const QtToolkit&) = delete;
   QtToolkit& operator=(const QtToolkit&) = delete;
 
@@ -41,12 +43,30 @@ class QtToolkit : public Toolkit {
   // Handles every event already pending, without waiting.
   void DoEvents() override;
 
+  // After a second of work from the first call since the last window, a small window with
+  // `what`, the count and a bar, and the busy cursor; updated at most every 100 ms.
+  void Progress(const std::string& what, std::int32_t done, std::int32_t total) override;
+  // Ends the progress indication: the window goes, the cursor is restored. Every window the
+  // toolkit shows calls it first.
+  void EndProgress();
+  // The progress window while it stands, else null.
+  ProgressView* Progressing() const { return progress_.get(); }
+  // The clock progress is timed by; unset, the machine's.
+  void SetClock(Clock* clock) { clock_ = clock; }
+
   // How often the event loop woke inside MsgWaitForMultipleObjects.
   long Wakeups() const { return wakeups_; }
 
  private:
+  std::int32_t Ticks();
+
   TextView* text_view_ = nullptr;  // the message window being shown
   long wakeups_ = 0;
+  Clock* clock_ = nullptr;
+  bool working_ = false;             // a Progress call since the last window
+  std::int32_t work_started_ = 0;    // its tick count
+  std::int32_t last_update_ = 0;
+  std::unique_ptr<ProgressView> progress_;
 };
 
 // True when Qt can open windows here: the X server named by DISPLAY answers, or

@@ -25,6 +25,7 @@
 #include "host/host.h"
 #include "ui/qt/look.h"
 #include "ui/qt/qt_toolkit.h"
+#include "ui/qt/progress_view.h"
 #include "ui/qt/rev_choice_view.h"
 #include "ui/qt/text_view.h"
 
@@ -130,17 +131,31 @@ int main(int argc, char** argv) {
     ok = Shoot(view, out + "/frmRevChoice-pages.png") && ok;
   }
 
-  {
+  // The message window: the final message alone, with the result it names, and with a result
+  // that could not be written.
+  const struct {
+    const char* file;
+    const char* text;
+  } messages[] = {
+      {"frmText", "3 Revisions found"},
+      {"frmText-result", "21 Revisions found\rResult: /home/reviewer/Contracts/services-agreement - revisions.docx"},
+      {"frmText-failed",
+       "21 Revisions found\rThe result could not be written: /media/usb/services-agreement - revisions.docx: "
+       "Read-only file system"},
+  };
+  for (const auto& m : messages) {
     ui::SystemClock clock;
     NotingToolkit toolkit;
     ui::FrmText form(clock, toolkit);
-    form.txtText.SetText("3 Revisions found");
+    form.txtText.SetText(m.text);
+    const std::string name = m.file;
     QTimer::singleShot(1200, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* view = qobject_cast<ui::qt::TextView*>(w);
         if (view == nullptr || !view->isVisible()) continue;
-        ok = PrintGeometry("frmText", *view, view->Dpi(), form.All(), [&](const std::string& n) { return view->Widget(n); }) && ok;
-        ok = Shoot(*view, out + "/frmText.png") && ok;
+        if (name == "frmText")
+          ok = PrintGeometry("frmText", *view, view->Dpi(), form.All(), [&](const std::string& n) { return view->Widget(n); }) && ok;
+        ok = Shoot(*view, out + "/" + QString::fromStdString(name) + ".png") && ok;
       }
     });
     QElapsedTimer wall;
@@ -148,8 +163,16 @@ int main(int argc, char** argv) {
     const double cpu0 = CpuMs();
     const long wakeups0 = toolkit.Wakeups();
     toolkit.ShowModal(form);
-    std::printf("frmText: shown for %lld ms; the wait woke %ld times; %.1f ms of CPU\n",
+    std::printf("%s: shown for %lld ms; the wait woke %ld times; %.1f ms of CPU\n", m.file,
                 static_cast<long long>(wall.elapsed()), toolkit.Wakeups() - wakeups0, CpuMs() - cpu0);
+  }
+
+  {
+    // A long run's progress, as it stands a second into the walk.
+    ui::qt::ProgressView view;
+    view.Show("Revision", 12480, 40000);
+    Settle(view);
+    ok = Shoot(view, out + "/progress.png") && ok;
   }
 
   {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/ooxml/model_from_xml.h"
+#include "support/model_from_xml.h"
 
 namespace engine::layout {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "engine/layout/pinned_fonts.h"
 #include "engine/model/testing/fixture.h"
-#include "engine/ooxml/model_from_xml.h"
 #include "support/layout_fixture.h"
+#include "support/model_from_xml.h"
 
 namespace engine::layout {
 namespace {

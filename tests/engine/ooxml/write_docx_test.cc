@@ -509,6 +509,56 @@ TEST(Tables, GridWidthsMergesAndHeaderRowsTravel) {
   EXPECT_EQ(rows[0].table, rows[1].table) << "read back as one table";
 }
 
+TEST(Tables, BordersStatedAsTypesAreWrittenAndReadBack) {
+  // Borders made in code, not read from a file: written from the types, read back the same.
+  model::Document doc = model::ParseFixture("[Ta¤¦]after¶");
+  const model::BorderLine single{.style = "single", .size = 8, .space = 0, .color = {.rgb = 0xFF0000}};
+  const model::BorderLine dbl{.style = "double", .size = 4, .space = 1, .color = {.automatic = true}};
+  auto table = std::make_shared<model::TableProps>();
+  table->grid = {3000};
+  table->borders = {.top = single, .left = single, .inside_h = dbl};
+  model::CellProps cell_props;
+  cell_props.borders = {.bottom = dbl};
+  doc.main.MapAttrs(0, doc.main.Length(), [&](const model::AttrPtr& a) {
+    if (!a->mark || a->mark->kind == model::MarkKind::Paragraph) return a;
+    auto mark = std::make_shared<model::MarkProps>(*a->mark);
+    if (mark->kind == model::MarkKind::Cell) {
+      mark->cell = std::make_shared<const model::CellProps>(cell_props);
+    } else {
+      auto rp = std::make_shared<model::RowProps>(mark->row ? *mark->row : model::RowProps{});
+      rp->table = table;
+      mark->row = rp;
+    }
+    auto attrs = std::make_shared<model::Attributes>(*a);
+    attrs->mark = mark;
+    return model::AttrPtr(attrs);
+  });
+  auto parts = ooxml::BuildDocxParts(doc, FixedTime());
+  auto xml = ParsePart(parts, "word/document.xml");
+  auto top = xml.select_node("//w:tblPr/w:tblBorders/w:top").node();
+  EXPECT_STREQ(top.attribute("w:val").value(), "single");
+  EXPECT_STREQ(top.attribute("w:color").value(), "FF0000");
+  EXPECT_TRUE(xml.select_node("//w:tcPr/w:tcBorders/w:bottom"));
+
+  auto back = ooxml::ReadDocxBytes(ooxml::WriteDocxBytes(doc), "borders");
+  ASSERT_TRUE(back.ok());
+  const model::Story& s = back.document->main;
+  bool cell_seen = false, row_seen = false;
+  for (model::Pos p = 0; p < s.Length(); ++p) {
+    const auto& a = *s.AttrsAt(p);
+    if (!a.mark) continue;
+    if (a.mark->kind == model::MarkKind::Cell && a.mark->cell) {
+      EXPECT_EQ(a.mark->cell->borders, cell_props.borders);
+      cell_seen = true;
+    }
+    if (a.mark->kind == model::MarkKind::Row && a.mark->row && a.mark->row->table) {
+      EXPECT_EQ(a.mark->row->table->borders, table->borders);
+      row_seen = true;
+    }
+  }
+  EXPECT_TRUE(cell_seen && row_seen);
+}
+
 }  // namespace
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/layout/fonts.h"
 #include "engine/layout/text_layout.h"
 #include "engine/model/testing/fixture.h"
-#include "engine/ooxml/model_from_xml.h"
+#include "support/model_from_xml.h"
 #include "engine/render/pdf_tools.h"
 
 namespace {
