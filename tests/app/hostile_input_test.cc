@@ -211,14 +211,13 @@ const Case kCases[] = {
        return Batch({"cycle.docx"});
      },
      0, "", 300, {"cycle - revisions.docx", "cycle.docx"},
-     [](const fs::path& d) { return StyleFaults(StylesOf(d / "cycle - revisions.docx")); }, 022,
-     "cycles in style inheritance are cut where they close"},
+     [](const fs::path& d) { return StyleFaults(StylesOf(d / "cycle - revisions.docx")); }},
     {"FontSizeOfTwoHundredThousandPoints",
      [](const fs::path& d) {
        test_support::WriteWholeFile(d / "big.docx", test_docx::Docx(Inserted("<w:rPr><w:sz w:val=\"400000\"/></w:rPr>")));
        return Batch({"-o", "big.pdf", "big.docx"});
      },
-     0, "", 400, {"big.docx", "big.pdf"}, nullptr, 022, "font sizes are clamped where they are read"},
+     0, "", 400, {"big.docx", "big.pdf"}},
     {"NewlineInTheFileName",
      [](const fs::path& d) {
        test_support::WriteWholeFile(d / "two\nlines.docx", "not a zip");

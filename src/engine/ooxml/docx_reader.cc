@@ -226,7 +226,13 @@ MainPart ParseMain(Package& pkg, const ReadLimits& limits, DiagnosticSink& sink)
 std::shared_ptr<Definitions> ReadDefinitions(Package& pkg, const std::vector<Relationship>& rels,
                                              const ReadLimits& limits, DiagnosticSink& sink) {
   auto defs = std::make_shared<Definitions>();
-  Optional(pkg, rels, "styles", limits, sink, [&](XmlPart& x) { defs->styles = ParseStyles(x.doc.document_element()); });
+  Optional(pkg, rels, "styles", limits, sink, [&](XmlPart& x) {
+    defs->styles = ParseStyles(x.doc.document_element());
+    for (const std::string& id : defs->styles.InheritanceCycleClosers()) {
+      defs->styles.styles.at(id).based_on.reset();
+      sink.Add(x.name, "style " + id + " inherits from itself through w:basedOn: the cycle is cut there");
+    }
+  });
   Optional(pkg, rels, "numbering", limits, sink,
            [&](XmlPart& x) { defs->numbering = ParseNumbering(x.doc.document_element()); });
   Optional(pkg, rels, "theme", limits, sink, [&](XmlPart& x) { defs->theme = ParseTheme(x.doc.document_element()); });
