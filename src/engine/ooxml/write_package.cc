@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <map>
 #include <set>
 #include <stdexcept>
 
 #include "engine/ooxml/write_xml.h"
+#include "engine/ooxml/xml_chars.h"
 
 namespace engine::ooxml {
 namespace {
@@ -135,8 +137,16 @@ std::string ZipParts(const std::vector<OutPart>& parts, int level) {
     zip_source_free(out);
     throw std::runtime_error(msg);
   };
+  // An XML part is written as XML whatever it carries from the file it came from (kept parts,
+  // properties kept as read): what is not UTF-8 or not an XML character does not go out.
+  std::deque<std::string> mended;
   for (const OutPart& p : parts) {
-    zip_source_t* src = zip_source_buffer(za, p.bytes.data(), p.bytes.size(), 0);
+    const std::string* bytes = &p.bytes;
+    if ((p.name.ends_with(".xml") || p.name.ends_with(".rels")) && !IsValidXmlText(p.bytes)) {
+      bytes = &mended.emplace_back(p.bytes);
+      MakeValidXmlText(mended.back());
+    }
+    zip_source_t* src = zip_source_buffer(za, bytes->data(), bytes->size(), 0);
     if (!src) fail(p.name);
     zip_int64_t idx = zip_file_add(za, p.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {

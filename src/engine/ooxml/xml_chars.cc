@@ -88,4 +88,16 @@ std::size_t MakeValidXmlText(std::string& bytes) {
   return replaced + DropNonXmlChars(bytes);
 }
 
+bool IsValidXmlText(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t at = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    if (c < 0 || NonXmlCharAt(bytes, static_cast<std::size_t>(at)) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace engine::ooxml

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace engine::ooxml {
 
@@ -15,5 +16,8 @@ std::size_t DropNonXmlChars(std::string& text);
 // The same for bytes that may not be UTF-8 at all, whose ill-formed sequences become U+FFFD;
 // returns how many characters were changed.
 std::size_t MakeValidXmlText(std::string& bytes);
+
+// Whether `bytes` are UTF-8 with XML characters only (MakeValidXmlText would change nothing).
+bool IsValidXmlText(std::string_view bytes);
 
 }  // namespace engine::ooxml
