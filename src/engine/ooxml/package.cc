@@ -64,7 +64,9 @@ std::string PercentDecode(std::string_view s) {
 
 }  // namespace
 
-bool IsZipBomb(const InputError& e) { return std::strncmp(e.what(), "zip bomb", 8) == 0; }
+bool IsZipBomb(const InputError& e) {
+  return std::strncmp(e.what(), "zip bomb", 8) == 0 || std::strncmp(e.what(), "document too large", 18) == 0;
+}
 
 struct Package::Zip {
   zip_t* archive = nullptr;
@@ -115,7 +117,8 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
     : zip_(std::make_unique<Zip>()),
       limits_(limits),
       budget_(std::min(limits.max_total_uncompressed,
-                       std::max(limits.total_floor, limits.total_ratio * static_cast<std::uint64_t>(bytes.size())))) {
+                       std::max(limits.total_floor, limits.total_ratio * static_cast<std::uint64_t>(bytes.size())))),
+      model_budget_(std::max(limits.model_floor, limits.model_per_byte * static_cast<std::uint64_t>(bytes.size()))) {
   if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") throw InputError("", NotZipReason(bytes));
   zip_error_t error;
   zip_error_init(&error);
@@ -150,6 +153,15 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
   }
   if (declared > budget_) OverBudget("", declared);
   LoadContentTypes();
+}
+
+void Package::CountModel(std::uint64_t units) {
+  model_units_ += units;
+  if (model_units_ <= model_budget_) return;
+  throw InputError("", "document too large: over " + std::to_string(model_budget_ / 1000000) +
+                           " million characters and runs (" + std::to_string(limits_.model_per_byte) +
+                           " per byte of the file, at least " + std::to_string(limits_.model_floor / 1000000) +
+                           " million)");
 }
 
 void Package::OverBudget(const std::string& part, std::uint64_t bytes) const {

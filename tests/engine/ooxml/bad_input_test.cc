@@ -112,6 +112,10 @@ const Case kCases[] = {
      },
      "", "zip bomb refused: the parts inflate to 6 MiB or more, over the limit of 5 MiB (100 times the file's size, at least 5 MiB)",
      ReadLimits{.total_ratio = 100, .total_floor = 5 << 20}},
+    // Dense XML: a model far larger than the file, within the inflated bytes' budget.
+    {"ModelOverBudget", [] { return Docx("<w:p><w:r><w:t>" + std::string(100000, 'x') + "</w:t></w:r></w:p>"); }, "",
+     "document too large: over 0 million characters and runs (1 per byte of the file, at least 0 million)",
+     ReadLimits{.model_per_byte = 1, .model_floor = 1000}},
     {"NotWordprocessing",
      [] {
        return WithMain("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
