@@ -34,6 +34,7 @@
 #include "ui/scripted_user.h"
 #include "ui/toolkit.h"
 #if MIRABEND_HAVE_QT
+#include "ui/qt/choose_document.h"
 #include "ui/qt/qt_toolkit.h"
 #endif
 
@@ -250,6 +251,16 @@ host::embedded::HostOptions HostOptionsForRun() {
   return options;
 }
 
+// The document the user picks in the file chooser, from the current folder.
+std::optional<std::string> ChooseDocumentFile() {
+#if MIRABEND_HAVE_QT
+  std::error_code ec;
+  return ui::qt::ChooseDocument(fs::current_path(ec).string());
+#else
+  return std::nullopt;
+#endif
+}
+
 // The Qt toolkit when windows are shown, else none (the scripted user answers).
 std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv) {
 #if MIRABEND_HAVE_QT
@@ -284,6 +295,15 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   const std::unique_ptr<ui::Toolkit> qt = WindowToolkit(windows, argc, argv);
   EchoingToolkit toolkit(qt ? *qt : static_cast<ui::Toolkit&>(scripted), qt ? nullptr : &out);
 
+  // Started from the desktop with no document and no word processor to work with: the user picks
+  // one; the attach message only when that is cancelled.
+  if (request.file.empty() && windows && !request.attached) {
+    if (std::optional<std::string> chosen = ChooseDocumentFile()) {
+      RunRequest with_file = request;
+      with_file.file = *chosen;
+      return RunDocument(with_file, argc, argv, out, err);
+    }
+  }
   if (request.file.empty()) {
     host::EmptyObjectTable none;
     run::Main(none, toolkit, clock);

@@ -12,6 +12,8 @@ namespace app {
 
 struct RunRequest {
   std::string file;  // empty: attach to a running word processor
+  // Attached to a word processor that has no document open: no file chooser, the run says so.
+  bool attached = false;
   std::optional<std::int32_t> at;                             // --at POS
   std::optional<std::pair<std::int32_t, std::int32_t>> select;  // --select START:END
   bool batch = false;       // no windows even with a display

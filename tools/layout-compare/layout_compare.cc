@@ -16,7 +16,13 @@
 // multi-page documents (more than one page in either layout) and the rest.
 
 #include <pugixml.hpp>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,24 +98,37 @@ std::u32string Utf8To32(const std::string& s) {
   return out;
 }
 
-std::string Run(const std::string& cmd) {
+// Runs `argv` (found on PATH) without a shell, its standard error discarded; returns what it
+// writes to standard output ("" when it cannot be started) and sets `status` to its exit status.
+std::string Run(const std::vector<std::string>& argv, int* status = nullptr) {
   std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+  if (status) *status = -1;
+  int pipe_fd[2];
+  if (pipe(pipe_fd) != 0) return out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fd[1]);
+  if (spawned == 0) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
   }
-  return q + "'";
+  close(pipe_fd[0]);
+  if (spawned != 0) return out;
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
 }
 
 bool IsRightToLeft(char32_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
@@ -160,9 +179,9 @@ std::u32string VisualToLogical(const std::u32string& line) {
 // text (content stream order) splits a line at every change of direction, so for right-to-left
 // text the lines are read from the word boxes instead, left to right, and put in reading order.
 std::u32string PdfText(const fs::path& pdf) {
-  std::u32string raw = Utf8To32(Run("pdftotext -raw -enc UTF-8 " + Quote(pdf.string()) + " - 2>/dev/null"));
+  std::u32string raw = Utf8To32(Run({"pdftotext", "-raw", "-enc", "UTF-8", pdf.string(), "-"}));
   if (std::none_of(raw.begin(), raw.end(), IsRightToLeft)) return raw;
-  std::string xml = Run("pdftotext -bbox-layout -enc UTF-8 " + Quote(pdf.string()) + " - 2>/dev/null");
+  std::string xml = Run({"pdftotext", "-bbox-layout", "-enc", "UTF-8", pdf.string(), "-"});
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size())) return raw;
   std::u32string out;
@@ -215,7 +234,7 @@ std::optional<Stream> ReadPdf(const fs::path& pdf) {
 }
 
 int PdfPages(const fs::path& pdf) {
-  std::string info = Run("pdfinfo " + Quote(pdf.string()) + " 2>/dev/null");
+  std::string info = Run({"pdfinfo", pdf.string()});
   auto at = info.find("Pages:");
   if (at == std::string::npos) return 0;
   return std::atoi(info.c_str() + at + 6);
@@ -653,7 +672,7 @@ int main(int argc, char** argv) {
   // Stage the files under unique names and convert those without a PDF in one soffice run.
   fs::create_directories(pdf_dir / "in");
   std::vector<fs::path> pdfs;
-  std::string todo;
+  std::vector<std::string> todo;
   for (const auto& in : inputs) {
     std::string flat = in.group + "__" + in.label;
     std::replace(flat.begin(), flat.end(), '/', '_');
@@ -662,12 +681,15 @@ int main(int argc, char** argv) {
     pdfs.push_back(pdf);
     if (fs::exists(pdf) && fs::last_write_time(pdf) >= fs::last_write_time(in.docx)) continue;
     fs::copy_file(in.docx, staged, fs::copy_options::overwrite_existing);
-    todo += " " + Quote(staged.string());
+    todo.push_back(staged.string());
   }
   if (!todo.empty()) {
-    std::string cmd = Quote(soffice) + " --headless -env:UserInstallation=file://" + (pdf_dir / "profile").string() +
-                      " --convert-to pdf --outdir " + Quote(pdf_dir.string()) + todo + " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) std::cerr << "mirabend_layout_compare: soffice reported a failure\n";
+    std::vector<std::string> cmd = {soffice, "--headless", "-env:UserInstallation=file://" + (pdf_dir / "profile").string(),
+                                     "--convert-to", "pdf", "--outdir", pdf_dir.string()};
+    cmd.insert(cmd.end(), todo.begin(), todo.end());
+    int status = 0;
+    Run(cmd, &status);
+    if (status != 0) std::cerr << "mirabend_layout_compare: soffice reported a failure\n";
   }
 
   std::vector<DocResult> results;
@@ -738,7 +760,7 @@ int main(int argc, char** argv) {
   Total target;
   for (const auto& [name, t] : totals) {
     print_total(name, t);
-    if (name != "corpus, one page") {
+    if (name == "corpus, multi-page" || name == "generated") {
       target.docs += t.docs;
       target.pages_equal += t.pages_equal;
       target.pages_equal_raw += t.pages_equal_raw;

@@ -1,5 +1,7 @@
 #include "engine/layout/fonts.h"
 
+#include <algorithm>
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -62,9 +64,7 @@ Face::~Face() {
 
 bool Face::HasGlyph(char32_t c) const { return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0; }
 
-const Shaped& Face::Shape(std::u16string_view text) {
-  auto it = cache_.find(text);
-  if (it != cache_.end()) return it->second;
+const Shaped& Face::ShapeAndKeep(std::u16string_view text, bool kern) {
   auto* buf = static_cast<hb_buffer_t*>(hb_buffer_);
   hb_buffer_clear_contents(buf);
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
@@ -72,13 +72,17 @@ const Shaped& Face::Shape(std::u16string_view text) {
   // Direction and script from the text itself: right-to-left words are shaped as such (joined
   // forms have advances of their own), their glyphs in visual order.
   hb_buffer_guess_segment_properties(buf);
-  // Word lays out without ligatures unless the text asks for them; kerning is off by default too.
-  static const hb_feature_t kFeatures[] = {
-      {HB_TAG('l', 'i', 'g', 'a'), 0, 0, static_cast<unsigned>(-1)},
-      {HB_TAG('c', 'l', 'i', 'g'), 0, 0, static_cast<unsigned>(-1)},
-      {HB_TAG('k', 'e', 'r', 'n'), 0, 0, static_cast<unsigned>(-1)},
+  // Word lays out without ligatures unless the text asks for them, and kerns pairs only where
+  // the formatting asks for it (w:kern).
+  static const hb_feature_t kFeatures[2][3] = {
+      {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, static_cast<unsigned>(-1)},
+       {HB_TAG('c', 'l', 'i', 'g'), 0, 0, static_cast<unsigned>(-1)},
+       {HB_TAG('k', 'e', 'r', 'n'), 0, 0, static_cast<unsigned>(-1)}},
+      {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, static_cast<unsigned>(-1)},
+       {HB_TAG('c', 'l', 'i', 'g'), 0, 0, static_cast<unsigned>(-1)},
+       {HB_TAG('k', 'e', 'r', 'n'), 1, 0, static_cast<unsigned>(-1)}},
   };
-  hb_shape(static_cast<hb_font_t*>(hb_font_), buf, kFeatures, 3);
+  hb_shape(static_cast<hb_font_t*>(hb_font_), buf, kFeatures[kern ? 1 : 0], 3);
   unsigned n = 0;
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
@@ -88,7 +92,7 @@ const Shaped& Face::Shape(std::u16string_view text) {
     s.glyphs.push_back({info[i].codepoint, pos[i].x_advance, static_cast<std::int32_t>(info[i].cluster)});
     s.advance += pos[i].x_advance;
   }
-  return cache_.emplace(std::u16string(text), std::move(s)).first->second;
+  return cache_[kern ? 1 : 0].emplace(std::u16string(text), std::move(s)).first->second;
 }
 
 FontCache::FontCache() {
@@ -187,7 +191,14 @@ Face& FontCache::Open(void* ft_face, void* hb_blob, const std::string& key, bool
   face->ft_face_ = ft;
   face->upem_ = ft->units_per_EM ? ft->units_per_EM : 1000;
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
+  constexpr FT_UShort kUseTypoMetrics = 1 << 7;
+  if (os2 && os2->version != 0xFFFF && os2->version >= 4 && (os2->fsSelection & kUseTypoMetrics) &&
+      os2->sTypoAscender - os2->sTypoDescender > 0) {
+    // A font that asks to be set by its typographic metrics (Caladea, Cambria's substitute,
+    // whose Windows box is much taller than Cambria's line): their line gap goes above the text.
+    face->ascent_ = os2->sTypoAscender + std::max<int>(0, os2->sTypoLineGap);
+    face->descent_ = -os2->sTypoDescender;
+  } else if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
     face->ascent_ = os2->usWinAscent;
     face->descent_ = os2->usWinDescent;
     // The external leading Windows reports (what the hhea line exceeds the win box by) is part

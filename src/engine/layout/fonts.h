@@ -49,14 +49,20 @@ class Face {
   bool synthetic_italic() const { return synthetic_italic_; }
   bool HasGlyph(char32_t c) const;
 
-  // The text shaped in its own direction (cached); glyphs in visual order.
-  const Shaped& Shape(std::u16string_view text);
+  // The text shaped in its own direction (cached); glyphs in visual order. Without ligatures;
+  // pair-kerned (the font's kern feature) only when `kern` asks for it.
+  const Shaped& Shape(std::u16string_view text, bool kern = false) {
+    auto& cache = cache_[kern ? 1 : 0];
+    if (auto it = cache.find(text); it != cache.end()) return it->second;
+    return ShapeAndKeep(text, kern);
+  }
   // Scale factor from font units to twips at `size_half_points`.
   double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }
 
  private:
   friend class FontCache;
   Face() = default;
+  const Shaped& ShapeAndKeep(std::u16string_view text, bool kern);
   std::string file_, family_;
   std::shared_ptr<const std::string> data_;  // outlives ft_face_ and hb_font_, which read it
   int index_ = 0;
@@ -70,7 +76,7 @@ class Face {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
   };
-  std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_;
+  std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_[2];  // [kern]
 };
 
 class FontCache {

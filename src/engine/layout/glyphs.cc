@@ -78,7 +78,7 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
       run.text = doc_.main.Text(pc.start, pc.end);
     }
     if (!run.text.empty()) {
-      const Shaped& sh = st.face->Shape(run.text);
+      const Shaped& sh = st.Shape(run.text);
       double scale = st.face->Scale(st.size);
       double gx = run.x;
       for (const auto& g : sh.glyphs) {

@@ -193,6 +193,13 @@ struct TextLayout::Impl::PageState {
     pg.lines.push_back(std::move(out));
   }
 
+  // Where line `ln` starts when the flow is at `y`: below the page's areas it may not stand beside.
+  double LineTop(double y, const LineM& ln) const {
+    if (areas.empty()) return y;
+    return BelowAreas(y, ln.height, ln.inline_object, ColX() + ln.x0, ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail),
+                      ln.used <= 0);
+  }
+
   // Where a line of height `h` that would start at `top` goes: below each area of the page it
   // may not overlap (all areas that take the whole width; for a line that cannot stand beside
   // an object, also those its extent [left, right) meets). A line without text (`empty`, its

@@ -11,92 +11,15 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
   const int p = body_[k].para;
   ps.cur_item = k;
   ps.in_table = false;
-  const ParaInfo& info = paras_[static_cast<std::size_t>(p)];
-  const EffectivePara& ep = info.ep;
   ParaM& m = Measure(p, ps.ColW());
-  const double body_h = ps.page_bottom - ps.page_top;
-
-  if (from_line == 0 && ep.page_break_before && ps.PageHasLines()) {
-    ps.NewPage();
-    ps.top_by_flow = false;
-  }
-
-  // Keep with next: this paragraph and the chain after it, up to the first lines of the
-  // paragraph that ends the chain, go to the next page when they do not fit here.
-  bool chain_start = ep.keep_next && (k == 0 || body_[k - 1].table ||
-                                      !paras_[static_cast<std::size_t>(body_[k - 1].para)].ep.keep_next);
-  if (from_line == 0 && chain_start && !ps.page_empty) {
-    double need = 0;
-    for (std::size_t j = k; j < body_.size(); ++j) {
-      if (body_[j].table) {
-        const Table& t = *body_[j].table;
-        if (!t.rows.empty()) {
-          std::vector<Slice> sl;
-          double h = 0;
-          Table first_row;
-          first_row.props = t.props;
-          first_row.rows.push_back(t.rows.front());
-          TableSlices(first_row, ps.ColW(), 0, 1, sl, h);
-          need += h;
-        }
-        break;
-      }
-      int q = body_[j].para;
-      const ParaInfo& qi = paras_[static_cast<std::size_t>(q)];
-      if (qi.section != info.section) break;
-      ParaM& qm = Measure(q, ps.ColW());
-      if (j > k) need += SpaceBefore(q, body_[j - 1].para, false) + SpaceAfter(body_[j - 1].para, q);
-      bool last = !qi.ep.keep_next || j + 1 == body_.size();
-      std::size_t lines = qm.lines.size();
-      if (last && j > k) lines = qi.ep.widow_control ? (lines <= 3 ? lines : 2) : 1;
-      bool hard = false;
-      for (std::size_t l = 0; l < lines && l < qm.lines.size(); ++l) {
-        need += qm.lines[l].height;
-        // A page or column break inside the chain ends what has to stay together.
-        if (qm.lines[l].ends_page || qm.lines[l].ends_column) {
-          hard = true;
-          break;
-        }
-      }
-      if (last || hard) break;
-    }
-    double gap = Gap(ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0, SpaceBefore(p, ps.prev_para, false));
-    if (ps.y + gap + need > ps.Bottom() + 0.01 && need <= body_h) ps.NextColumn(true);
-  }
-
-  auto gap_here = [&]() {
-    // Space before is dropped at the top of a page the text flowed onto, kept after a break.
-    if (ps.page_empty) return (ps.top_by_flow ? 0.0 : SpaceBefore(p, ps.prev_para, true)) + BorderTop(p, -1);
-    double after = ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0;
-    return Gap(after, SpaceBefore(p, ps.prev_para, false)) + BorderBottom(ps.prev_para, p) + BorderTop(p, ps.prev_para);
-  };
+  if (from_line == 0) MoveOnBeforePara(ps, k, m);
 
   const std::size_t n = m.lines.size();
-  if (from_line == 0 && ep.keep_lines && !ps.page_empty) {
-    double total = gap_here();
-    for (const auto& ln : m.lines) total += ln.height;
-    double lines_h = total - gap_here();
-    if (ps.y + total > ps.Bottom() + 0.01 && lines_h <= body_h) ps.NextColumn(true);
-  }
-
-  // Where line `ln` starts when the flow is at `y`: below the page's areas it may not stand beside.
-  auto line_top = [&](double y, const LineM& ln) {
-    if (ps.areas.empty()) return y;
-    return ps.BelowAreas(y, ln.height, ln.inline_object, ps.ColX() + ln.x0,
-                         ps.ColX() + ln.x0 + (ln.used > 0 ? ln.used : ln.avail), ln.used <= 0);
-  };
-  // The room the footnotes of line `ln` take, with the separator when they are the page's first.
-  auto notes_height = [&](const LineM& ln, double notes_so_far) {
-    double nh = 0;
-    for (int id : ln.notes) nh += NoteHeight(id, ps.ColW());
-    if (nh > 0 && notes_so_far == 0) nh += kNoteSeparator;
-    return nh;
-  };
   std::size_t l = std::min(from_line, n);
   bool first_piece = from_line == 0;
   std::size_t objects_placed_on = 0;  // page (1-based) where the paragraph's objects took their places
   while (l < n) {
-    double gap = first_piece ? gap_here() : 0.0;
+    const double gap = first_piece ? GapAbove(ps, p) : 0.0;
     if (l == 0 && !m.positioned.empty() && objects_placed_on != pages_.size()) {
       // Objects positioned on the page stand on the page where the paragraph starts.
       if (!ps.PlaceObjects(m.positioned, gap, m.lines.front().height) && !ps.page_empty) {
@@ -105,60 +28,17 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
       }
       objects_placed_on = pages_.size();
     }
-    double y = ps.y + gap;
-    double notes = ps.notes;
-    std::size_t fit = 0;
-    bool hard = false;
-    for (std::size_t j = l; j < n; ++j) {
-      const LineM& ln = m.lines[j];
-      y = line_top(y, ln);
-      const double nh = notes_height(ln, notes);
-      if (y + ln.height > ps.page_bottom - notes - nh + 0.01) break;
-      y += ln.height;
-      notes += nh;
-      ++fit;
-      if (ln.ends_page || ln.ends_column) {
-        hard = true;
-        break;
-      }
-    }
-    bool all = hard || l + fit == n;
-    if (!all && ep.widow_control && n >= 2) {
-      if (l == 0 && fit == 1) {
-        fit = 0;  // a first line alone at the bottom
-      } else if (fit >= 1 && l + fit == n - 1) {
-        fit -= 1;  // a last line alone at the top of the next
-        if (l == 0 && fit == 1) fit = 0;
-      }
-    }
+    std::size_t fit = LinesThatFit(ps, paras_[static_cast<std::size_t>(p)].ep, m, l, gap);
     if (fit == 0) {
-      if (ps.page_empty) {
-        fit = 1;  // nothing helps: the line goes here anyway
-        hard = m.lines[l].ends_page || m.lines[l].ends_column;
-      } else {
+      if (!ps.page_empty && !Implied(p)) {
         ps.NextColumn(true);
         continue;
       }
+      fit = 1;  // nothing helps, or a mark the file does not have starts no page: the line goes here
     }
     if (first_piece) ps.y += gap;
     first_piece = false;
-    for (std::size_t j = l; j < l + fit; ++j) {
-      const LineM& ln = m.lines[j];
-      ps.y = line_top(ps.y, ln);
-      const double nh = notes_height(ln, ps.notes);
-      ps.Emit(p, static_cast<int>(j), ps.ColX(), ps.y, ln.height, 0);
-      if (ps.stop) return;
-      ps.TakePendingAreas();
-      ps.y += ln.height;
-      ps.notes += nh;
-      if (nh > 0) {
-        LaidOutPage& pg = pages_.back();
-        pg.footnote_height = ps.notes;
-        pg.footnote_width = ps.ColW();
-        pg.footnotes.insert(pg.footnotes.end(), ln.notes.begin(), ln.notes.end());
-      }
-      ps.page_empty = false;
-    }
+    if (!EmitLines(ps, p, m, l, fit)) return;
     l += fit;
     const LineM& lastp = m.lines[l - 1];
     if (lastp.ends_page) {
@@ -173,81 +53,217 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
   ps.prev_para = p;
 }
 
+void TextLayout::Impl::MoveOnBeforePara(PageState& ps, std::size_t k, const ParaM& m) {
+  const int p = body_[k].para;
+  const EffectivePara& ep = paras_[static_cast<std::size_t>(p)].ep;
+  const double body_h = ps.page_bottom - ps.page_top;
+  if (ep.page_break_before && ps.PageHasLines()) {
+    ps.NewPage();
+    ps.top_by_flow = false;
+  }
+  // Keep with next: this paragraph and the chain after it, up to the first lines of the
+  // paragraph that ends the chain, go to the next page when they do not fit here.
+  const bool chain_start = ep.keep_next && (k == 0 || body_[k - 1].table ||
+                                            !paras_[static_cast<std::size_t>(body_[k - 1].para)].ep.keep_next);
+  if (chain_start && !ps.page_empty) {
+    const double need = KeepChainHeight(k, ps.ColW());
+    const double gap = Gap(ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0, SpaceBefore(p, ps.prev_para, false));
+    if (ps.y + gap + need > ps.Bottom() + 0.01 && need <= body_h) ps.NextColumn(true);
+  }
+  if (ep.keep_lines && !ps.page_empty) {
+    double total = GapAbove(ps, p);
+    for (const auto& ln : m.lines) total += ln.height;
+    const double lines_h = total - GapAbove(ps, p);
+    if (ps.y + total > ps.Bottom() + 0.01 && lines_h <= body_h) ps.NextColumn(true);
+  }
+}
+
+double TextLayout::Impl::KeepChainHeight(std::size_t k, double width) {
+  const ParaInfo& info = paras_[static_cast<std::size_t>(body_[k].para)];
+  double need = 0;
+  for (std::size_t j = k; j < body_.size(); ++j) {
+    if (body_[j].table) {
+      const Table& t = *body_[j].table;
+      if (!t.rows.empty()) {
+        std::vector<Slice> sl;
+        double h = 0;
+        Table first_row;
+        first_row.props = t.props;
+        first_row.rows.push_back(t.rows.front());
+        TableSlices(first_row, width, 0, 1, sl, h);
+        need += h;
+      }
+      break;
+    }
+    const int q = body_[j].para;
+    const ParaInfo& qi = paras_[static_cast<std::size_t>(q)];
+    if (qi.section != info.section) break;
+    const ParaM& qm = Measure(q, width);
+    if (j > k) need += SpaceBefore(q, body_[j - 1].para, false) + SpaceAfter(body_[j - 1].para, q);
+    const bool last = !qi.ep.keep_next || j + 1 == body_.size();
+    std::size_t lines = qm.lines.size();
+    if (last && j > k) lines = qi.ep.widow_control ? (lines <= 3 ? lines : 2) : 1;
+    bool hard = false;
+    for (std::size_t l = 0; l < lines && l < qm.lines.size(); ++l) {
+      need += qm.lines[l].height;
+      // A page or column break inside the chain ends what has to stay together.
+      if (qm.lines[l].ends_page || qm.lines[l].ends_column) {
+        hard = true;
+        break;
+      }
+    }
+    if (last || hard) break;
+  }
+  return need;
+}
+
+double TextLayout::Impl::GapAbove(const PageState& ps, int p) const {
+  // Space before is dropped at the top of a page the text flowed onto, kept after a break.
+  if (ps.page_empty) return (ps.top_by_flow ? 0.0 : SpaceBefore(p, ps.prev_para, true)) + BorderTop(p, -1);
+  const double after = ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0;
+  return Gap(after, SpaceBefore(p, ps.prev_para, false)) + BorderBottom(ps.prev_para, p) + BorderTop(p, ps.prev_para);
+}
+
+double TextLayout::Impl::LineNotesHeight(const LineM& ln, double width, double notes_so_far) {
+  double nh = 0;
+  for (int id : ln.notes) nh += NoteHeight(id, width);
+  if (nh > 0 && notes_so_far == 0) nh += kNoteSeparator;
+  return nh;
+}
+
+std::size_t TextLayout::Impl::LinesThatFit(const PageState& ps, const EffectivePara& ep, const ParaM& m, std::size_t l,
+                                           double gap) {
+  const std::size_t n = m.lines.size();
+  double y = ps.y + gap;
+  double notes = ps.notes;
+  std::size_t fit = 0;
+  bool hard = false;
+  for (std::size_t j = l; j < n; ++j) {
+    const LineM& ln = m.lines[j];
+    y = ps.LineTop(y, ln);
+    const double nh = LineNotesHeight(ln, ps.ColW(), notes);
+    if (y + ln.height > ps.page_bottom - notes - nh + 0.01) break;
+    y += ln.height;
+    notes += nh;
+    ++fit;
+    if (ln.ends_page || ln.ends_column) {
+      hard = true;
+      break;
+    }
+  }
+  const bool all = hard || l + fit == n;
+  if (!all && ep.widow_control && n >= 2) {
+    if (l == 0 && fit == 1) {
+      fit = 0;  // a first line alone at the bottom
+    } else if (fit >= 1 && l + fit == n - 1) {
+      fit -= 1;  // a last line alone at the top of the next
+      if (l == 0 && fit == 1) fit = 0;
+    }
+  }
+  return fit;
+}
+
+bool TextLayout::Impl::EmitLines(PageState& ps, int p, const ParaM& m, std::size_t l, std::size_t fit) {
+  for (std::size_t j = l; j < l + fit; ++j) {
+    const LineM& ln = m.lines[j];
+    ps.y = ps.LineTop(ps.y, ln);
+    const double nh = LineNotesHeight(ln, ps.ColW(), ps.notes);
+    ps.Emit(p, static_cast<int>(j), ps.ColX(), ps.y, ln.height, 0);
+    if (ps.stop) return false;
+    ps.TakePendingAreas();
+    ps.y += ln.height;
+    ps.notes += nh;
+    if (nh > 0) {
+      LaidOutPage& pg = pages_.back();
+      pg.footnote_height = ps.notes;
+      pg.footnote_width = ps.ColW();
+      pg.footnotes.insert(pg.footnotes.end(), ln.notes.begin(), ln.notes.end());
+    }
+    ps.page_empty = false;
+  }
+  return true;
+}
+
 void TextLayout::Impl::Paginate(OldPages* old) {
   pages_.clear();
   lines_.clear();
   resume_.clear();
   PageState ps(*this);
-  std::size_t k0 = 0, line0 = 0;
-  if (old && old->restart_page > 0) {
-    // The pages before the restart page are the old ones, unchanged.
-    const std::size_t r = old->restart_page - 1;  // 0-based
-    pages_.assign(std::make_move_iterator(old->pages.begin()), std::make_move_iterator(old->pages.begin() + static_cast<std::ptrdiff_t>(r)));
-    for (const auto& ln : old->lines)
-      if (static_cast<std::size_t>(ln.page) <= r) lines_.push_back(ln);
-    resume_.assign(old->resume.begin(), old->resume.begin() + static_cast<std::ptrdiff_t>(r));
-    const Resume& st = old->resume[r];
-    k0 = st.item;
-    line0 = st.line;
-    ps.section = st.section;
-    ps.geom = Geometry(sections_[static_cast<std::size_t>(st.section)]);
-    ps.prev_para = st.prev_para;
-    ps.section_first = r == 0 || old->resume[r - 1].section != st.section;
-    ps.NewPage();
-    ps.top_by_flow = st.top_by_flow;
-  }
+  const bool restart = old && old->restart_page > 0;
+  const Resume from = restart ? KeepOldPagesBefore(ps, *old) : Resume{};
   const std::size_t placed_from = pages_.size();
   ps.old = old;
-  for (std::size_t k = k0; k < body_.size() && !ps.stop; ++k) {
+  for (std::size_t k = from.item; k < body_.size() && !ps.stop; ++k) {
     const Item& it = body_[k];
     int first = it.para >= 0 ? it.para : it.table->first_para;
     ps.EnterSection(paras_[static_cast<std::size_t>(first)].section);
     if (it.table)
       PlaceTable(ps, *it.table, k);
     else
-      PlacePara(ps, k, k == k0 ? line0 : 0);
+      PlacePara(ps, k, k == from.item ? from.line : 0);
   }
   if (!ps.stop && !pages_.empty()) PlaceEndnotes(ps);
   // The pages placed in this pass: from the restart page, which is new, on.
-  if (options_.glyphs) DrawFootnotes(placed_from - (old && old->restart_page > 0 ? 1 : 0), pages_.size());
-  pages_placed_ = static_cast<int>(pages_.size() - std::min(pages_.size(), placed_from)) + (old && old->restart_page > 0 ? 1 : 0);
-  if (ps.stop) {
-    // The rest are the old pages from the one met, moved by the edit.
-    const int shift = static_cast<int>(pages_.size()) - static_cast<int>(ps.aligned_old);
-    auto move_span = [&](model::Span& sp) {
-      sp.start += old->delta;
-      sp.end += old->delta;
-    };
-    for (std::size_t m = ps.aligned_old; m < old->pages.size(); ++m) {
-      LaidOutPage pg = std::move(old->pages[m]);
-      pg.number += shift;
-      for (auto& ln : pg.lines) {
-        move_span(ln.source);
-        for (auto& run : ln.runs) {
-          move_span(run.source);
-          for (auto& g : run.glyphs) g.source += old->delta;
-        }
-      }
-      pages_.push_back(std::move(pg));
-      resume_.push_back(old->resume[m]);
-      Resume& r = resume_.back();
-      r.item = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.item) + old->item_delta);
-      if (r.prev_para >= 0) r.prev_para += static_cast<int>(old->para_delta);
-      r.section += static_cast<int>(old->section_delta);
-    }
-    for (const auto& ln : old->lines) {
-      if (static_cast<std::size_t>(ln.page) <= ps.aligned_old) continue;
-      LineEntry e = ln;
-      move_span(e.source);
-      e.page += shift;
-      lines_.push_back(e);
-    }
-  }
+  if (options_.glyphs) DrawFootnotes(placed_from - (restart ? 1 : 0), pages_.size());
+  pages_placed_ = static_cast<int>(pages_.size() - std::min(pages_.size(), placed_from)) + (restart ? 1 : 0);
+  if (ps.stop) KeepOldPagesFrom(ps.aligned_old, *old);
   if (pages_.empty()) {
     ps.geom = Geometry(sections_.empty() ? nullptr : sections_.front());
     ps.NewPage();
   }
   resume_.resize(pages_.size());
+  IndexPageStarts();
+}
+
+TextLayout::Impl::Resume TextLayout::Impl::KeepOldPagesBefore(PageState& ps, OldPages& old) {
+  const std::size_t r = old.restart_page - 1;  // 0-based
+  pages_.assign(std::make_move_iterator(old.pages.begin()), std::make_move_iterator(old.pages.begin() + static_cast<std::ptrdiff_t>(r)));
+  for (const auto& ln : old.lines)
+    if (static_cast<std::size_t>(ln.page) <= r) lines_.push_back(ln);
+  resume_.assign(old.resume.begin(), old.resume.begin() + static_cast<std::ptrdiff_t>(r));
+  const Resume& st = old.resume[r];
+  ps.section = st.section;
+  ps.geom = Geometry(sections_[static_cast<std::size_t>(st.section)]);
+  ps.prev_para = st.prev_para;
+  ps.section_first = r == 0 || old.resume[r - 1].section != st.section;
+  ps.NewPage();
+  ps.top_by_flow = st.top_by_flow;
+  return st;
+}
+
+void TextLayout::Impl::KeepOldPagesFrom(std::size_t aligned_old, OldPages& old) {
+  const int shift = static_cast<int>(pages_.size()) - static_cast<int>(aligned_old);
+  auto move_span = [&](model::Span& sp) {
+    sp.start += old.delta;
+    sp.end += old.delta;
+  };
+  for (std::size_t m = aligned_old; m < old.pages.size(); ++m) {
+    LaidOutPage pg = std::move(old.pages[m]);
+    pg.number += shift;
+    for (auto& ln : pg.lines) {
+      move_span(ln.source);
+      for (auto& run : ln.runs) {
+        move_span(run.source);
+        for (auto& g : run.glyphs) g.source += old.delta;
+      }
+    }
+    pages_.push_back(std::move(pg));
+    resume_.push_back(old.resume[m]);
+    Resume& r = resume_.back();
+    r.item = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.item) + old.item_delta);
+    if (r.prev_para >= 0) r.prev_para += static_cast<int>(old.para_delta);
+    r.section += static_cast<int>(old.section_delta);
+  }
+  for (const auto& ln : old.lines) {
+    if (static_cast<std::size_t>(ln.page) <= aligned_old) continue;
+    LineEntry e = ln;
+    move_span(e.source);
+    e.page += shift;
+    lines_.push_back(e);
+  }
+}
+
+void TextLayout::Impl::IndexPageStarts() {
   std::stable_sort(lines_.begin(), lines_.end(),
                    [](const LineEntry& a, const LineEntry& b) { return a.source.start < b.source.start; });
   page_starts_.assign(pages_.size() + 1, -1);

@@ -1,6 +1,7 @@
 #include "engine/layout/sentences.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/filteredbrk.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -55,6 +56,21 @@ icu::BreakIterator& IteratorFor(std::string_view lang) {
   return *it->second;
 }
 
+// A break after a title that stands before a name ("Dr. Brown") or after an initial ("K. L.
+// Brown", "A.B. Jones"), which the languages' lists of abbreviations lack: the text before
+// `b` ends with one, its full stop and the spaces after it.
+bool AfterNamePrefix(std::u16string_view text, std::size_t b) {
+  std::size_t end = b;
+  while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\u00A0')) --end;
+  if (end == b || end < 2 || text[end - 1] != u'.') return false;
+  std::size_t start = end - 1;
+  while (start > 0 && u_isalpha(text[start - 1])) --start;
+  if (start > 0 && u_isdigit(text[start - 1])) return false;
+  const std::u16string_view word = text.substr(start, end - 1 - start);
+  if (word.size() == 1) return u_isupper(word[0]) != 0;
+  return word == u"Dr" || word == u"Drs";
+}
+
 }  // namespace
 
 std::vector<std::int32_t> SentenceBoundaries(std::u16string_view text, std::string_view lang) {
@@ -64,7 +80,7 @@ std::vector<std::int32_t> SentenceBoundaries(std::u16string_view text, std::stri
   icu::UnicodeString s(false, text.data(), static_cast<std::int32_t>(text.size()));  // read-only alias
   bi.setText(s);
   for (std::int32_t b = bi.next(); b != icu::BreakIterator::DONE; b = bi.next())
-    if (b > out.back()) out.push_back(b);
+    if (b > out.back() && !AfterNamePrefix(text, static_cast<std::size_t>(b))) out.push_back(b);
   if (out.back() != static_cast<std::int32_t>(text.size())) out.push_back(static_cast<std::int32_t>(text.size()));
   return out;
 }

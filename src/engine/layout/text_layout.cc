@@ -88,6 +88,9 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
     if (c.position > 0) r.ascent += c.position * 10.0;
     if (c.position < 0) r.descent -= c.position * 10.0;
     r.hidden = c.vanish;
+    // Word kerns from the size w:kern gives (as the text's own size, before super- and
+    // subscripts shrink it) and not at all without it.
+    r.kern = c.kern > 0 && (size > 0 ? size : 20) >= c.kern;
   };
   std::string family = !c.font_ascii.empty() ? c.font_ascii : c.font_h_ansi;
   fill(*rs, family, c.bold, c.italic, c.size);
@@ -242,7 +245,8 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   }
   history_.push_back(doc_);
   std::vector<ParaM> old = std::move(measured_);
-  std::vector<ParaInfo> old_info = std::move(paras_);
+  const std::size_t old_paras = paras_.size();
+  paras_.clear();
   const bool same_defs = doc_.defs && doc.defs == doc_.defs;
   OldPages old_pages;
   old_pages.pages = std::move(pages_);
@@ -255,12 +259,10 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   note_heights_.clear();
   body_boxes_.clear();
   parity_matters_.reset();
-  {
-    // Word collapses the space between paragraphs to the larger of the two unless the document
-    // switches that off.
-    g_spacing_max = doc_.defs->settings.compat.count("doNotUseHTMLParagraphAutoSpacing") == 0 ||
-                    doc_.defs->settings.compat.at("doNotUseHTMLParagraphAutoSpacing") == "0";
-  }
+  // Word collapses the space between paragraphs to the larger of the two unless the document
+  // switches that off.
+  g_spacing_max = doc_.defs->settings.compat.count("doNotUseHTMLParagraphAutoSpacing") == 0 ||
+                  doc_.defs->settings.compat.at("doNotUseHTMLParagraphAutoSpacing") == "0";
   CollectParagraphs();
   ParseBody();
   model::ListCounter counter(*resolver_);
@@ -271,47 +273,54 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     p.label = counter.Next(p.ep);
   }
   measured_.assign(paras_.size(), ParaM());
-  if (edit) {
-    // Paragraphs the edit did not touch keep their measured lines, moved by the edit's length.
-    const Pos delta = edit->inserted - edit->removed;
-    const Pos old_edit_end = edit->at + edit->removed;
-    const std::ptrdiff_t index_delta = static_cast<std::ptrdiff_t>(paras_.size()) - static_cast<std::ptrdiff_t>(old.size());
-    for (std::size_t j = 0; j < old.size(); ++j) {
-      ParaM& m = old[j];
-      if (!m.measured) continue;
-      std::ptrdiff_t target = -1;
-      Pos shift = 0;
-      if (m.end <= edit->at) {
-        target = static_cast<std::ptrdiff_t>(j);
-      } else if (m.start > old_edit_end || (m.start == old_edit_end && edit->removed + edit->inserted > 0 && m.start > edit->at)) {
-        target = static_cast<std::ptrdiff_t>(j) + index_delta;
-        shift = delta;
-      }
-      if (target < 0 || target >= static_cast<std::ptrdiff_t>(paras_.size())) continue;
-      const ParaInfo& ni = paras_[static_cast<std::size_t>(target)];
-      if (ni.start != m.start + shift || ni.end != m.end + shift || ni.mark != m.mark_attrs) continue;
-      if (shift != 0) {
-        m.start += shift;
-        m.end += shift;
-        for (auto& pc : m.pieces) {
-          pc.start += shift;
-          pc.end += shift;
-        }
-        for (auto& ln : m.lines) {
-          ln.start += shift;
-          ln.end += shift;
-        }
-      }
-      measured_[static_cast<std::size_t>(target)] = std::move(m);
-    }
-  }
+  if (edit) KeepMeasured(old, *edit);
   if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
     Paginate();
     return;
   }
-  // Place pages again from a page that starts before the item holding the edit (and before
-  // the one ahead of it, whose keep rules look at the edited one), and stop where a page starts
-  // as an old one did after the edit.
+  old_pages.item_delta = static_cast<std::ptrdiff_t>(body_.size()) - static_cast<std::ptrdiff_t>(old_body);
+  old_pages.para_delta = static_cast<std::ptrdiff_t>(paras_.size()) - static_cast<std::ptrdiff_t>(old_paras);
+  old_pages.section_delta = static_cast<std::ptrdiff_t>(sections_.size()) - static_cast<std::ptrdiff_t>(old_sections);
+  old_pages.delta = edit->inserted - edit->removed;
+  ChooseRestart(old_pages, *edit);
+  Paginate(&old_pages);
+}
+
+void TextLayout::Impl::KeepMeasured(std::vector<ParaM>& old, const Edit& edit) {
+  const Pos delta = edit.inserted - edit.removed;
+  const Pos old_edit_end = edit.at + edit.removed;
+  const std::ptrdiff_t index_delta = static_cast<std::ptrdiff_t>(paras_.size()) - static_cast<std::ptrdiff_t>(old.size());
+  for (std::size_t j = 0; j < old.size(); ++j) {
+    ParaM& m = old[j];
+    if (!m.measured) continue;
+    std::ptrdiff_t target = -1;
+    Pos shift = 0;
+    if (m.end <= edit.at) {
+      target = static_cast<std::ptrdiff_t>(j);
+    } else if (m.start > old_edit_end || (m.start == old_edit_end && edit.removed + edit.inserted > 0 && m.start > edit.at)) {
+      target = static_cast<std::ptrdiff_t>(j) + index_delta;
+      shift = delta;
+    }
+    if (target < 0 || target >= static_cast<std::ptrdiff_t>(paras_.size())) continue;
+    const ParaInfo& ni = paras_[static_cast<std::size_t>(target)];
+    if (ni.start != m.start + shift || ni.end != m.end + shift || ni.mark != m.mark_attrs) continue;
+    if (shift != 0) {
+      m.start += shift;
+      m.end += shift;
+      for (auto& pc : m.pieces) {
+        pc.start += shift;
+        pc.end += shift;
+      }
+      for (auto& ln : m.lines) {
+        ln.start += shift;
+        ln.end += shift;
+      }
+    }
+    measured_[static_cast<std::size_t>(target)] = std::move(m);
+  }
+}
+
+void TextLayout::Impl::ChooseRestart(OldPages& old_pages, const Edit& edit) const {
   auto item_at = [&](Pos p) {
     auto it = std::upper_bound(paras_.begin(), paras_.end(), p, [](Pos v, const ParaInfo& pi) { return v < pi.end; });
     const int para = it == paras_.end() ? static_cast<int>(paras_.size()) - 1 : static_cast<int>(it - paras_.begin());
@@ -323,13 +332,9 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     }
     return k;
   };
-  const std::size_t ke = item_at(edit->at);
-  const std::size_t kend = item_at(edit->at + edit->inserted);
+  const std::size_t ke = item_at(edit.at);
+  const std::size_t kend = item_at(edit.at + edit.inserted);
   old_pages.first_item_after = kend + 2;
-  old_pages.item_delta = static_cast<std::ptrdiff_t>(body_.size()) - static_cast<std::ptrdiff_t>(old_body);
-  old_pages.para_delta = static_cast<std::ptrdiff_t>(paras_.size()) - static_cast<std::ptrdiff_t>(old_info.size());
-  old_pages.section_delta = static_cast<std::ptrdiff_t>(sections_.size()) - static_cast<std::ptrdiff_t>(old_sections);
-  old_pages.delta = edit->inserted - edit->removed;
   for (std::size_t m = old_pages.resume.size(); m-- > 0;) {
     const Resume& r = old_pages.resume[m];
     if (r.ok && r.item + 2 <= ke && r.section >= 0 && static_cast<std::size_t>(r.section) < sections_.size()) {
@@ -337,7 +342,6 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
       break;
     }
   }
-  Paginate(&old_pages);
 }
 
 TextLayout::TextLayout(TextLayoutOptions options) : impl_(std::make_unique<Impl>(options)) {}

@@ -36,6 +36,9 @@ struct RunStyle {
   int size = 22;  // half-points as drawn (super/subscript scaled)
   double ascent = 0, descent = 0;  // twips
   bool hidden = false;
+  bool kern = false;  // pairs are kerned: the size is at or above the w:kern threshold
+  // The text shaped in this style's face (kerned where the style asks for it).
+  const Shaped& Shape(std::u16string_view text) const { return face->Shape(text, kern); }
   // The same run's complex-script formatting (w:cs font, w:szCs, w:bCs, w:iCs), for words in
   // right-to-left scripts.
   std::unique_ptr<RunStyle> complex;
@@ -198,15 +201,51 @@ class TextLayout::Impl {
   // flow around.
   struct PageState;
   void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
+  // Before body item `k`'s first line: a page break before it, and the next column when the
+  // paragraph (keep lines) or the chain it starts (keep with next) does not fit where the flow
+  // is but would on an empty page.
+  void MoveOnBeforePara(PageState& ps, std::size_t k, const ParaM& m);
+  // The height of the keep-with-next chain from body item `k`: its paragraphs, the first lines
+  // of the one that ends it (or a table's first row).
+  double KeepChainHeight(std::size_t k, double width);
+  // Paragraph `p` is the story's final mark where the file has none (after a closing table):
+  // LibreOffice sets it on the last page even where it does not fit there.
+  bool Implied(int p) const {
+    const ParaInfo& info = paras_[static_cast<std::size_t>(p)];
+    return info.mark && info.mark->mark && info.mark->mark->implied;
+  }
+  // The space above paragraph `p` where the flow stands: spacing and borders.
+  double GapAbove(const PageState& ps, int p) const;
+  // The room the footnotes of line `ln` take, with the separator when they are the page's first.
+  double LineNotesHeight(const LineM& ln, double width, double notes_so_far);
+  // How many lines from `l` fit in the column below `gap`, with widow and orphan control.
+  std::size_t LinesThatFit(const PageState& ps, const EffectivePara& ep, const ParaM& m, std::size_t l, double gap);
+  // Sets lines [l, l + fit) of paragraph `p` in the column; false when pagination met the old
+  // pages and stops.
+  bool EmitLines(PageState& ps, int p, const ParaM& m, std::size_t l, std::size_t fit);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
   // Places a table that floats (w:tblpPr) whole at its position, keeping its area on the page
   // for the text after it to flow around; false for a table in the flow.
   bool PlaceFloatingTable(PageState& ps, const Table& t, std::size_t k);
   std::vector<Pos> page_starts_;
+  // A paragraph's lines at `width`, measured again only when the width or the paragraph changed.
   ParaM& Measure(int para, double width);
+  // Measuring, in stages: the paragraph's pieces (its label, then its runs' words, spaces, tabs,
+  // breaks, objects and note references), their fonts between right-to-left words, its lines.
   void MeasureInto(ParaM& m, const ParaInfo& info, double width);
+  // Where the paragraph's text may break a line: [k] for a break before character k.
+  std::vector<char> BreakOpportunities(std::u16string_view text);
+  void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
+  void AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
+                    double width);
+  // The pieces of an object and of a note reference (their character at `pc.start`).
+  void ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info, double width);
+  void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st);
   void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
                              const model::TableProps* table);
+  void FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp, double width);
+  // A filled line's notes, its ascent, descent and height with the paragraph's line spacing.
+  void SetLineExtent(LineM& line, const std::vector<Piece>& pieces, const ParaInfo& info, const model::ParaProps* pp);
   double NoteHeight(int id, double width);
   // The number of each note (footnotes [0], endnotes [1]) by the order of its first reference.
   std::unordered_map<int, int> note_numbers_[2];
@@ -257,7 +296,19 @@ class TextLayout::Impl {
     Pos delta = 0;                      // how far positions after the edit moved
   };
   std::vector<Resume> resume_;
+  // Paragraphs the edit did not touch keep their measured lines, moved by the edit's length.
+  void KeepMeasured(std::vector<ParaM>& old, const Edit& edit);
+  // Pages are placed again from a page that starts before the item holding the edit (and before
+  // the one ahead of it, whose keep rules look at the edited one), and stop where a page starts
+  // as an old one did after the edit.
+  void ChooseRestart(OldPages& old_pages, const Edit& edit) const;
   std::size_t body_size_before_ = 0;
   void Paginate(OldPages* old = nullptr);
+  // The old pages before the restart page, taken over; where placing resumes on the next.
+  Resume KeepOldPagesBefore(PageState& ps, OldPages& old);
+  // The old pages from the one met (0-based `aligned_old`) on, moved by the edit.
+  void KeepOldPagesFrom(std::size_t aligned_old, OldPages& old);
+  // Each page's first position, from the lines placed.
+  void IndexPageStarts();
 };
 }  // namespace engine::layout

@@ -68,6 +68,7 @@ struct MarkProps {
   std::shared_ptr<const ParaProps> para;  // the paragraph this mark ends (also for cell marks)
   std::shared_ptr<const CellProps> cell;  // kind Cell
   std::shared_ptr<const RowProps> row;    // kind Row
+  bool implied = false;  // the story's final mark where the file has none (its body ends with a table)
   // An inserted or deleted paragraph mark, row or cell is a revision of this mark's character
   // (Attributes::insertion / deletion); property changes of the mark go to Attributes::change.
   friend bool operator==(const MarkProps&, const MarkProps&) = default;

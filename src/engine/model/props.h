@@ -44,6 +44,7 @@ struct CharProps {
   std::optional<VertAlign> vert_align;
   std::optional<Twips> spacing;   // w:spacing, character spacing
   std::optional<int> position;    // w:position, half-points
+  std::optional<int> kern;        // w:kern, half-points: pair kerning from this size up (0: none)
   std::optional<std::string> lang;
   std::optional<std::string> shading_fill;  // w:shd fill
   friend bool operator==(const CharProps&, const CharProps&) = default;

@@ -44,6 +44,8 @@ void OverlayPlain(CharProps& b, const CharProps& o) {
   Take(b.highlight, o.highlight);
   Take(b.vert_align, o.vert_align);
   Take(b.spacing, o.spacing);
+  Take(b.position, o.position);
+  Take(b.kern, o.kern);
   Take(b.lang, o.lang);
   Take(b.shading_fill, o.shading_fill);
 }
@@ -303,6 +305,7 @@ EffectiveChar Resolver::Char(const CharProps& run, const ParaProps* para, const 
   e.vert_align = plain.vert_align.value_or(VertAlign::Baseline);
   e.spacing = plain.spacing.value_or(0);
   e.position = plain.position.value_or(0);
+  e.kern = plain.kern.value_or(0);
   e.lang = plain.lang.value_or(std::string());
   e.shading_fill = plain.shading_fill.value_or(std::string());
   if (e.shading_fill == "auto") e.shading_fill.clear();

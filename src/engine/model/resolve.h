@@ -35,6 +35,7 @@ struct EffectiveChar {
   VertAlign vert_align = VertAlign::Baseline;
   Twips spacing = 0;  // character spacing
   int position = 0;   // half-points, raised (positive) or lowered
+  int kern = 0;       // half-points: pair kerning at and above this size; 0: none
   std::string lang;
   std::string shading_fill;  // empty: none
   std::string style;         // character style id applied, empty for none

@@ -84,7 +84,8 @@ Story StoryReader::Impl::EndBody() {
     // The body ended with a table or held nothing: the story still ends with a paragraph.
     auto para = std::make_shared<ParaProps>();
     para->section = final_section_ ? final_section_ : std::make_shared<const SectionProps>();
-    EmitMark(MarkKind::Paragraph, std::move(para), empty_char_, nullptr, nullptr, nullptr, final_section_change_);
+    EmitMark(MarkKind::Paragraph, std::move(para), empty_char_, nullptr, nullptr, nullptr, final_section_change_,
+             nullptr, true);
   }
   Flush();
   return std::move(story_);
@@ -170,9 +171,10 @@ AttrPtr StoryReader::Impl::MakeAttrs(std::shared_ptr<const CharProps> props, std
 void StoryReader::Impl::EmitMark(MarkKind kind, std::shared_ptr<const ParaProps> para, std::shared_ptr<const CharProps> rpr,
               std::shared_ptr<const RevisionMark> ins, std::shared_ptr<const RevisionMark> del,
               std::shared_ptr<const CellProps> cell, std::shared_ptr<const PropertyChange> change,
-              std::shared_ptr<const RowProps> row) {
+              std::shared_ptr<const RowProps> row, bool implied) {
   auto mark = std::make_shared<MarkProps>();
   mark->kind = kind;
+  mark->implied = implied;
   mark->table_depth = depth_;
   mark->para = para ? std::move(para) : empty_para_;
   mark->cell = std::move(cell);

@@ -67,7 +67,7 @@ class StoryReader::Impl {
   void EmitMark(MarkKind kind, std::shared_ptr<const ParaProps> para, std::shared_ptr<const CharProps> rpr,
                 std::shared_ptr<const RevisionMark> ins, std::shared_ptr<const RevisionMark> del,
                 std::shared_ptr<const CellProps> cell, std::shared_ptr<const PropertyChange> change,
-                std::shared_ptr<const RowProps> row = nullptr);
+                std::shared_ptr<const RowProps> row = nullptr, bool implied = false);
   std::shared_ptr<const RevisionMark> Mark(const pugi::xml_node& el, RevisionKind kind);
   // Reads the content of the revision `n` (IsRevision) with `read`, its insertion or deletion in
   // force.

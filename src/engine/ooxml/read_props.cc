@@ -221,6 +221,7 @@ CharProps ParseRunProps(const pugi::xml_node& rpr) {
     }
     else if (!std::strcmp(name, "spacing")) p.spacing = Measure(Val(n));
     else if (!std::strcmp(name, "position")) p.position = Int(Val(n));
+    else if (!std::strcmp(name, "kern")) p.kern = Int(Val(n));
     else if (!std::strcmp(name, "lang")) { if (n.attribute("w:val")) p.lang = Val(n); }
     else if (!std::strcmp(name, "shd")) p.shading_fill = n.attribute("w:fill").value();
   }

@@ -262,6 +262,7 @@ void WriteRunPropsBase(XmlWriter& w, const CharProps& p) {
     w.Close("w:color");
   }
   if (p.spacing) w.Val("w:spacing", *p.spacing);
+  if (p.kern) w.Val("w:kern", *p.kern);
   if (p.position) w.Val("w:position", *p.position);
   if (p.size) w.Val("w:sz", *p.size);
   if (p.size_cs) w.Val("w:szCs", *p.size_cs);

@@ -42,6 +42,18 @@ TEST(FontCacheTest, CalibriLineHeightIsItsWindowsAscentAndDescent) {
   EXPECT_NEAR((f.ascent() + f.descent()) * f.Scale(22), 268.6, 0.1);  // twips
 }
 
+// Caladea, Cambria's substitute, asks to be set by its typographic metrics (OS/2 fsSelection
+// USE_TYPO_METRICS): 900 + 250 on 1000 units, as LibreOffice sets it, not its far taller
+// Windows box (1050 + 250).
+TEST(FontCacheTest, AFontAskingForItsTypographicMetricsIsSetByThem) {
+  REQUIRE_FONT_FILE("/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf");
+  FontCache fonts;
+  Face& f = fonts.Get("Cambria", false, false);
+  EXPECT_EQ(f.file(), "/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf");
+  EXPECT_EQ(f.ascent(), 900);
+  EXPECT_EQ(f.descent(), 250);
+}
+
 TEST(FontCacheTest, ShapingIsCachedAndHasNoKerningOrLigatures) {
   REQUIRE_PINNED_FONTS();
   FontCache fonts;

@@ -81,6 +81,27 @@ TEST(TextLayoutLinesTest, BreakWhereLibreOfficeBreaksTheSameParagraphs) {
   EXPECT_EQ(layout.PageCount(), 1);
 }
 
+// A word longer than the line is cut where it overflows, once per line; the words after it
+// still take their places and are drawn, however many cuts come before them.
+TEST(TextLayoutLinesTest, WordsAfterAWordLongerThanTheLineAreSetAndDrawn) {
+  REQUIRE_PINNED_FONTS();
+  for (int cuts : {1, 2, 3}) {
+    const std::string word(static_cast<std::size_t>(cuts) * 150, 'x');
+    model::Document doc = Doc(word + " tail words here¶next¶");
+    TextLayout layout({.glyphs = true});
+    layout.Rebuild(doc);
+    std::size_t glyphs = 0;
+    Pos covered = 0;
+    for (const auto& line : layout.Pages().front().lines) {
+      if (line.source.start >= doc.main.NthParagraphEnd(0)) break;
+      covered = line.source.end;
+      for (const auto& run : line.runs) glyphs += run.glyphs.size();
+    }
+    EXPECT_EQ(glyphs, word.size() + std::string(" tail words here").size()) << cuts << " cuts";
+    EXPECT_EQ(covered, doc.main.NthParagraphEnd(0) + 1) << cuts << " cuts";
+  }
+}
+
 TEST(TextLayoutLinesTest, SoftBreaksEmptyParagraphsAndTabs) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc("one↵two¶¶a→b→c¶" + Repeat("word ", 40) + "end¶");
@@ -321,6 +342,49 @@ TEST(TextLayoutPagesTest, DrawnNotesAreNumberedByTheirReferencesAndStandAtThePag
   TextLayout plain;
   plain.Rebuild(doc);
   EXPECT_EQ(plain.Lines().size(), layout.Lines().size());
+}
+
+// Text set smaller than its paragraph's mark (9 pt runs, the mark 11 pt from the defaults, as
+// libraries that format runs but not marks write them): the lines are as tall as their text,
+// and only a line the mark stands on alone (an empty paragraph, the line after a line break)
+// takes the mark's height. 48 such lines and an empty paragraph fill one page, as LibreOffice
+// and Word set them; with the mark's height in every line the empty one went to a page of its own.
+TEST(TextLayoutPagesTest, AParagraphMarkBesideTextAddsNoHeight) {
+  REQUIRE_PINNED_FONTS();
+  std::string notation;
+  for (int i = 0; i < 47; ++i) notation += "[^sz=18:A line of the text that fills the page.]¶";
+  notation += "[^sz=18:The last line↵]¶¶";
+  model::Document doc = Doc(notation);
+  TextLayout layout;
+  layout.Rebuild(doc);
+  const double small = 2500.0 / 2048 * 180;  // Carlito's single line at 9 pt
+  const auto& lines = layout.Pages().front().lines;
+  ASSERT_EQ(lines.size(), 50u);
+  EXPECT_NEAR(lines.front().height, small, 0.01);
+  EXPECT_NEAR(lines[47].height, small, 0.01);   // "The last line", its break
+  EXPECT_NEAR(lines[48].height, 268.55, 0.01);  // the mark after the break alone
+  EXPECT_NEAR(lines[49].height, 268.55, 0.01);  // the empty paragraph
+  EXPECT_EQ(layout.PageCount(), 1);
+}
+
+// Word 2010's template as python-docx writes it: Cambria 11 pt (Caladea here), 1.15 lines and
+// 10 pt after each paragraph, Letter with 1 inch margins: LibreOffice sets 26 one-line
+// paragraphs on a page (Caladea's typographic line, 1.15 em); its Windows box would leave 24.
+TEST(TextLayoutPagesTest, CambriaParagraphsFillAPageAsLibreOfficeSetsThem) {
+  REQUIRE_FONT_FILE("/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf");
+  std::string notation;
+  for (int i = 0; i < 30; ++i) notation += "Line of the text that fills the page.¶";
+  model::Document doc = model::ParseFixture(notation);
+  auto& styles = doc.MutableDefs().styles;
+  styles.default_rpr.fonts.ascii = styles.default_rpr.fonts.h_ansi = "Cambria";
+  styles.default_rpr.size = 22;
+  styles.default_ppr.spacing.after = 200;
+  styles.default_ppr.spacing.line = 276;
+  styles.default_ppr.spacing.line_rule = model::LineRule::Auto;
+  TextLayout layout;
+  layout.Rebuild(doc);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 25)), 1);
+  EXPECT_EQ(layout.PageOf(ParaStart(doc, 26)), 2);
 }
 
 TEST(TextLayoutPagesTest, WidowControlMovesALineToJoinTheLastOne) {

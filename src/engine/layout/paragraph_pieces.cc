@@ -1,0 +1,225 @@
+// A paragraph cut into pieces: its list label, then words, spaces, tabs, breaks, objects and
+// note references, each measured in its run's formatting.
+#include "engine/layout/text_layout_impl.h"
+
+#include <algorithm>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace engine::layout {
+
+namespace {
+
+const model::CharProps kNoProps;
+
+bool EndsParagraph(char16_t c) { return c == model::kParagraphMark || c == model::kCellOrRowMark; }
+
+// The kind of a one-character piece that is neither text nor space, or Text for one that is.
+// Inside a table page and column breaks only end the line.
+PK ControlKind(char16_t c, int depth) {
+  if (EndsParagraph(c)) return PK::Mark;
+  if (c == model::kTab) return PK::Tab;
+  if (c == model::kLineBreak) return PK::LineBreak;
+  if (c == model::kPageBreak) return depth > 0 ? PK::LineBreak : PK::PageBreak;
+  if (c == model::kColumnBreak) return depth > 0 ? PK::LineBreak : PK::ColumnBreak;
+  return PK::Text;
+}
+
+// Hidden text up to the paragraph's end: one piece without width or height.
+std::size_t HiddenPiece(Piece& pc, std::u16string_view text, std::size_t k) {
+  std::size_t len = 1;
+  while (k + len < text.size() && !EndsParagraph(text[k + len])) ++len;
+  pc.kind = PK::Hidden;
+  pc.ascent = pc.descent = 0;
+  pc.break_before = false;
+  return len;
+}
+
+// Spaces with no break opportunity between them: one piece.
+std::size_t SpacePiece(Piece& pc, std::u16string_view text, std::size_t k, const char* breaks, const RunStyle& st) {
+  std::size_t len = 1;
+  while (k + len < text.size() && text[k + len] == u' ' && !breaks[k + len]) ++len;
+  pc.kind = PK::Space;
+  pc.width = st.Shape(text.substr(k, len)).advance * st.face->Scale(st.size) +
+             st.ch.spacing * static_cast<double>(len);
+  return len;
+}
+
+// A word up to its next break opportunity, space or control character. A word in a
+// right-to-left script takes the run's complex-script style (`complex_word`).
+std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const char* breaks, const RunStyle& st,
+                      bool& complex_word) {
+  std::size_t len = 1;
+  while (k + len < text.size()) {
+    const char16_t d = text[k + len];
+    if (breaks[k + len] || d == u' ' || d < 0x20 || d == model::kSoftHyphen) break;
+    ++len;
+  }
+  pc.kind = PK::Text;
+  const std::u16string_view word = text.substr(k, len);
+  const double spacing = st.ch.spacing;
+  complex_word = IsComplexScript(word.front()) && st.complex;
+  if (complex_word) {
+    const RunStyle& cs = *st.complex;
+    pc.style = &cs;
+    pc.ascent = cs.ascent;
+    pc.descent = cs.descent;
+    pc.width = cs.Shape(word).advance * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
+    return len;
+  }
+  const double scale = st.face->Scale(st.size);
+  if (st.ch.caps || st.ch.small_caps) {
+    std::u16string up(word);
+    for (auto& ch : up)
+      if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
+    double s = st.ch.small_caps && !st.ch.caps ? scale * 0.8 : scale;
+    pc.width = st.Shape(up).advance * s;
+  } else {
+    pc.width = st.Shape(word).advance * scale;
+  }
+  pc.width += spacing * static_cast<double>(len);
+  return len;
+}
+
+}  // namespace
+
+std::vector<char> TextLayout::Impl::BreakOpportunities(std::u16string_view text) {
+  std::vector<char> can_break(text.size() + 1, 0);
+  if (text.empty()) return can_break;
+  if (!line_breaker_) {
+    UErrorCode st = U_ZERO_ERROR;
+    line_breaker_.reset(icu::BreakIterator::createLineInstance(icu::Locale::getEnglish(), st));
+  }
+  icu::UnicodeString us(false, text.data(), static_cast<std::int32_t>(text.size()));
+  line_breaker_->setText(us);
+  for (std::int32_t b = line_breaker_->first(); b != icu::BreakIterator::DONE; b = line_breaker_->next())
+    can_break[static_cast<std::size_t>(b)] = 1;
+  return can_break;
+}
+
+void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp) {
+  const EffectivePara& ep = info.ep;
+  const model::NumberingLevel* lvl = ep.numbering ? resolver_->Level(*ep.numbering) : nullptr;
+  model::CharProps lp = info.mark ? *info.mark->props : kNoProps;
+  if (lvl) model::Overlay(lp, lvl->rpr);
+  const RunStyle& st = LabelStyle(lp, info, pp);
+  Piece pc;
+  pc.start = pc.end = info.start;
+  pc.kind = PK::Label;
+  pc.style = &st;
+  pc.label = info.label;
+  pc.width = st.Shape(info.label).advance * st.face->Scale(st.size);
+  // A label the font found cannot draw (a bullet of a symbol font that is not installed) has
+  // no height of its own: the substitute's metrics are not those of the font it names.
+  const bool drawable = std::all_of(info.label.begin(), info.label.end(),
+                                    [&](char16_t c) { return c < 0x20 || (c >= 0xD800 && c < 0xE000) || st.face->HasGlyph(c); });
+  pc.ascent = drawable ? st.ascent : 0;
+  pc.descent = drawable ? st.descent : 0;
+  m.pieces.push_back(std::move(pc));
+  const std::string suffix = lvl ? lvl->suffix : "tab";
+  if (suffix == "tab") {
+    Piece t;
+    t.start = t.end = info.start;
+    t.kind = PK::Tab;
+    t.label_tab = true;
+    t.style = &st;
+    t.ascent = m.pieces.back().ascent;
+    t.descent = m.pieces.back().descent;
+    m.pieces.push_back(t);
+  } else if (suffix == "space") {
+    Piece s;
+    s.start = s.end = info.start;
+    s.kind = PK::Space;
+    s.style = &st;
+    s.width = st.Shape(u" ").advance * st.face->Scale(st.size);
+    m.pieces.push_back(s);
+  }
+}
+
+void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp,
+                                    const std::vector<char>& can_break, double width) {
+  std::size_t off = 0;  // the run's offset in the paragraph's text
+  for (std::size_t r = info.run_begin; r < info.run_end; ++r) {
+    const RunRef& run = runs_[r];
+    const Attributes* a = run.attrs;
+    const RunStyle& st = StyleFor(a->props ? *a->props : kNoProps, pp, info.table);
+    const char* breaks = can_break.data() + off;
+    std::size_t k = 0;
+    while (k < run.text.size()) {
+      const char16_t c = run.text[k];
+      Piece pc;
+      pc.start = run.start + static_cast<Pos>(k);
+      pc.style = &st;
+      pc.attrs = a;
+      pc.break_before = breaks[k] != 0;
+      pc.ascent = st.ascent;
+      pc.descent = st.descent;
+      std::size_t len = 1;
+      bool complex_word = false;
+      if (st.hidden && !EndsParagraph(c)) {
+        len = HiddenPiece(pc, run.text, k);
+      } else if (const PK kind = ControlKind(c, info.depth); kind != PK::Text) {
+        pc.kind = kind;
+      } else if (c == model::kObjectChar && a->object) {
+        ObjectPiece(pc, *a->object, m, info, width);
+      } else if (c == model::kNoteReference && a->note) {
+        NotePiece(pc, *a->note, st);
+      } else if (c == u' ') {
+        len = SpacePiece(pc, run.text, k, breaks, st);
+      } else {
+        len = WordPiece(pc, run.text, k, breaks, st, complex_word);
+      }
+      pc.end = pc.start + static_cast<Pos>(len);
+      // A line may break before and after an inline object (the object character has no
+      // break opportunities of its own); a word in a complex script keeps its own.
+      if (!complex_word) {
+        if (pc.kind == PK::Object) pc.break_before = true;
+        if (!m.pieces.empty() && m.pieces.back().kind == PK::Object && pc.kind != PK::Hidden) pc.break_before = true;
+      }
+      m.pieces.push_back(std::move(pc));
+      k += len;
+    }
+    off += run.text.size();
+  }
+}
+
+void TextLayout::Impl::ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info,
+                                   double width) {
+  pc.kind = PK::Object;
+  const auto f = ParseFloating(object);
+  if (!f) {
+    pc.width = object.width_emu / 635.0;
+    pc.ascent = std::max(pc.ascent, object.height_emu / 635.0);
+    pc.descent = 0;
+    return;
+  }
+  // Positioned on the page, outside the line: no width in it. One that text cannot stand
+  // beside takes its height here, in the line it is anchored in; one positioned on the page
+  // keeps its place there whichever line holds it: pagination makes room for it.
+  pc.width = 0;
+  double h = 0;
+  if (PositionedOnPage(*f)) {
+    m.positioned.push_back(*f);
+  } else {
+    const auto* sect = sections_.empty() ? nullptr : sections_[static_cast<std::size_t>(info.section)];
+    h = FlowHeight(*f, FrameOf(Geometry(sect), 0, width));
+  }
+  if (h > 0) {
+    pc.ascent = std::max(pc.ascent, h);
+    pc.descent = 0;
+  }
+}
+
+void TextLayout::Impl::NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st) {
+  pc.kind = PK::Note;
+  pc.note = note.endnote ? -1 : note.id;
+  // The reference shows as its number, as its formatting sets it (the note reference style
+  // raises it): footnotes 1, 2, 3 ..., endnotes i, ii, iii ..., counted in the order of the
+  // notes' ids. A reference followed by a mark of its own (w:customMarkFollows) shows none.
+  if (!note.custom_mark) pc.label = options_.note_label.empty() ? NoteLabel(note) : options_.note_label;
+  pc.width = st.Shape(pc.label).advance * st.face->Scale(st.size) +
+             st.ch.spacing * static_cast<double>(pc.label.size());
+}
+
+
+}  // namespace engine::layout
