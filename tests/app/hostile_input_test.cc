@@ -32,17 +32,7 @@ namespace fs = std::filesystem;
 using test_support::Finished;
 using test_support::ScratchDir;
 
-const char kInsertion[] =
-    "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r>"
-    "<w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2024-01-02T03:04:05Z\"><w:r>%RPR%<w:t>inserted</w:t></w:r></w:ins>"
-    "</w:p>";
-
-// A paragraph with one insertion, whose run carries `rpr`.
-std::string Inserted(const std::string& rpr = "") {
-  std::string p = kInsertion;
-  p.replace(p.find("%RPR%"), 5, rpr);
-  return p;
-}
+using test_docx::OneInsertion;
 
 std::map<std::string, std::string> WithStyles(const std::string& body, const std::string& styles) {
   auto parts = test_docx::Parts(body, "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/"
@@ -74,23 +64,7 @@ std::string InflatingBody(std::size_t mb) {
   body.reserve(mb << 20);
   for (std::size_t i = 0; body.size() < (mb << 20); ++i)
     body += "<w:p><w:r><w:t>" + std::string(600, 'x') + letters[i % letters.size()] + "</w:t></w:r></w:p>";
-  return Inserted() + body;
-}
-
-// The styles part of the result, or "" when there is none.
-std::string StylesOf(const fs::path& docx) {
-  int err = 0;
-  zip_t* z = zip_open(docx.c_str(), ZIP_RDONLY, &err);
-  if (z == nullptr) return "";
-  std::string out;
-  if (zip_file_t* f = zip_fopen(z, "word/styles.xml", 0)) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    zip_fclose(f);
-  }
-  zip_close(z);
-  return out;
+  return OneInsertion() + body;
 }
 
 // What is wrong with the styles of `xml`: an empty or repeated id, or a basedOn chain that
@@ -150,7 +124,7 @@ const Case kCases[] = {
     {"LongWordDrawnAsPdf",
      [](const fs::path& d) {
        const std::string word = "<w:p><w:r><w:t>" + Letters(4 << 20, 11) + "</w:t></w:r></w:p>";
-       test_support::WriteWholeFile(d / "word.docx", test_docx::Zip(test_docx::Parts(Inserted() + word)));
+       test_support::WriteWholeFile(d / "word.docx", test_docx::Zip(test_docx::Parts(OneInsertion() + word)));
        return Batch({"--element", "pages", "-o", "word.pdf", "word.docx"});
      },
      0, "", 400, {"word.docx", "word.pdf"}, nullptr, 022, "a very long word is shaped and drawn in pieces"},
@@ -171,13 +145,13 @@ const Case kCases[] = {
                                 "\" w:right=\"" + big + "\" w:bottom=\"-" + big + "\" w:left=\"" + big +
                                 "\" w:header=\"" + big + "\" w:footer=\"" + big + "\" w:gutter=\"" + big +
                                 "\"/><w:cols w:num=\"3\" w:space=\"" + big + "\"/></w:sectPr>";
-       test_support::WriteWholeFile(d / "geometry.docx", test_docx::Docx(Inserted() + sect));
+       test_support::WriteWholeFile(d / "geometry.docx", test_docx::Docx(OneInsertion() + sect));
        return Batch({"geometry.docx"});
      },
      0, "", 300, {"geometry - revisions.docx", "geometry.docx"}},
     {"DocxResultTakesTheUmasksMode",
      [](const fs::path& d) {
-       test_support::WriteWholeFile(d / "a.docx", test_docx::Docx(Inserted()));
+       test_support::WriteWholeFile(d / "a.docx", test_docx::Docx(OneInsertion()));
        return Batch({"a.docx"});
      },
      0, "", 300, {"a - revisions.docx", "a.docx"},
@@ -188,7 +162,7 @@ const Case kCases[] = {
      027},
     {"PdfResultTakesTheUmasksMode",
      [](const fs::path& d) {
-       test_support::WriteWholeFile(d / "a.docx", test_docx::Docx(Inserted()));
+       test_support::WriteWholeFile(d / "a.docx", test_docx::Docx(OneInsertion()));
        return Batch({"-o", "a.pdf", "a.docx"});
      },
      0, "", 300, {"a.docx", "a.pdf"},
@@ -206,15 +180,17 @@ const Case kCases[] = {
            "<w:style w:type=\"paragraph\" w:styleId=\"C\"><w:name w:val=\"Gamma\"/><w:basedOn w:val=\"C\"/></w:style>"
            "<w:style w:type=\"character\" w:styleId=\"\"><w:name w:val=\"\"/></w:style>";
        const std::string body = "<w:p><w:pPr><w:pStyle w:val=\"A\"/></w:pPr><w:r><w:t>styled</w:t></w:r></w:p>" +
-                                std::string("<w:p><w:pPr><w:pStyle w:val=\"C\"/></w:pPr>") + Inserted().substr(5);
+                                std::string("<w:p><w:pPr><w:pStyle w:val=\"C\"/></w:pPr>") + OneInsertion().substr(5);
        test_support::WriteWholeFile(d / "cycle.docx", test_docx::Zip(WithStyles(body, styles)));
        return Batch({"cycle.docx"});
      },
      0, "", 300, {"cycle - revisions.docx", "cycle.docx"},
-     [](const fs::path& d) { return StyleFaults(StylesOf(d / "cycle - revisions.docx")); }},
+     [](const fs::path& d) {
+       return StyleFaults(test_docx::ReadZipEntry((d / "cycle - revisions.docx").string(), "word/styles.xml"));
+     }},
     {"FontSizeOfTwoHundredThousandPoints",
      [](const fs::path& d) {
-       test_support::WriteWholeFile(d / "big.docx", test_docx::Docx(Inserted("<w:rPr><w:sz w:val=\"400000\"/></w:rPr>")));
+       test_support::WriteWholeFile(d / "big.docx", test_docx::Docx(OneInsertion("<w:rPr><w:sz w:val=\"400000\"/></w:rPr>")));
        return Batch({"-o", "big.pdf", "big.docx"});
      },
      0, "", 400, {"big.docx", "big.pdf"}},

@@ -30,10 +30,6 @@ namespace fs = std::filesystem;
 using test_support::Finished;
 using test_support::ScratchDir;
 
-const char kOneInsertion[] =
-    "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r>"
-    "<w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2024-01-02T03:04:05Z\"><w:r><w:t>inserted</w:t></w:r></w:ins></w:p>";
-
 // About `pages` pages of body text, an insertion on each.
 std::string LongDocument(int pages) {
   std::string body;
@@ -61,7 +57,7 @@ std::vector<std::string> Hidden(const fs::path& dir) {
 
 TEST(ResultSafety, SixteenRunsAtOnceOnOneSourceKeepSixteenResults) {
   ScratchDir dir("mirabend-concurrent");
-  test_support::WriteWholeFile(dir.path() / "a.docx", test_docx::Docx(kOneInsertion));
+  test_support::WriteWholeFile(dir.path() / "a.docx", test_docx::Docx(test_docx::OneInsertion()));
   constexpr int kRuns = 16;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
@@ -149,7 +145,7 @@ TEST(ResultSafety, ASignalWhileWritingLeavesNothingBehind) {
 // run left over an hour ago, and leaves younger temporaries (a run going on) and other files.
 TEST(ResultSafety, ARunRemovesStaleTemporariesOfItsOwn) {
   ScratchDir dir("mirabend-stale");
-  test_support::WriteWholeFile(dir.path() / "a.docx", test_docx::Docx(kOneInsertion));
+  test_support::WriteWholeFile(dir.path() / "a.docx", test_docx::Docx(test_docx::OneInsertion()));
   const std::vector<std::string> stale = {".mirabend-Ab3dE9", ".mirabend-0x81Zz"};
   const std::vector<std::string> young = {".mirabend-Young1"};
   // Not of the program's own making, however old: another program's, the user's.
