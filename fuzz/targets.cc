@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <initializer_list>
+#include <utility>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -11,6 +13,8 @@
 
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
+#include "engine/odf/odf_reader.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "host/embedded/embedded_host.h"
@@ -28,8 +32,8 @@ const char kTypes[] =
     "<Override PartName=\"/word/document.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
 
-// A stored (uncompressed) package holding `main` as word/document.xml.
-std::string Wrap(std::string_view main) {
+// A stored (uncompressed) zip of `parts`, in order.
+std::string StoredZip(std::initializer_list<std::pair<std::string_view, std::string_view>> parts) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
@@ -37,10 +41,10 @@ std::string Wrap(std::string_view main) {
   zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
   std::string out;
   if (z) {
-    zip_int64_t a = zip_file_add(z, "[Content_Types].xml", zip_source_buffer(z, kTypes, sizeof kTypes - 1, 0), 0);
-    zip_int64_t b = zip_file_add(z, "word/document.xml", zip_source_buffer(z, main.data(), main.size(), 0), 0);
-    if (a >= 0) zip_set_file_compression(z, static_cast<zip_uint64_t>(a), ZIP_CM_STORE, 0);
-    if (b >= 0) zip_set_file_compression(z, static_cast<zip_uint64_t>(b), ZIP_CM_STORE, 0);
+    for (const auto& [name, bytes] : parts) {
+      const zip_int64_t i = zip_file_add(z, std::string(name).c_str(), zip_source_buffer(z, bytes.data(), bytes.size(), 0), 0);
+      if (i >= 0) zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    }
     zip_close(z);
     if (zip_source_open(src) == 0) {
       char buf[65536];
@@ -52,6 +56,16 @@ std::string Wrap(std::string_view main) {
   zip_source_free(src);
   zip_error_fini(&err);
   return out;
+}
+
+// A package holding `main` as word/document.xml.
+std::string Wrap(std::string_view main) {
+  return StoredZip({{"[Content_Types].xml", std::string_view(kTypes, sizeof kTypes - 1)}, {"word/document.xml", main}});
+}
+
+// An OpenDocument package holding `content` as content.xml.
+std::string WrapOdt(std::string_view content) {
+  return StoredZip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}});
 }
 
 std::optional<Document> Read(std::string_view input) {
@@ -112,6 +126,26 @@ std::string RunOnce(const Document& doc, const ui::ScriptedAnswers& answers) {
 std::string ReadTarget(std::string_view input) {
   const std::optional<Document> doc = Read(input);
   return doc ? CheckStory(doc->main) : "";
+}
+
+std::string OdfReadTarget(std::string_view input) {
+  engine::odf::ReadLimits limits;
+  limits.max_total_uncompressed = 64 << 20;
+  limits.max_part = 32 << 20;
+  const bool direct = input.substr(0, 2) == "PK" || engine::odf::LooksLikeOdf(input);
+  const std::string bytes = direct ? std::string(input) : WrapOdt(input);
+  auto result = engine::odf::ReadOdfBytes(bytes, "fuzz.odt", limits);
+  if (!result.ok()) return result.error ? "" : "neither a document nor an error";
+  const Document& doc = *result.document;
+  if (std::string broken = CheckStory(doc.main); !broken.empty()) return broken;
+  for (const auto* notes : {&doc.footnotes, &doc.endnotes})
+    for (const auto& [id, story] : *notes)
+      if (std::string broken = CheckStory(story); !broken.empty()) return "note " + std::to_string(id) + ": " + broken;
+  auto back = engine::odf::ReadOdfBytes(engine::odf::WriteOdtBytes(doc), "back.odt", limits);
+  if (!back.ok()) return "our .odt of it does not read: " + (back.error ? back.error->ToString() : std::string());
+  if (back.document->main.Text(0, back.document->main.Length()) != doc.main.Text(0, doc.main.Length()))
+    return "our .odt of it reads back with another text";
+  return "";
 }
 
 std::string LayoutTarget(std::string_view input) {

@@ -17,6 +17,10 @@ namespace fuzz {
 // Reads the input; a document must have a final paragraph mark and every character with a
 // meaning of its own must carry what goes with it (marks, objects, note references).
 std::string ReadTarget(std::string_view input);
+// Reads the input as OpenDocument text (a package, flat XML, or else the text of content.xml
+// wrapped into a package), with the same checks of every story as ReadTarget; then writes it
+// as .odt and reads that back: it must read, and hold the same text.
+std::string OdfReadTarget(std::string_view input);
 // Reads, then lays the main story out with real font metrics: page count, every position's
 // page and line in range and in order (the cells of a row that breaks across pages each begin
 // on the row's first page).

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/message.h"
+#include "app/open_input.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
@@ -127,7 +128,7 @@ std::string FormatList(const std::vector<ListedRevision>& revisions, bool json) 
 }
 
 int RunList(const std::string& file, bool json, bool verbose, std::ostream& out, std::ostream& err) {
-  engine::ooxml::ReadResult result = engine::ooxml::ReadDocx(file);
+  engine::ooxml::ReadResult result = ReadInput(file);
   if (verbose)
     for (const auto& d : result.diagnostics) ReportLine(err, file + ": " + d.ToString());
   if (!result.ok()) {

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <utility>
 
+#if MIRABEND_HAVE_LIBREOFFICE
+#include "app/attach_command.h"
+#include "host/libreoffice/office.h"
+#endif
 #include "app/file_uri.h"
 #include "app/list_command.h"
 #include "app/message.h"
@@ -68,10 +72,13 @@ const std::map<std::string, ui::Element> kElements = {{"paragraphs", ui::Element
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a .docx.\n"
+  CLI::App cli{"Mirabend " MIRABEND_VERSION ": builds a summary document from the tracked changes of a document.\n"
                "With FILE it opens the document (only reading it), asks for the options (a dialog with a\n"
                "display, the options below without one or with --batch), and writes the result beside it\n"
                "as \"NAME - revisions.docx\" (or \"NAME - revisions (2).docx\" ...; never over a file).\n"
+               "Without FILE it works on the document open in the running LibreOffice Writer (reached on a\n"
+               "private pipe where Mirabend's extension makes it listen), from its insertion point or\n"
+               "selection, and opens the result there as a new, unsaved document.\n"
                "Exit status: 0 a result was made, 1 the run ended without one, 2 the input could not be\n"
                "used, or the result could not be written or printed.",
                "mirabend"};
@@ -82,7 +89,9 @@ int main(int argc, char** argv) {
   std::string element = "paragraphs", answer = "yes";
   std::int32_t at = -1;
   CLI::Option* file_option =
-      cli.add_option("FILE", file, "The document (.docx, .docm, .dotx, .dotm), as a path or a file:// URI; it is only read")
+      cli.add_option("FILE", file,
+                     "The document (.docx, .docm, .dotx, .dotm; .odt, .ott, .fodt; .doc and .rtf through LibreOffice), "
+                     "as a path or a file:// URI; it is only read")
           ->transform(kFileArgument);
   CLI::Option* list_option = cli.add_flag("--list", list, kListHelp)->needs(file_option);
   cli.add_flag("--json", json, "With --list: a JSON array of objects with the same fields (page null when unknown)")
@@ -90,13 +99,15 @@ int main(int argc, char** argv) {
   cli.add_flag("-v,--verbose", verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
   CLI::Option* at_option = cli.add_option("--at", at, "Put the insertion point at character position POS (default 0)")
                                ->type_name("POS")
-                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
+                               ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
+                               ->needs(file_option);
   cli.add_option_function<std::string>(
          "--select", [&](const std::string& text) { run.select = ParseSpan(text); },
          "Select START:END (character positions, END exclusive) before the run")
       ->type_name("START:END")
       ->check(kSpan)
-      ->excludes(at_option);
+      ->excludes(at_option)
+      ->needs(file_option);
   cli.add_flag("--batch", run.batch, "Open no window: the options below answer the dialog, messages go to standard output");
   cli.add_option("--element", element, "The text copied around each change: paragraphs, sentences, lines (3 lines) or pages")
       ->check(CLI::IsMember(kElements));
@@ -108,8 +119,16 @@ int main(int argc, char** argv) {
   cli.add_option("--answer", answer,
                  "The answer when the search range holds no changes and the program offers to search the rest")
       ->check(CLI::IsMember({"yes", "no"}));
-  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, or .pdf to draw it); never over a file");
+  cli.add_option("-o,--output", run.output, "Write the result to OUT (.docx, .odt, or .pdf to draw it); never over a file")
+      ->needs(file_option);
   cli.add_flag("--no-open", run.no_open, "With a display: do not open the result in the desktop's application");
+#if MIRABEND_HAVE_LIBREOFFICE
+  std::string pipe = host::libreoffice::DefaultPipeName();
+  cli.add_option("--pipe", pipe, "Without FILE: attach to the LibreOffice listening on the pipe NAME")
+      ->type_name("NAME")
+      ->default_str(pipe)
+      ->excludes(file_option);
+#endif
   // Every parse error is one line, like the program's other errors.
   cli.failure_message(
       [](const CLI::App*, const CLI::Error& e) { return "mirabend: " + app::Printable(e.what()) + "\n"; });
@@ -124,5 +143,8 @@ int main(int argc, char** argv) {
   run.answer_yes = answer == "yes";
   run.element = kElements.at(element);
   if (at >= 0) run.at = at;
+#if MIRABEND_HAVE_LIBREOFFICE
+  if (file.empty()) return app::RunAttached(run, pipe, argc, argv, std::cout, std::cerr);
+#endif
   return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }

@@ -20,9 +20,11 @@
 
 #include "app/message.h"
 #include "engine/common/atomic_file.h"
+#include "app/open_input.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
 #include "engine/model/notes.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/render/pdf_writer.h"
@@ -139,7 +141,7 @@ ui::ScriptedAnswers AnswersOf(const RunRequest& r) {
 // Where the result goes: -o OUT, or beside the source under the first free default name.
 struct ResultTarget {
   std::string output;  // -o, or "" for the default name
-  bool as_pdf = false;
+  bool as_pdf = false, as_odt = false;
 };
 
 // Checks -o before the run, so that a bad target costs nothing; a line on `err` when it cannot
@@ -150,8 +152,10 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
   const std::string ext = Lower(fs::path(output).extension().string());
   if (ext == ".pdf") {
     target.as_pdf = true;
+  } else if (ext == ".odt") {
+    target.as_odt = true;
   } else if (ext != ".docx") {
-    ReportLine(err, output + ": the result is written as .docx or .pdf");
+    ReportLine(err, output + ": the result is written as .docx, .odt or .pdf");
     return std::nullopt;
   }
   std::error_code ec;
@@ -195,7 +199,7 @@ class ResultSaver {
       engine::model::Document out = *result;
       engine::model::DropUnreferencedNotes(out);
       try {
-        bytes = engine::ooxml::WriteDocxBytes(out);
+        bytes = target_.as_odt ? engine::odf::WriteOdtBytes(out) : engine::ooxml::WriteDocxBytes(out);
       } catch (const std::exception& e) {
         error = engine::WriteError{first, engine::WriteStage::Build, std::string("cannot build the package: ") + e.what()};
       }
@@ -305,15 +309,18 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
     }
   }
   if (request.file.empty()) {
+    // Nothing to attach to, or (attached) a word processor with no document open.
     host::EmptyObjectTable none;
-    run::Main(none, toolkit, clock);
+    host::embedded::EmbeddedHost nothing_open;
+    run::Main(request.attached ? nothing_open.Objects() : static_cast<host::ObjectTable&>(none), toolkit, clock);
     return kExitNoResult;
   }
 
   // The source: read once, never written.
   std::error_code ec;
-  const std::string source = fs::absolute(request.file, ec).lexically_normal().string();
-  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(request.file);
+  const std::string source =
+      request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;
+  engine::ooxml::ReadResult read = ReadInput(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) ReportLine(err, request.file + ": " + d.ToString());
   if (!read.ok()) {
@@ -331,10 +338,15 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
   ResultSaver saver(source, *target, outcome, toolkit, err);
-  toolkit.result_line = [&] { return saver.ResultLine(); };
+  // Attached, the result is shown in the word processor, which says so itself.
+  if (!request.on_shown) toolkit.result_line = [&] { return saver.ResultLine(); };
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();
-  options.shown = [&] { saver.Save(*shown_host); };
+  options.shown = [&] {
+    saver.Save(*shown_host);
+    if (request.on_shown) request.on_shown(saver.written());
+  };
+  if (request.on_hidden) options.hidden = request.on_hidden;
   host::embedded::EmbeddedHost wp(options);
   shown_host = &wp;
   host::embedded::SelectionSpan span;
@@ -348,6 +360,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   run::Main(wp.Objects(), toolkit, clock, outcome);
   if (!outcome.ResultMade()) return kExitNoResult;
   saver.Save(wp);  // when the run could not make the application visible: saves all the same
+  if (request.on_shown) request.on_shown(saver.written());
   if (saver.failed()) return kExitBadInput;
   if (saver.written().empty()) return kExitNoResult;
   if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);

@@ -2,6 +2,7 @@
 // `mirabend [OPTIONS] [FILE]`: one run of the tool on a document, through the embedded host.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ struct RunRequest {
   bool answer_yes = true;
   std::string output;  // -o: .docx, or .pdf to draw the result
   bool no_open = false;
+  // Attached to a running word processor (app/attach_command.h): the name the source goes by in
+  // the heading (empty: FILE's path), called when the run hides the application, and when it
+  // shows it again, with the result written (its path, or "" when the run made none).
+  std::string source_name;
+  std::function<void()> on_hidden;
+  std::function<void(const std::string& result)> on_shown;
 };
 
 // Exit statuses.

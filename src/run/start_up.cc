@@ -12,7 +12,7 @@ bool StartUp(RunState& s, host::ObjectTable& objects) {
   std::int32_t attach_error = 0;
   if (auto failed = Do([&] { s.refwa = objects.GetObject("Word.Application"); })) attach_error = failed->Number();
   if (attach_error != 0) {
-    s.ShowMessage(std::string("This program can be run from Microsoft Word only !!!") + " " + "(" + "Error # " +
+    s.ShowMessage(std::string("This program can be run from LibreOffice Writer only !!!") + " " + "(" + "Error # " +
                   std::to_string(attach_error) + ")");
     attach_error = 0;
     return s.End(Ending::NoWordProcessor);

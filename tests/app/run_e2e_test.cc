@@ -202,7 +202,7 @@ TEST(RunE2e, RunsWithoutAResult) {
     std::string message;
   } cases[] = {
       // No file: nothing to attach to.
-      {{}, 1, "This program can be run from Microsoft Word only !!! (Error # 429)\n"},
+      {{}, 1, "This program can be run from LibreOffice Writer only !!! (Error # 429)\n"},
       // The insertion point after the last change, search from the cursor, answer No: no result.
       {{"--from-cursor", "--at", "100000", "--answer", "no", "a.docx"}, 1, ""},
   };
@@ -244,7 +244,7 @@ TEST(RunE2e, BadInputIsOneLineAndStatusTwo) {
       {{"old.doc"}, "old.doc"},
       {{"missing.docx"}, "missing.docx"},
       {{"-o", "taken.docx", "a.docx"}, "taken.docx"},
-      {{"-o", "result.odt", "a.docx"}, "result.odt"},
+      {{"-o", "result.txt", "a.docx"}, "result.txt"},
       {{"--select", "9:3", "a.docx"}, "--select"},
   };
   for (const Case& c : cases) {

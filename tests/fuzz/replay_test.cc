@@ -21,6 +21,7 @@ struct Target {
 
 const Target kTargets[] = {
     {"read", fuzz::ReadTarget},
+    {"odf_read", fuzz::OdfReadTarget},
     {"layout", fuzz::LayoutTarget},
     {"run", fuzz::RunTarget},
     {"write", fuzz::WriteTarget},

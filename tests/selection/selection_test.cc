@@ -43,6 +43,17 @@ struct TrimCase {
   Span before, after;
 };
 
+// Each case's selection `before`, trimmed by `trim`, is `after`.
+template <std::size_t N>
+void ExpectTrimmed(void (*trim)(const host::Application&), const TrimCase (&cases)[N]) {
+  for (const TrimCase& c : cases) {
+    Doc d(c.fixture);
+    d.Select(c.before);
+    trim(d.app);
+    EXPECT_EQ(d.Selected(), c.after) << c.name;
+  }
+}
+
 TEST(TrimParagraphMarks, MovesOffLeadingAndDoubledMarks) {
   const TrimCase cases[] = {
       {"two empty paragraphs first", "¶¶Text here.¶", {0, 8}, {2, 8}},
@@ -51,12 +62,7 @@ TEST(TrimParagraphMarks, MovesOffLeadingAndDoubledMarks) {
       {"two marks", "a¶¶b¶", {1, 3}, {2, 3}},
       {"ordinary text", "Hello world¶", {1, 5}, {1, 5}},
   };
-  for (const TrimCase& c : cases) {
-    Doc d(c.fixture);
-    d.Select(c.before);
-    selection::TrimParagraphMarks(d.app);
-    EXPECT_EQ(d.Selected(), c.after) << c.name;
-  }
+  ExpectTrimmed(selection::TrimParagraphMarks, cases);
 }
 
 TEST(TrimRowMarkers, MovesOffEndOfRowMarks) {
@@ -67,12 +73,7 @@ TEST(TrimRowMarkers, MovesOffEndOfRowMarks) {
       {"row marks only", "[Ta¤b¤¦c¤d¤¦]x¶", {4, 5}, {5, 5}},
       {"inside a cell", "[Ta¤b¤¦c¤d¤¦]x¶", {0, 1}, {0, 1}},
   };
-  for (const TrimCase& c : cases) {
-    Doc d(c.fixture);
-    d.Select(c.before);
-    selection::TrimRowMarkers(d.app);
-    EXPECT_EQ(d.Selected(), c.after) << c.name;
-  }
+  ExpectTrimmed(selection::TrimRowMarkers, cases);
 }
 
 struct ExtendCase {

@@ -24,12 +24,14 @@ LAYERS = {
     "ui/qt": {"ui"},
     "ui": {"host"},
     "host/libreoffice": {"host", "host/embedded"},
+    # The extension's component: the UNO headers of host/libreoffice, nothing of the program.
+    "host/libreoffice/extension": {"host/libreoffice"},
     "host/embedded": {"host", "engine/model", "engine/ooxml", "engine/odf", "engine/layout", "engine/render"},
     "host": set(),
     "engine/render": {"engine/layout", "engine/common"},
     "engine/layout": {"engine/model"},
     "engine/ooxml": {"engine/model", "engine/common"},
-    "engine/odf": {"engine/model"},
+    "engine/odf": {"engine/model", "engine/ooxml", "engine/common"},  # the OOXML package's zip, XML escaping, read errors
     "engine/model": set(),
     # The writers' error type and atomic file write.
     "engine/common": set(),

@@ -130,6 +130,75 @@ bool TextLayout::Impl::PlaceFloatingTable(PageState& ps, const Table& t, std::si
   return true;
 }
 
+// Header rows are not left alone at the bottom of a page: they go with the first line of the
+// first row after them.
+void TextLayout::Impl::KeepHeadersWithFirstRow(PageState& ps, const Table& t, std::size_t headers) {
+  if (headers == 0 || headers >= t.rows.size() || ps.page_empty) return;
+  Table head;
+  head.props = t.props;
+  for (std::size_t r = 0; r <= headers; ++r) head.rows.push_back(t.rows[r]);
+  std::vector<Slice> sl;
+  double h = 0;
+  TableSlices(head, ps.ColW(), 0, 1, sl, h);
+  double need = 0;
+  for (const auto& x : sl) {
+    if (x.line < 0) continue;
+    need = std::max(need, x.y + x.h);
+  }
+  // The body row counts with its first line only.
+  double body_row_top = 0;
+  for (const auto& x : sl)
+    if (x.line < 0 && x.para == t.rows[headers - 1].mark_para) body_row_top = x.y;
+  double first_line = 0;
+  for (const auto& x : sl)
+    if (x.line == 0 && x.y >= body_row_top - 0.01 && x.para != t.rows[headers].mark_para) first_line = std::max(first_line, x.h);
+  need = std::min(need, body_row_top + first_line);
+  if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.page_bottom - ps.page_top) ps.NextColumn(true);
+}
+
+// Places a measured row, splitting it at the page bottom where it does not fit; a page it goes
+// on to starts `header_repeat` lower, under the repeated header rows.
+void TextLayout::Impl::PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells, double row_h,
+                                      bool cant_split, double header_repeat) {
+  std::vector<std::size_t> next(cells.size(), 0);
+  std::vector<double> offset(cells.size(), 0);
+  while (true) {
+    double top = ps.y;
+    double used = 0;
+    bool placed_any = false;
+    bool left = false;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const auto& cs = cells[c];
+      while (next[c] < cs.size()) {
+        const Slice& s = cs[next[c]];
+        double sy = s.y - offset[c];
+        bool fits = top + sy + s.h <= ps.Bottom() + 0.01 || (cant_split && ps.page_empty);
+        if (!fits && !(ps.page_empty && !placed_any && next[c] == 0)) break;
+        ps.Emit(s.para, s.line, ps.ColX() + s.x, top + sy, s.h, s.depth);
+        used = std::max(used, sy + s.h);
+        placed_any = true;
+        ++next[c];
+      }
+      if (next[c] < cs.size()) left = true;
+    }
+    if (!left) {
+      // A continued row is as tall as what remains of it.
+      double rest = 0;
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        if (!cells[c].empty()) rest = std::max(rest, cells[c].back().y + cells[c].back().h - offset[c]);
+      ps.y = top + (offset == std::vector<double>(cells.size(), 0) ? row_h : std::max(rest, used));
+      ps.page_empty = false;
+      break;
+    }
+    // Nothing more fits on this page: continue on the next.
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      offset[c] = next[c] < cells[c].size() ? cells[c][next[c]].y : 0;
+    ps.page_empty = false;
+    ps.NextColumn(true);
+    ps.y += header_repeat;
+  }
+}
+
 void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) {
   ps.TakePendingAreas();
   if (PlaceFloatingTable(ps, t, k)) return;
@@ -145,30 +214,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
   while (headers < t.rows.size() && t.rows[headers].props && t.rows[headers].props->header) ++headers;
   double header_h = 0;
 
-  // Header rows are not left alone at the bottom of a page: they go with the first line of the
-  // first row after them.
-  if (headers > 0 && headers < t.rows.size() && !ps.page_empty) {
-    Table head;
-    head.props = t.props;
-    for (std::size_t r = 0; r <= headers; ++r) head.rows.push_back(t.rows[r]);
-    std::vector<Slice> sl;
-    double h = 0;
-    TableSlices(head, ps.ColW(), 0, 1, sl, h);
-    double need = 0;
-    for (const auto& x : sl) {
-      if (x.line < 0) continue;
-      need = std::max(need, x.y + x.h);
-    }
-    // The body row counts with its first line only.
-    double body_row_top = 0;
-    for (const auto& x : sl)
-      if (x.line < 0 && x.para == t.rows[headers - 1].mark_para) body_row_top = x.y;
-    double first_line = 0;
-    for (const auto& x : sl)
-      if (x.line == 0 && x.y >= body_row_top - 0.01 && x.para != t.rows[headers].mark_para) first_line = std::max(first_line, x.h);
-    need = std::min(need, body_row_top + first_line);
-    if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.page_bottom - ps.page_top) ps.NextColumn(true);
-  }
+  KeepHeadersWithFirstRow(ps, t, headers);
 
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const Row& row = t.rows[r];
@@ -196,6 +242,8 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     if (r < headers) header_h += row_h;
     const bool cant_split = (row.props && row.props->cant_split) || exact || r < headers;
     const double body_h = ps.page_bottom - ps.page_top;
+    // Header rows repeat on a page the row goes on to while they take less than half of it.
+    const double header_repeat = headers > 0 && r >= headers && header_h < body_h / 2 ? header_h : 0.0;
 
     if (ps.y + row_h > ps.Bottom() + 0.01 && !ps.page_empty) {
       bool first_fits = true;
@@ -203,51 +251,10 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
         if (!cs.empty() && ps.y + cs.front().y + cs.front().h > ps.Bottom() + 0.01) first_fits = false;
       if (cant_split || !first_fits) {
         ps.NextColumn(true);
-        if (r >= headers && headers > 0 && header_h < body_h / 2) ps.y += header_h;
+        ps.y += header_repeat;
       }
     }
-    // Place the row, splitting it at the page bottom where it does not fit.
-    std::vector<std::size_t> next(cells.size(), 0);
-    std::vector<double> offset(cells.size(), 0);
-    while (true) {
-      double top = ps.y;
-      double used = 0;
-      bool placed_any = false;
-      bool left = false;
-      for (std::size_t c = 0; c < cells.size(); ++c) {
-        auto& cs = cells[c];
-        while (next[c] < cs.size()) {
-          const Slice& s = cs[next[c]];
-          double sy = s.y - offset[c];
-          bool fits = top + sy + s.h <= ps.Bottom() + 0.01 || (cant_split && ps.page_empty);
-          if (!fits && !(ps.page_empty && !placed_any && next[c] == 0)) break;
-          ps.Emit(s.para, s.line, ps.ColX() + s.x, top + sy, s.h, s.depth);
-          used = std::max(used, sy + s.h);
-          placed_any = true;
-          ++next[c];
-        }
-        if (next[c] < cs.size()) left = true;
-      }
-      if (!left) {
-        double h = row_h;
-        for (std::size_t c = 0; c < cells.size(); ++c) h = std::max(h, used);
-        // A continued row is as tall as what remains of it.
-        double rest = 0;
-        for (std::size_t c = 0; c < cells.size(); ++c)
-          if (!cells[c].empty()) rest = std::max(rest, cells[c].back().y + cells[c].back().h - offset[c]);
-        ps.y = top + (offset == std::vector<double>(cells.size(), 0) ? row_h : std::max(rest, used));
-        ps.page_empty = false;
-        break;
-      }
-      if (!placed_any && !ps.page_empty) {
-        // Nothing fits on this page: continue on the next.
-      }
-      for (std::size_t c = 0; c < cells.size(); ++c)
-        offset[c] = next[c] < cells[c].size() ? cells[c][next[c]].y : 0;
-      ps.page_empty = false;
-      ps.NextColumn(true);
-      if (headers > 0 && r >= headers && header_h < body_h / 2) ps.y += header_h;
-    }
+    PlaceRowSlices(ps, cells, row_h, cant_split, header_repeat);
     if (row.mark_para >= 0) ps.Emit(row.mark_para, -1, ps.ColX() + indent, ps.y, 0, 1);
   }
 }

@@ -225,6 +225,9 @@ class TextLayout::Impl {
   // pages and stops.
   bool EmitLines(PageState& ps, int p, const ParaM& m, std::size_t l, std::size_t fit);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
+  void KeepHeadersWithFirstRow(PageState& ps, const Table& t, std::size_t headers);
+  void PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells, double row_h, bool cant_split,
+                      double header_repeat);
   // Places a table that floats (w:tblpPr) whole at its position, keeping its area on the page
   // for the text after it to flow around; false for a table in the flow.
   bool PlaceFloatingTable(PageState& ps, const Table& t, std::size_t k);

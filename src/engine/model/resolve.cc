@@ -114,12 +114,9 @@ void Overlay(ParaProps& b, const ParaProps& o) {
   Take(b.widow_control, o.widow_control);
   Take(b.suppress_auto_hyphens, o.suppress_auto_hyphens);
   Take(b.bidi, o.bidi);
-  Take(b.borders.top, o.borders.top);
-  Take(b.borders.left, o.borders.left);
-  Take(b.borders.bottom, o.borders.bottom);
-  Take(b.borders.right, o.borders.right);
-  Take(b.borders.between, o.borders.between);
-  Take(b.borders.bar, o.borders.bar);
+  for (auto side : {&ParaBorders::top, &ParaBorders::left, &ParaBorders::bottom, &ParaBorders::right,
+                    &ParaBorders::between, &ParaBorders::bar})
+    Take(b.borders.*side, o.borders.*side);
   Take(b.shading, o.shading);
   Take(b.numbering, o.numbering);
   b.tabs.insert(b.tabs.end(), o.tabs.begin(), o.tabs.end());

@@ -62,13 +62,7 @@ std::string NotesXml(std::string_view root, std::string_view item, const std::ma
       writer.WriteBlocks(w, story);
     w.Close(item);
   }
-  std::string s;
-  XmlWriter out(s);
-  out.Declaration();
-  out.Raw("<" + std::string(root) + RootNamespaces(state.AllPrefixes()) + ">");
-  out.Raw(body);
-  out.Raw("</" + std::string(root) + ">");
-  return s;
+  return RootedPart(root, state.AllPrefixes(), body);
 }
 
 // A kept header or footer, with its revisions numbered among the document's (ids are unique in

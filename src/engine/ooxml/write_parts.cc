@@ -264,13 +264,7 @@ std::string StylesXml(const Definitions& defs, const std::set<std::string>& styl
     kids.WriteTo(w);
     w.Close("w:style");
   }
-  std::string part;
-  XmlWriter out(part);
-  out.Declaration();
-  out.Raw("<w:styles" + RootNamespaces(state.AllPrefixes()) + ">");
-  out.Raw(s);
-  out.Raw("</w:styles>");
-  return part;
+  return RootedPart("w:styles", state.AllPrefixes(), s);
 }
 
 namespace {
@@ -357,13 +351,7 @@ std::string NumberingXml(const Definitions& defs, const std::set<int>& nums, Wri
     }
     w.Close("w:num");
   }
-  std::string part;
-  XmlWriter out(part);
-  out.Declaration();
-  out.Raw("<w:numbering" + RootNamespaces(state.AllPrefixes()) + ">");
-  out.Raw(s);
-  out.Raw("</w:numbering>");
-  return part;
+  return RootedPart("w:numbering", state.AllPrefixes(), s);
 }
 
 std::string SettingsXml(const Definitions& defs, const std::vector<int>& footnote_separators,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -204,6 +205,26 @@ std::string ChangeElement(std::string_view name, const PropertyChange& change, R
   return s;
 }
 
+// The change element (`change_name`, holding the old properties as `inner_name`) when the change has old
+// properties of this kind; `children` writes them as it writes the new ones.
+template <typename Props>
+void AddChange(OrderedChildren& kids, std::string_view change_name, std::string_view inner_name,
+               const std::vector<std::string_view>& sequence, void (*children)(OrderedChildren&, const Props&, RawChildren&),
+               const std::shared_ptr<const Props>& old_props, const PropertyChange* change, RevisionIds& ids,
+               RawChildren& raw) {
+  if (!change || !old_props) return;
+  OrderedChildren old(sequence);
+  children(old, *old_props, raw);
+  kids.Add(change_name, ChangeElement(change_name, *change, ids, inner_name, old));
+}
+
+void WriteElement(XmlWriter& w, std::string_view name, const OrderedChildren& kids, bool when_empty) {
+  if (kids.Empty() && !when_empty) return;
+  w.Open(name);
+  kids.WriteTo(w);
+  w.Close(name);
+}
+
 }  // namespace
 
 std::string FormatDate(const DateTime& d) {
@@ -286,19 +307,7 @@ void WriteRunPropsBase(XmlWriter& w, const CharProps& p) {
 }
 
 void WriteRunProps(XmlWriter& w, const CharProps& p, const PropertyChange* change, RevisionIds& ids) {
-  bool has_change = change && change->old_char;
-  if (!has_change && EmptyProps(p)) return;
-  w.Open("w:rPr");
-  WriteRunPropsBase(w, p);
-  if (has_change) {
-    w.Open("w:rPrChange");
-    WriteMarkAttrs(w, change->mark, ids.Next());
-    w.Open("w:rPr");
-    WriteRunPropsBase(w, *change->old_char);
-    w.Close("w:rPr");
-    w.Close("w:rPrChange");
-  }
-  w.Close("w:rPr");
+  WriteMarkRunProps(w, p, nullptr, nullptr, change, ids);
 }
 
 void WriteMarkRunProps(XmlWriter& w, const CharProps& p, const RevisionMark* ins, const RevisionMark* del,
@@ -405,27 +414,17 @@ void WriteSectionProps(XmlWriter& w, const SectionProps& s, const PartRelId& rel
     refs("w:footerReference", s.footers);
   }
   SectionChildren(kids, s, raw);
-  if (change && change->old_section) {
-    OrderedChildren old(SectSequence());
-    SectionChildren(old, *change->old_section, raw);
-    kids.Add("w:sectPrChange", ChangeElement("w:sectPrChange", *change, ids, "w:sectPr", old));
-  }
-  w.Open("w:sectPr");
-  kids.WriteTo(w);
-  w.Close("w:sectPr");
+  AddChange(kids, "w:sectPrChange", "w:sectPr", SectSequence(), SectionChildren, change ? change->old_section : nullptr,
+            change, ids, raw);
+  WriteElement(w, "w:sectPr", kids, /*when_empty=*/true);
 }
 
 void WriteTableProps(XmlWriter& w, const TableProps& t, RawChildren& raw, const PropertyChange* change, RevisionIds& ids) {
   OrderedChildren kids(TblSequence());
   TableChildren(kids, t, raw);
-  if (change && change->old_table) {
-    OrderedChildren old(TblSequence());
-    TableChildren(old, *change->old_table, raw);
-    kids.Add("w:tblPrChange", ChangeElement("w:tblPrChange", *change, ids, "w:tblPr", old));
-  }
-  w.Open("w:tblPr");
-  kids.WriteTo(w);
-  w.Close("w:tblPr");
+  AddChange(kids, "w:tblPrChange", "w:tblPr", TblSequence(), TableChildren, change ? change->old_table : nullptr, change,
+            ids, raw);
+  WriteElement(w, "w:tblPr", kids, /*when_empty=*/true);
 }
 
 void WriteRowProps(XmlWriter& w, const RowProps& r, RawChildren& raw, const RevisionMark* ins, const RevisionMark* del,
@@ -434,29 +433,17 @@ void WriteRowProps(XmlWriter& w, const RowProps& r, RawChildren& raw, const Revi
   RowChildren(kids, r, raw);
   if (ins) kids.Add("w:ins", Generated([&](XmlWriter& x) { WriteMarkElement(x, "w:ins", *ins, ids); }));
   if (del) kids.Add("w:del", Generated([&](XmlWriter& x) { WriteMarkElement(x, "w:del", *del, ids); }));
-  if (change && change->old_row) {
-    OrderedChildren old(TrSequence());
-    RowChildren(old, *change->old_row, raw);
-    kids.Add("w:trPrChange", ChangeElement("w:trPrChange", *change, ids, "w:trPr", old));
-  }
-  if (kids.Empty()) return;
-  w.Open("w:trPr");
-  kids.WriteTo(w);
-  w.Close("w:trPr");
+  AddChange(kids, "w:trPrChange", "w:trPr", TrSequence(), RowChildren, change ? change->old_row : nullptr, change, ids,
+            raw);
+  WriteElement(w, "w:trPr", kids, /*when_empty=*/false);
 }
 
 void WriteCellProps(XmlWriter& w, const CellProps& c, RawChildren& raw, const PropertyChange* change, RevisionIds& ids) {
   OrderedChildren kids(TcSequence());
   CellChildren(kids, c, raw);
-  if (change && change->old_cell) {
-    OrderedChildren old(TcSequence());
-    CellChildren(old, *change->old_cell, raw);
-    kids.Add("w:tcPrChange", ChangeElement("w:tcPrChange", *change, ids, "w:tcPr", old));
-  }
-  if (kids.Empty()) return;
-  w.Open("w:tcPr");
-  kids.WriteTo(w);
-  w.Close("w:tcPr");
+  AddChange(kids, "w:tcPrChange", "w:tcPr", TcSequence(), CellChildren, change ? change->old_cell : nullptr, change, ids,
+            raw);
+  WriteElement(w, "w:tcPr", kids, /*when_empty=*/false);
 }
 
 }  // namespace engine::ooxml

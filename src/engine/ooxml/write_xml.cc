@@ -140,6 +140,16 @@ void CollectPrefixes(const pugi::xml_node& root, std::set<std::string>& prefixes
   });
 }
 
+std::string RootedPart(std::string_view root, const std::set<std::string>& prefixes, std::string_view body) {
+  std::string part;
+  XmlWriter out(part);
+  out.Declaration();
+  out.Raw("<" + std::string(root) + RootNamespaces(prefixes) + ">");
+  out.Raw(body);
+  out.Raw("</" + std::string(root) + ">");
+  return part;
+}
+
 std::string RootNamespaces(const std::set<std::string>& extra_prefixes) {
   std::string out;
   for (const auto& [p, uri] : KnownNamespaces()) {

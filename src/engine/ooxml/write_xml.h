@@ -100,6 +100,9 @@ void CollectPrefixes(const pugi::xml_node& node, std::set<std::string>& prefixes
 // are listed in mc:Ignorable so that a consumer that does not know them passes over them.
 std::string RootNamespaces(const std::set<std::string>& extra_prefixes);
 
+// A whole part: the XML declaration, then `body` inside the root element `root` with the namespaces above.
+std::string RootedPart(std::string_view root, const std::set<std::string>& prefixes, std::string_view body);
+
 // Whether the fragment refers to a relationship (an r: attribute anywhere in it). Kept XML that
 // does cannot be written: the relationship it names is not carried over.
 bool RefersToRelationship(const pugi::xml_node& node);

@@ -16,12 +16,14 @@ class ApplicationObj : public ApplicationImpl {
   host::Options Options() override { return MakeOptions(H()); }
   Template NormalTemplate() override { return MakeTemplate(H()); }
   bool Visible() override { return H()->app.visible; }
-  // Turning from hidden to shown calls the host's `shown` hook, after the change.
+  // Turning from hidden to shown calls the host's `shown` hook, after the change; from shown to
+  // hidden its `hidden` hook, after the change.
   void SetVisible(bool v) override {
     HostPtr h = H();
     const bool was = h->app.visible;
     h->app.visible = v;
     if (v && !was && h->options.shown) h->options.shown();
+    if (!v && was && h->options.hidden) h->options.hidden();
   }
   bool ScreenUpdating() override { return H()->app.screen_updating; }
   void SetScreenUpdating(bool v) override { H()->app.screen_updating = v; }

@@ -75,6 +75,10 @@ struct HostOptions {
   // document the user is to see is then the active one: ActiveModel()). A host::Error it
   // throws makes that Visible call fail with it.
   std::function<void()> shown;
+  // Called when the application's Visible turns from true to false, after the change (a host
+  // the run stands in for hides its own window then). A host::Error it throws makes that
+  // Visible call fail with it.
+  std::function<void()> hidden;
 };
 
 // Where the selection of an opened document lies: [Start, End), clamped to the main story.

@@ -14,7 +14,7 @@ std::optional<std::string> ChooseDocument(const std::string& folder) {
   dialog.setObjectName(QStringLiteral("chooseDocument"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilters({QStringLiteral("Documents (*.docx *.docm *.dotx *.dotm *.odt *.fodt)"),
+  dialog.setNameFilters({QStringLiteral("Documents (*.docx *.docm *.dotx *.dotm *.odt *.ott *.fodt *.doc *.rtf)"),
                          QStringLiteral("All files (*)")});
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();

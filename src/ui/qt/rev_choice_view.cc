@@ -55,64 +55,11 @@ RevChoiceView::RevChoiceView(FrmRevChoice& form, QWidget* parent)
 RevChoiceView::~RevChoiceView() = default;
 
 void RevChoiceView::Build() {
-  const FormLook& look = form_.Look();
-  if (style_ != nullptr) setStyle(style_);
-  setFont(MakeFont(look.font));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, ToColor(look.background));
-  palette.setColor(QPalette::WindowText, QGuiApplication::palette().color(QPalette::ButtonText));
-  setPalette(palette);
-  setAutoFillBackground(true);
-  setMouseTracking(true);
-  setFixedSize(ToPixels(look.client_width, dpi_), ToPixels(look.client_height, dpi_));
-
+  DressWindow();
   QFrame* frame = nullptr;
   for (Control* c : form_.All()) {
-    QWidget* w = nullptr;
-    switch (c->Kind()) {
-      case ControlKind::Label: {
-        auto* label = new QLabel(this);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(c->word_wrap);
-        label->setAlignment(Qt::AlignTop | (c->align == TextAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft));
-        label->setFocusPolicy(Qt::NoFocus);
-        w = label;
-        break;
-      }
-      case ControlKind::Frame: {
-        frame = new QFrame(this);
-        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-        frame->setLineWidth(1);
-        frame->setFocusPolicy(Qt::NoFocus);
-        w = frame;
-        break;
-      }
-      case ControlKind::OptionButton: {
-        auto* button = new WholeAreaButton<QRadioButton>(frame != nullptr ? static_cast<QWidget*>(frame) : this);
-        button->setAutoExclusive(true);
-        const std::string name = c->Name();
-        connect(button, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
-        w = button;
-        break;
-      }
-      case ControlKind::CheckBox: {
-        // Box only: the text is the label beside it.
-        auto* box = new WholeAreaButton<QCheckBox>(this);
-        const std::string name = c->Name();
-        connect(box, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
-        w = box;
-        break;
-      }
-      case ControlKind::CommandButton: {
-        auto* button = new QPushButton(this);
-        const std::string name = c->Name();
-        connect(button, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
-        w = button;
-        break;
-      }
-      case ControlKind::TextBox:
-        continue;  // the dialog has none
-    }
+    QWidget* w = MakeWidget(*c, frame);
+    if (w == nullptr) continue;
     Dress(w, style_, *c);
     w->setMouseTracking(true);  // every control reports the mouse moving over it
     QRect rect = ToPixels(c->geometry, dpi_);
@@ -123,15 +70,82 @@ void RevChoiceView::Build() {
     widgets_[c->Name()] = w;
     names_[w] = c->Name();
   }
+  LinkLabelsToBoxes();
+  SetDefaultButton();
+  SetTabOrder();
+  CentreOnScreen(this);
+}
 
-  // A label that names a box carries the box's letter: Alt and the letter operate the box.
+void RevChoiceView::DressWindow() {
+  const FormLook& look = form_.Look();
+  if (style_ != nullptr) setStyle(style_);
+  setFont(MakeFont(look.font));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, ToColor(look.background));
+  palette.setColor(QPalette::WindowText, QGuiApplication::palette().color(QPalette::ButtonText));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setMouseTracking(true);
+  setFixedSize(ToPixels(look.client_width, dpi_), ToPixels(look.client_height, dpi_));
+}
+
+// The widget of one control, or null for a kind the dialog does not have; a frame becomes the
+// parent of the option buttons after it.
+QWidget* RevChoiceView::MakeWidget(const Control& control, QFrame*& frame) {
+  const Control* c = &control;
+  switch (c->Kind()) {
+    case ControlKind::Label: {
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(c->word_wrap);
+      label->setAlignment(Qt::AlignTop | (c->align == TextAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+      label->setFocusPolicy(Qt::NoFocus);
+      return label;
+    }
+    case ControlKind::Frame: {
+      frame = new QFrame(this);
+      frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+      frame->setLineWidth(1);
+      frame->setFocusPolicy(Qt::NoFocus);
+      return frame;
+    }
+    case ControlKind::OptionButton: {
+      auto* button = new WholeAreaButton<QRadioButton>(frame != nullptr ? static_cast<QWidget*>(frame) : this);
+      button->setAutoExclusive(true);
+      const std::string name = c->Name();
+      connect(button, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
+      return button;
+    }
+    case ControlKind::CheckBox: {
+      // Box only: the text is the label beside it.
+      auto* box = new WholeAreaButton<QCheckBox>(this);
+      const std::string name = c->Name();
+      connect(box, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
+      return box;
+    }
+    case ControlKind::CommandButton: {
+      auto* button = new QPushButton(this);
+      const std::string name = c->Name();
+      connect(button, &QAbstractButton::clicked, this, [this, name] { Forward(EventKind::Click, name); });
+      return button;
+    }
+    case ControlKind::TextBox:
+      return nullptr;  // the dialog has none
+  }
+  return nullptr;
+}
+
+// A label that names a box carries the box's letter: Alt and the letter operate the box.
+void RevChoiceView::LinkLabelsToBoxes() {
   for (Control* c : form_.All()) {
     if (c->Kind() != ControlKind::Label || c->names.empty()) continue;
     static_cast<QLabel*>(widgets_.at(c->Name()))->setBuddy(widgets_.at(c->names));
   }
+}
 
-  // Enter presses Create. Both Create buttons carry the default flag; the first in tab order
-  // is the one Enter reaches.
+// Enter presses Create. Both Create buttons carry the default flag; the first in tab order
+// is the one Enter reaches.
+void RevChoiceView::SetDefaultButton() {
   for (const char* name : {"cmdFind", "cmdFindPrint"}) {
     Control* c = form_.Find(name);
     if (c != nullptr && c->default_button) {
@@ -139,8 +153,10 @@ void RevChoiceView::Build() {
       break;
     }
   }
+}
 
-  // Tab order: the form's stops by index, the option buttons by theirs where the frame stands.
+// Tab order: the form's stops by index, the option buttons by theirs where the frame stands.
+void RevChoiceView::SetTabOrder() {
   std::vector<Control*> top, inner;
   for (Control* c : form_.All()) {
     if (c->tab_index < 0 || c->Kind() == ControlKind::Label) continue;
@@ -159,8 +175,6 @@ void RevChoiceView::Build() {
     }
   }
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
-
-  CentreOnScreen(this);
 }
 
 void RevChoiceView::showEvent(QShowEvent* event) {

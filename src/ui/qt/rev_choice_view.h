@@ -10,6 +10,7 @@
 
 #include "ui/frm_rev_choice.h"
 
+class QFrame;
 class QStyle;
 
 namespace ui::qt {
@@ -44,6 +45,11 @@ class RevChoiceView : public QDialog {
 
  private:
   void Build();
+  void DressWindow();
+  QWidget* MakeWidget(const Control& c, QFrame*& frame);
+  void LinkLabelsToBoxes();
+  void SetDefaultButton();
+  void SetTabOrder();
   void SyncAccessible(QWidget* w, const Control& c);
   void Forward(EventKind kind, const std::string& control);
   template <typename F>

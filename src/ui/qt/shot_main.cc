@@ -101,38 +101,29 @@ double CpuMs() {
          u.ru_stime.tv_usec / 1000.0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
-    return 2;
-  }
-  QApplication& app = ui::qt::EnsureApplication(argc, argv);
-  const QString out = QString::fromLocal8Bit(argv[1]);
-  QDir().mkpath(out);
+// The choice dialog as it opens, then with Pages chosen. No word processor behind the dialog: the
+// tool only draws it. Create or Cancel pressed on the screen would fail their call to it, and
+// the view keeps that failure.
+bool ShootChoiceDialog(const QString& out) {
   bool ok = true;
-  std::printf("Tahoma is drawn as %s; Times New Roman as %s\n", qPrintable(ui::qt::ResolveFamily("Tahoma")),
-              qPrintable(ui::qt::ResolveFamily("Times New Roman")));
+  ui::FrmRevChoice form{host::Application()};
+  form.Show();
+  ui::qt::RevChoiceView view(form);
+  view.show();
+  Settle(view);
+  ok = PrintGeometry("frmRevChoice", view, view.Dpi(), form.All(), [&](const std::string& n) { return view.Widget(n); }) && ok;
+  ok = Shoot(view, out + "/frmRevChoice.png") && ok;
+  // Pages chosen: the several-per-element box and its label are gone, the page help shows.
+  static_cast<QAbstractButton*>(view.Widget("optbtPage"))->click();
+  Settle(view);
+  ok = Shoot(view, out + "/frmRevChoice-pages.png") && ok;
+  return ok;
+}
 
-  {
-    // No word processor behind the dialog: the tool only draws it. Create or Cancel pressed on
-    // the screen would fail their call to it, and the view keeps that failure.
-    ui::FrmRevChoice form{host::Application()};
-    form.Show();
-    ui::qt::RevChoiceView view(form);
-    view.show();
-    Settle(view);
-    ok = PrintGeometry("frmRevChoice", view, view.Dpi(), form.All(), [&](const std::string& n) { return view.Widget(n); }) && ok;
-    ok = Shoot(view, out + "/frmRevChoice.png") && ok;
-    // Pages chosen: the several-per-element box and its label are gone, the page help shows.
-    static_cast<QAbstractButton*>(view.Widget("optbtPage"))->click();
-    Settle(view);
-    ok = Shoot(view, out + "/frmRevChoice-pages.png") && ok;
-  }
-
-  // The message window: the final message alone, with the result it names, and with a result
-  // that could not be written.
+// The message window: the final message alone, with the result it names, and with a result
+// that could not be written.
+bool ShootMessages(const QString& out) {
+  bool ok = true;
   const struct {
     const char* file;
     const char* text;
@@ -166,36 +157,58 @@ int main(int argc, char** argv) {
     std::printf("%s: shown for %lld ms; the wait woke %ld times; %.1f ms of CPU\n", m.file,
                 static_cast<long long>(wall.elapsed()), toolkit.Wakeups() - wakeups0, CpuMs() - cpu0);
   }
+  return ok;
+}
 
-  {
-    // A long run's progress, as it stands a second into the walk.
-    ui::qt::ProgressView view;
-    view.Show("Revision", 12480, 40000);
-    Settle(view);
-    ok = Shoot(view, out + "/progress.png") && ok;
-  }
+// A long run's progress, as it stands a second into the walk.
+bool ShootProgress(const QString& out) {
+  ui::qt::ProgressView view;
+  view.Show("Revision", 12480, 40000);
+  Settle(view);
+  return Shoot(view, out + "/progress.png");
+}
 
-  {
-    ui::qt::QtToolkit toolkit;
-    QTimer::singleShot(300, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) {
-        std::printf("FAILED: no question on screen\n");
-        ok = false;
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* b = qobject_cast<QMessageBox*>(w)) box = b;
-        if (box == nullptr) return;
-      }
-      Settle(*box);
-      ok = Shoot(*box, out + "/question.png") && ok;
-      box->defaultButton()->click();
-    });
-    const std::int32_t answer = toolkit.MsgBox(
-        "There are no changes/revisions in selected area of the document.  Would you like to search for revisions in "
-        "the remaining (i.e. unselected) portion of the document (they are definetely there !) ?",
-        ui::vbYesNo, "You should not have selected this portion of the document ...");
-    std::printf("question: the default button answered %d\n", answer);
+// The question the run asks, answered with its default button once shot.
+bool ShootQuestion(const QString& out) {
+  bool ok = true;
+  ui::qt::QtToolkit toolkit;
+  QTimer::singleShot(300, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      std::printf("FAILED: no question on screen\n");
+      ok = false;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w)) box = b;
+      if (box == nullptr) return;
+    }
+    Settle(*box);
+    ok = Shoot(*box, out + "/question.png") && ok;
+    box->defaultButton()->click();
+  });
+  const std::int32_t answer = toolkit.MsgBox(
+      "There are no changes/revisions in selected area of the document.  Would you like to search for revisions in "
+      "the remaining (i.e. unselected) portion of the document (they are definetely there !) ?",
+      ui::vbYesNo, "You should not have selected this portion of the document ...");
+  std::printf("question: the default button answered %d\n", answer);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
   }
+  QApplication& app = ui::qt::EnsureApplication(argc, argv);
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  std::printf("Tahoma is drawn as %s; Times New Roman as %s\n", qPrintable(ui::qt::ResolveFamily("Tahoma")),
+              qPrintable(ui::qt::ResolveFamily("Times New Roman")));
+  bool ok = ShootChoiceDialog(out);
+  ok = ShootMessages(out) && ok;
+  ok = ShootProgress(out) && ok;
+  ok = ShootQuestion(out) && ok;
   (void)app;
   return ok ? 0 : 1;
 }

@@ -56,19 +56,24 @@ TEST(EmbeddedHost, FormattingReadsAsTheStylesMakeIt) {
   EXPECT_EQ(d.Range().ParagraphFormat().Alignment(), host::wdAlignParagraphCenter);
 }
 
-TEST(EmbeddedHost, ShowingTheApplicationAgainCallsBack) {
+TEST(EmbeddedHost, HidingAndShowingTheApplicationCallBack) {
   std::vector<std::string> shown;
+  int hidden = 0;
   EmbeddedHost* self = nullptr;
-  EmbeddedHost wp({.shown = [&] { shown.push_back(engine::model::Dump(self->ActiveModel())); }});
+  EmbeddedHost wp({.shown = [&] { shown.push_back(engine::model::Dump(self->ActiveModel())); },
+                   .hidden = [&] { ++hidden; }});
   self = &wp;
   wp.Open(ParseFixture("x¶"), "/docs/x.docx");
   host::Application app = wp.Application();
   app.SetVisible(true);  // already visible: nothing to show
   app.SetVisible(false);
+  app.SetVisible(false);  // already hidden: nothing to hide
+  EXPECT_EQ(hidden, 1);
   app.Documents().Add();
   app.Selection().InsertAfter("result");
   app.SetVisible(true);
   EXPECT_EQ(shown, std::vector<std::string>{"result¶\n"});
+  EXPECT_EQ(hidden, 1);
 }
 
 TEST(EmbeddedHost, FontAndParagraphFormatReadBack) {

@@ -62,6 +62,14 @@ class SteppedToolkit : public ui::qt::QtToolkit {
 
 QWidget* Window() { return qt_test::ShownWindow("frmText"); }
 
+// The message window's form on a stopped clock, shown through the stepped toolkit.
+struct MessageShown {
+  MessageShown() : clock((qt_test::App(), ui::MakeTm(2001, 12, 21, 14, 5, 9))), toolkit(clock), form(clock, toolkit) {}
+  ui::ManualClock clock;
+  SteppedToolkit toolkit;
+  ui::FrmText form;
+};
+
 // Records when the message window is hidden, on the test's clock.
 class HideWatch : public QObject {
  public:
@@ -154,10 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TimingCase>& info) { return info.param.name; });
 
 TEST(MessageWindowView, TitleFollowsWaitAtOnce) {
-  qt_test::App();
-  ui::ManualClock clock(ui::MakeTm(2001, 12, 21, 14, 5, 9));
-  SteppedToolkit toolkit(clock);
-  ui::FrmText form(clock, toolkit);
+  MessageShown shown;
+  auto& [clock, toolkit, form] = shown;
   form.txtText.SetText("Done !!!");
   QStringList titles;
   toolkit.steps.emplace_back(0, [&] {
@@ -174,10 +180,8 @@ TEST(MessageWindowView, TitleFollowsWaitAtOnce) {
 }
 
 TEST(MessageWindowView, LayoutTextAndFocus) {
-  qt_test::App();
-  ui::ManualClock clock(ui::MakeTm(2001, 12, 21, 14, 5, 9));
-  SteppedToolkit toolkit(clock);
-  ui::FrmText form(clock, toolkit);
+  MessageShown shown;
+  auto& [clock, toolkit, form] = shown;
   form.txtText.SetText("No document is open.\rStart again.");
   toolkit.steps.emplace_back(0, [&] {
     QWidget* w = Window();
@@ -273,10 +277,8 @@ namespace {
 // Closing the last window by its close box must not end the application's event loops: the
 // question asked afterwards still waits for its answer.
 TEST(MessageWindowView, TheQuestionStillWaitsAfterTheCloseBox) {
-  qt_test::App();
-  ui::ManualClock clock(ui::MakeTm(2001, 12, 21, 14, 5, 9));
-  SteppedToolkit toolkit(clock);
-  ui::FrmText form(clock, toolkit);
+  MessageShown shown;
+  auto& [clock, toolkit, form] = shown;
   form.txtText.SetText("first");
   toolkit.steps.emplace_back(100, [] { Window()->close(); });
   toolkit.ShowModal(form);

@@ -1,0 +1,78 @@
+#pragma once
+// The user's running LibreOffice, reached over UNO on a named pipe: its active Writer document
+// exported as a .docx snapshot, its frame hidden and shown, and a result loaded back as a new
+// untitled document. No UNO type shows through this header.
+//
+// Every call that talks to the office throws OfficeGone when the office went away (killed,
+// closed, the connection broken), so that a caller never hangs on a dead peer.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/libreoffice/text_place.h"
+
+namespace host::libreoffice {
+
+// The pipe on which our extension makes LibreOffice listen: "mirabend". The office's pipes are
+// sockets named for their user (/tmp/OSL_PIPE_UID_NAME) that only that user may connect to;
+// no network port is opened.
+std::string DefaultPipeName();
+
+// The UNO URL through which the office's component context is reached on `pipe`.
+std::string ConnectionUrl(const std::string& pipe);
+
+// The office went away, or answered with a runtime failure, in the middle of a call.
+class OfficeGone : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The office refused to export the document (the message says why); nothing was changed.
+class ExportFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The active Writer document, written out.
+struct Snapshot {
+  std::string path;       // the .docx the office wrote
+  std::string full_name;  // the document's own path, or its title ("Untitled 1") when it has none
+  TextPlace start, end;   // the view's selection, start <= end (equal for an insertion point)
+};
+
+class Office {
+ public:
+  ~Office();
+  Office(const Office&) = delete;
+  Office& operator=(const Office&) = delete;
+
+  // Connects to the office listening on `pipe`; nullptr when nothing answers there (an
+  // immediate failure, not a wait) or no office is installed. Throws OfficeGone when the
+  // office answers but the connection breaks.
+  static std::unique_ptr<Office> Attach(const std::string& pipe);
+
+  // Exports the current component of the office, when it is a Writer document, to
+  // `dir`/NAME.docx with storeToURL (the document keeps its location, its modified flag and its
+  // undo stack), with the view's insertion point and selection. nullopt when the current
+  // component is not a Writer document (the Start Center, a spreadsheet) or there is none.
+  // Throws ExportFailed, OfficeGone.
+  std::optional<Snapshot> ExportActive(const std::string& dir);
+
+  // Hides or shows the window of the exported document's frame. Throws OfficeGone.
+  void SetSourceVisible(bool visible);
+
+  // Loads the .docx `path` as a new untitled, unmodified document in a frame of its own and
+  // makes it the active one. Throws OfficeGone, ExportFailed (the office could not load it).
+  void OpenResult(const std::string& path);
+
+  class Impl;
+
+ private:
+  explicit Office(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host::libreoffice

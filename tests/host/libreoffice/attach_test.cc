@@ -1,0 +1,436 @@
+// The attached run against a real headless LibreOffice of the test's own: the document built
+// through UNO (body text, a table, a field, a footnote, tracked changes, an unsaved edit), the
+// insertion point and selection set through the view, the built binary attached to it.
+//   - nothing listening: the attach message, at once;
+//   - no Writer document: the no-document message;
+//   - the view's insertion point and selection denote the same characters in the snapshot;
+//   - the result shown in LibreOffice is the embedded run's result on the same document, as a
+//     new untitled, unmodified document; the source keeps its text, location, modified flag,
+//     undo stack and visible window;
+//   - LibreOffice killed during the run: a clear message, exit 2, no hang.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/PageNumberType.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "engine/model/testing/dump.h"
+#include "engine/model/text.h"
+#include "engine/ooxml/docx_reader.h"
+#include "host/libreoffice/office.h"
+#include "host/libreoffice/position.h"
+#include "host/libreoffice/soffice.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using lotest::Ou;
+using lotest::Str;
+
+const fs::path kBinary = fs::path(MIRABEND_BINARY_DIR) / "src/app/mirabend";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "mirabend-lo-XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+  double seconds = 0;
+};
+
+// Starts the binary with `args` in batch mode, the locale pinned, no display, TMPDIR `tmp`.
+pid_t Start(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out, const fs::path& err) {
+  std::vector<std::string> all = {kBinary.string(), "--batch"};
+  all.insert(all.end(), args.begin(), args.end());
+  fs::create_directories(tmp);
+  return lotest::Spawn(all, {.env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp", "TMPDIR=" + tmp.string()},
+                             .out = out.string(),
+                             .err = err.string()});
+}
+
+// Waits for `pid`, killing it after `limit` (a hang shows as status 128 + SIGKILL).
+int Wait(pid_t pid, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int st = 0;
+  while (waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+Ran RunMirabend(const std::vector<std::string>& args, const fs::path& dir) {
+  const fs::path out = dir / ".stdout", err = dir / ".stderr";
+  const auto t0 = std::chrono::steady_clock::now();
+  Ran r;
+  const pid_t pid = Start(args, dir / "tmp", out, err);
+  if (pid < 0) return r;
+  r.status = Wait(pid, std::chrono::seconds(120));
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  return r;
+}
+
+// The document every test works on, built through UNO: body text, a 2x2 table, a page field,
+// a footnote, text deleted and inserted with change tracking on.
+Reference<css::text::XTextDocument> BuildDocument(lotest::Soffice& office) {
+  Reference<css::text::XTextDocument> doc = office.NewDocument();
+  Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
+  Reference<css::text::XText> text = doc->getText();
+  Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+  cursor->gotoEnd(false);
+  Reference<css::text::XTextRange> end(cursor, UNO_QUERY_THROW);
+  auto paragraph = [&](const char* s) {
+    text->insertString(end, Ou(s), false);
+    text->insertControlCharacter(end, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+  };
+  paragraph("Alpha one. Beta two.");
+  Reference<css::text::XTextTable> table(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+  table->initialize(2, 2);
+  text->insertTextContent(end, Reference<css::text::XTextContent>(table, UNO_QUERY_THROW), false);
+  const char* cells[][2] = {{"A1", "Cell one"}, {"B1", "Cell two"}, {"A2", "Cell three"}, {"B2", "Cell four"}};
+  for (const auto& [name, value] : cells)
+    Reference<css::text::XText>(table->getCellByName(Ou(name)), UNO_QUERY_THROW)->setString(Ou(value));
+  cursor->gotoEnd(false);
+  text->insertString(end, "Page ", false);
+  Reference<css::beans::XPropertySet> field(factory->createInstance("com.sun.star.text.TextField.PageNumber"),
+                                            UNO_QUERY_THROW);
+  field->setPropertyValue("NumberingType", css::uno::Any(css::style::NumberingType::ARABIC));
+  field->setPropertyValue("SubType", css::uno::Any(css::text::PageNumberType_CURRENT));
+  text->insertTextContent(end, Reference<css::text::XTextContent>(field, UNO_QUERY_THROW), false);
+  text->insertString(end, " then note", false);
+  Reference<css::text::XTextContent> note(factory->createInstance("com.sun.star.text.Footnote"), UNO_QUERY_THROW);
+  text->insertTextContent(end, note, false);
+  Reference<css::text::XText>(note, UNO_QUERY_THROW)->setString("The note.");
+  cursor->gotoEnd(false);
+  text->insertString(end, " after note. Old word kept here.", false);
+
+  Reference<css::beans::XPropertySet>(doc, UNO_QUERY_THROW)->setPropertyValue("RecordChanges", css::uno::Any(true));
+  Reference<css::util::XSearchable> search(doc, UNO_QUERY_THROW);
+  auto find = [&](const char* s) {
+    auto d = search->createSearchDescriptor();
+    d->setSearchString(Ou(s));
+    return Reference<css::text::XTextRange>(search->findFirst(d), UNO_QUERY_THROW);
+  };
+  find("word ")->setString("");                          // a tracked deletion
+  find("Beta")->getStart()->setString("Inserted words. ");  // a tracked insertion
+  find("Cell three")->getEnd()->setString(" grown");       // one in a cell
+  return doc;
+}
+
+Reference<css::text::XTextViewCursor> ViewCursor(const Reference<css::text::XTextDocument>& doc) {
+  Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+  return Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(), UNO_QUERY_THROW)
+      ->getViewCursor();
+}
+
+// Puts the view's insertion point before `text`, or selects it.
+void PlaceView(const Reference<css::text::XTextDocument>& doc, const char* text, bool select) {
+  Reference<css::util::XSearchable> search(doc, UNO_QUERY_THROW);
+  auto d = search->createSearchDescriptor();
+  d->setSearchString(Ou(text));
+  Reference<css::text::XTextRange> found(search->findFirst(d), UNO_QUERY_THROW);
+  auto cursor = ViewCursor(doc);
+  cursor->gotoRange(found->getStart(), false);
+  if (select) cursor->gotoRange(found->getEnd(), true);
+}
+
+// The dump of a .docx with the run's time and the folders named put in words.
+std::string StableDump(const fs::path& docx, const std::vector<fs::path>& folders) {
+  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(docx.string());
+  EXPECT_TRUE(read.ok()) << docx;
+  if (!read.ok()) return {};
+  std::string dump = engine::model::Dump(*read.document);
+  for (const fs::path& f : folders) {
+    const std::string dir = f.string();
+    for (std::size_t at; (at = dump.find(dir)) != std::string::npos;) dump.replace(at, dir.size(), "{folder}");
+  }
+  return std::regex_replace(dump, std::regex("prepared on [0-9./-]+ at [0-9:]+"), "prepared on {date} at {time}");
+}
+
+std::string Pipe(const char* what) { return "mirabend-test-" + std::string(what) + "-" + std::to_string(::getpid()); }
+
+// One office for the suite; each test starts from no open document.
+class Attach : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    // The office finds the built program first on its PATH, as the extension's command does.
+    office_ = new lotest::Soffice(dir_->path() / "office", Pipe("suite"), kBinary.parent_path().string() + ":/usr/bin:/bin");
+    if (office_->ok()) {
+      try {
+        office_->AddExtension(MIRABEND_OXT);
+      } catch (const css::uno::Exception& e) {
+        extension_error_ = "the extension could not be added: " + Str(e.Message);
+      }
+    }
+  }
+  static void TearDownTestSuite() {
+    delete office_;
+    delete dir_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(office_->ok()) << office_->error();
+    office_->CloseAll();
+  }
+  static fs::path Dir(const char* name) {
+    const fs::path p = dir_->path() / name;
+    fs::create_directories(p);
+    return p;
+  }
+  static TempDir* dir_;
+  static lotest::Soffice* office_;
+  static std::string extension_error_;
+};
+TempDir* Attach::dir_ = nullptr;
+lotest::Soffice* Attach::office_ = nullptr;
+std::string Attach::extension_error_;
+
+TEST(AttachWithoutOffice, GivesTheAttachMessageAtOnce) {
+  TempDir dir;
+  const Ran r = RunMirabend({"--pipe", Pipe("nothing")}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "This program can be run from LibreOffice Writer only !!! (Error # 429)\n");
+  EXPECT_LT(r.seconds, 1.0);  // a refused connection is not waited on
+}
+
+TEST_F(Attach, WithoutAWriterDocumentGivesTheNoDocumentMessage) {
+  const Ran r = RunMirabend({"--pipe", office_->pipe()}, Dir("nodoc"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "There are no opened documents !!!\n\nPlease open the document containing the changes/revisions "
+                   "and try again.\n");
+}
+
+// The view's insertion point and selection read through the host, as snapshot positions.
+TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
+  Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
+  struct Case {
+    const char* name;
+    const char* text;  // put the insertion point before it, or select it
+    bool select;
+    const char* want;  // the snapshot's text there (selected: the whole selection)
+  } cases[] = {
+      {"body", "Beta two", false, "Beta two"},
+      {"after a tracked insertion", "one.", false, "one."},
+      {"table cell", "Cell three", false, "Cell three"},
+      {"second cell of a row", "Cell four", false, "Cell four"},
+      {"after a field", "then note", false, "then note"},
+      {"after a footnote reference", "after note", false, "after note"},
+      {"after a tracked deletion", "kept", false, "kept"},
+      {"selection in a cell", "Cell two", true, "Cell two"},
+      {"selection in the body", "Alpha one", true, "Alpha one"},
+  };
+  const fs::path dir = Dir("places");
+  // One connection, as a run has.
+  auto attached = host::libreoffice::Office::Attach(office_->pipe());
+  ASSERT_TRUE(attached);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceView(doc, c.text, c.select);
+    auto snap = attached->ExportActive(dir.string());
+    ASSERT_TRUE(snap);
+    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
+    ASSERT_TRUE(read.ok());
+    const auto start = host::libreoffice::EnginePosition(*read.document, snap->start);
+    const auto end = host::libreoffice::EnginePosition(*read.document, snap->end);
+    const std::u16string want = engine::model::Utf8ToUtf16(c.want);
+    EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start, start + static_cast<int>(want.size()))),
+              c.want);
+    if (c.select) EXPECT_EQ(end - start, static_cast<int>(want.size()));
+    else EXPECT_EQ(end, start);
+  }
+  // In the footnote's own text: not the main text, so the start of the document.
+  PlaceView(doc, "The note", false);
+  auto snap = attached->ExportActive(dir.string());
+  ASSERT_TRUE(snap);
+  EXPECT_FALSE(snap->start.in_main_text);
+}
+
+TEST_F(Attach, ShowsTheEmbeddedRunsResultAsANewDocumentAndLeavesTheSourceAlone) {
+  Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
+  Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+  const fs::path saved = Dir("saved"), exported = Dir("exported");
+  office_->SaveAs(model, saved / "source.docx");
+  // An edit after saving: the run sees it, and the document stays modified.
+  PlaceView(doc, "Cell four", false);
+  ViewCursor(doc)->setString("Unsaved ");
+  Reference<css::util::XModifiable> modifiable(doc, UNO_QUERY_THROW);
+  ASSERT_TRUE(modifiable->isModified());
+  const std::string url = Str(model->getURL()), text = Str(doc->getText()->getString());
+  auto undo = Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+  const sal_Int32 undo_steps = undo->getAllUndoActionTitles().getLength();
+
+  // The insertion point inside a cell, searching from it: the scope of --from-cursor --at.
+  PlaceView(doc, "Cell three", false);
+  const Ran r = RunMirabend({"--pipe", office_->pipe(), "--from-cursor"}, Dir("run"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Revisions found"), std::string::npos) << r.out;
+
+  // The source, as it was.
+  EXPECT_EQ(Str(model->getURL()), url);
+  EXPECT_TRUE(modifiable->isModified());
+  EXPECT_EQ(Str(doc->getText()->getString()), text);
+  EXPECT_EQ(undo->getAllUndoActionTitles().getLength(), undo_steps);
+  Reference<css::awt::XWindow2> window(model->getCurrentController()->getFrame()->getContainerWindow(),
+                                       UNO_QUERY_THROW);
+  EXPECT_TRUE(window->isVisible());
+
+  // The result: the active document, new, untitled, unmodified.
+  Reference<css::frame::XModel> result(office_->desktop()->getCurrentComponent(), UNO_QUERY);
+  ASSERT_TRUE(result.is());
+  EXPECT_NE(result, model);
+  EXPECT_EQ(Str(result->getURL()), "");
+  EXPECT_FALSE(Reference<css::util::XModifiable>(result, UNO_QUERY_THROW)->isModified());
+  office_->Export(result, exported / "attached.docx");
+
+  // The embedded run on the same document (LibreOffice's export of it, with the unsaved edit),
+  // from the same place, through the same way back into LibreOffice.
+  const fs::path same = Dir("same");
+  office_->Export(model, same / "source.docx");
+  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx((same / "source.docx").string());
+  ASSERT_TRUE(read.ok());
+  const std::u16string main = read.document->main.Text(0, read.document->main.Length());
+  const auto at = main.find(u"Cell three");
+  ASSERT_NE(at, std::u16string::npos);
+  const fs::path embedded = Dir("embedded");
+  const Ran e = RunMirabend({"--from-cursor", "--at", std::to_string(at), "-o", (embedded / "result.docx").string(),
+                     (same / "source.docx").string()},
+                    embedded);
+  ASSERT_EQ(e.status, 0) << e.out << e.err;
+  EXPECT_NE(e.out.find(" Revisions found"), std::string::npos) << e.out;
+  auto shown = office_->Load(embedded / "result.docx", /*as_template=*/true);
+  office_->Export(Reference<css::frame::XModel>(shown, UNO_QUERY_THROW), exported / "embedded.docx");
+
+  const std::string got = StableDump(exported / "attached.docx", {saved, same});
+  EXPECT_EQ(got, StableDump(exported / "embedded.docx", {saved, same}));
+  EXPECT_NE(got.find("{folder}/source.docx"), std::string::npos) << got;  // the heading names the source
+}
+
+// Waits until the office's current component is another than `than`; null after a minute.
+Reference<css::frame::XModel> NextCurrent(lotest::Soffice& office, const Reference<css::frame::XModel>& than) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    Reference<css::frame::XModel> now(office.desktop()->getCurrentComponent(), UNO_QUERY);
+    if (now.is() && now != than) return now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
+// The extension's command, dispatched in the document's frame as its menu entry does, starts the
+// program, which attaches on the pipe the office listens on and shows the same result.
+TEST_F(Attach, TheMenuCommandRunsTheSamePath) {
+  ASSERT_EQ(extension_error_, "");
+  Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
+  Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+  PlaceView(doc, "Beta two", false);
+  const fs::path exported = Dir("menu");
+
+  const Ran r = RunMirabend({"--pipe", office_->pipe()}, Dir("menu-run"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Reference<css::frame::XModel> typed(office_->desktop()->getCurrentComponent(), UNO_QUERY_THROW);
+  ASSERT_NE(typed, model);
+  office_->Export(typed, exported / "typed.docx");
+  Reference<css::util::XCloseable>(typed, UNO_QUERY_THROW)->close(true);
+  model->getCurrentController()->getFrame()->activate();
+
+  Reference<css::frame::XDispatchHelper> helper = css::frame::DispatchHelper::create(office_->context());
+  Reference<css::frame::XDispatchProvider> frame(model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
+  helper->executeDispatch(frame, "org.mirabend:run", "", 0, {});
+  Reference<css::frame::XModel> menu = NextCurrent(*office_, model);
+  ASSERT_TRUE(menu.is()) << "no result appeared";
+  EXPECT_EQ(Str(menu->getURL()), "");
+  office_->Export(menu, exported / "menu.docx");
+  EXPECT_EQ(StableDump(exported / "menu.docx", {}), StableDump(exported / "typed.docx", {}));
+}
+
+TEST(AttachOfficeKilled, DuringTheRunGivesAClearMessageAndExit2) {
+  TempDir dir;
+  lotest::Soffice office(dir.path() / "office", Pipe("killed"));
+  ASSERT_TRUE(office.ok()) << office.error();
+  BuildDocument(office);
+  const fs::path tmp = dir.path() / "tmp", out = dir.path() / "out", err = dir.path() / "err";
+  const pid_t pid = Start({"--pipe", office.pipe()}, tmp, out, err);
+  ASSERT_GT(pid, 0);
+  // Once the snapshot is being written the run has begun: the office goes away under it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool seen = false;
+  while (!seen && std::chrono::steady_clock::now() < until) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tmp, ec))
+      if (fs::exists(e.path() / "snapshot.docx")) seen = true;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(seen);
+  office.Kill();
+  const int status = Wait(pid, std::chrono::seconds(30));
+  EXPECT_EQ(status, 2) << ReadFile(out) << ReadFile(err);
+  EXPECT_NE(ReadFile(err).find("LibreOffice"), std::string::npos) << ReadFile(err);
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_empty(tmp, ec));  // the private folder is gone
+}
+
+}  // namespace
