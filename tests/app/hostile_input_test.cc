@@ -127,7 +127,7 @@ const Case kCases[] = {
        test_support::WriteWholeFile(d / "word.docx", test_docx::Zip(test_docx::Parts(OneInsertion() + word)));
        return Batch({"--element", "pages", "-o", "word.pdf", "word.docx"});
      },
-     0, "", 400, {"word.docx", "word.pdf"}},
+     0, "", 250, {"word.docx", "word.pdf"}},
     {"ListOfADevice", [](const fs::path&) { return std::vector<std::string>{"--list", "/dev/zero"}; }, 2,
      "mirabend: /dev/zero: not a regular file", 200, {}},
     {"RunOnADevice", [](const fs::path&) { return Batch({"/dev/zero"}); }, 2, "mirabend: /dev/zero: not a regular file",
