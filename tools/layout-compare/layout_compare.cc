@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -509,10 +510,21 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
       std::fprintf(stderr, "p%d [%d,%d) y=%.0f h=%.0f %s\n", pg.number, ln.source.start, ln.source.end, ln.y, ln.height, t.c_str());
     }
   }
+  // A line beside an object with the rest of its row across the object: the PDF's text holds
+  // the row as one line.
+  std::set<Pos> row_goes_on;
+  for (const auto& pg : layout.Pages())
+    for (std::size_t i = 0; i + 1 < pg.lines.size(); ++i) {
+      const auto& a = pg.lines[i];
+      const auto& b = pg.lines[i + 1];
+      if (b.source.start == a.source.end && b.column == a.column && std::abs(b.y - a.y) < 0.5 && b.x > a.x &&
+          b.table_depth == 0 && a.table_depth == 0)
+        row_goes_on.insert(a.source.end);
+    }
   // Soft line ends: the last stream character of a line that does not end its paragraph.
   std::vector<char> our_soft(ours.stream.chars.size(), 0);
   for (const auto& ln : layout.Lines()) {
-    if (ln.source.end <= ln.source.start) continue;
+    if (ln.source.end <= ln.source.start || row_goes_on.count(ln.source.end)) continue;
     char16_t last = text[static_cast<std::size_t>(ln.source.end - 1)];
     if (last == 13 || last == 7) continue;
     int k = -1;

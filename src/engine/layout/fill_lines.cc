@@ -19,14 +19,16 @@ class LineFiller {
   LineFiller(std::vector<Piece>& pieces, const EffectivePara& ep, const model::NumberingLevel* level,
              std::u16string_view text, const ParaInfo& info, double right_edge, double tab_default)
       : pieces_(pieces), n_(pieces.size()), ep_(ep), level_(level), text_(text), para_start_(info.start),
-        para_end_(info.end), right_edge_(right_edge), tab_default_(tab_default) {}
+        para_end_(info.end), column_right_(right_edge), tab_default_(tab_default) {}
 
-  // Fills `line` from piece `i` on and leaves `i` at the piece the next line starts with. True
-  // when the line ends at a mark or break, or takes the last piece.
-  bool Fill(LineM& line, std::size_t& i, bool first_line);
+  // Fills `line` from piece `i` on, inside [left, right) of the column as far as the indents
+  // allow, and leaves `i` at the piece the next line starts with. True when the line ends at a
+  // mark or break, or takes the last piece.
+  bool Fill(LineM& line, std::size_t& i, bool first_line, double left, double right);
   // The pieces so far (a long word cut in two adds one).
   std::size_t count() const { return n_; }
   double start_x() const { return start_x_; }
+  double right_edge() const { return right_edge_; }
   double used() const { return used_; }
 
  private:
@@ -45,7 +47,8 @@ class LineFiller {
   const model::NumberingLevel* level_;
   const std::u16string_view text_;
   const Pos para_start_, para_end_;
-  const double right_edge_, tab_default_;
+  const double column_right_, tab_default_;
+  double right_edge_ = 0;  // of the line being filled
   // The line being filled.
   bool first_line_ = true;
   std::size_t begin_ = 0;
@@ -60,12 +63,13 @@ class LineFiller {
   std::size_t pend_piece_ = 0;
 };
 
-bool LineFiller::Fill(LineM& line, std::size_t& i, bool first_line) {
+bool LineFiller::Fill(LineM& line, std::size_t& i, bool first_line, double left, double right) {
   first_line_ = first_line;
   begin_ = i;
   line.piece_begin = static_cast<int>(i);
   line.start = i < count() ? pieces_[i].start : para_end_;
-  start_x_ = std::max(0.0, ep_.ind_left + (first_line ? ep_.ind_first_line : 0.0));
+  start_x_ = std::max({0.0, ep_.ind_left + (first_line ? ep_.ind_first_line : 0.0), left});
+  right_edge_ = std::min(column_right_, right);
   x_ = start_x_;
   pending_ = false;
   pend_align_ = model::TabAlign::Left;
@@ -247,7 +251,7 @@ bool LineFiller::CutLongWord(std::size_t& i) {
 }  // namespace
 
 void TextLayout::Impl::FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp,
-                                 double width) {
+                                 double width, const WrapBand* band) {
   const EffectivePara& ep = info.ep;
   const double right_edge = width - ep.ind_right;
   const double tab_default = doc_.defs->settings.default_tab_stop > 0 ? doc_.defs->settings.default_tab_stop : 720;
@@ -255,22 +259,37 @@ void TextLayout::Impl::FillLines(ParaM& m, const ParaInfo& info, std::u16string_
   LineFiller filler(m.pieces, ep, level, text, info, right_edge, tab_default);
   std::size_t i = 0;
   bool first_line = true;
-  while (true) {
-    LineM line;
-    const bool ended = filler.Fill(line, i, first_line);
-    if (line.end <= line.start && i < filler.count()) {
-      // Nothing fitted: take the piece anyway so that the paragraph advances.
-      line.end = m.pieces[i].end;
-      ++i;
-      line.piece_end = static_cast<int>(i);
+  // Beside objects a row of the paragraph is one line in each stretch the objects leave; the row
+  // is as tall as the line before it would be, then as its own lines are.
+  double row_y = band ? band->top : 0, row_h = band ? band->line_height : 0;
+  const std::vector<Stretch> whole{{0, width}};
+  std::vector<Stretch> beside;
+  for (bool done = false; !done;) {
+    if (band && row_y < band->bottom)
+      beside = StretchesBeside(band->areas, band->column_x, width, row_y, std::max(row_h, 1.0));
+    const std::vector<Stretch>& stretches = band && row_y < band->bottom && !beside.empty() ? beside : whole;
+    double tallest = 0;
+    for (std::size_t k = 0; k < stretches.size() && !done; ++k) {
+      LineM line;
+      const bool ended = filler.Fill(line, i, first_line, stretches[k].left, stretches[k].right);
+      if (line.end <= line.start && i < filler.count()) {
+        // Nothing fitted: take the piece anyway so that the paragraph advances.
+        line.end = m.pieces[i].end;
+        ++i;
+        line.piece_end = static_cast<int>(i);
+      }
+      SetLineExtent(line, m.pieces, info, pp);
+      line.x0 = filler.start_x();
+      line.avail = filler.right_edge() - filler.start_x();
+      line.used = filler.used() - filler.start_x();
+      line.same_row = k > 0;
+      tallest = std::max(tallest, line.height);
+      m.lines.push_back(std::move(line));
+      first_line = false;
+      done = ended && i >= filler.count();
     }
-    SetLineExtent(line, m.pieces, info, pp);
-    line.x0 = filler.start_x();
-    line.avail = right_edge - filler.start_x();
-    line.used = filler.used() - filler.start_x();
-    m.lines.push_back(std::move(line));
-    first_line = false;
-    if (ended && i >= filler.count()) break;
+    row_y += tallest;
+    row_h = tallest;
   }
 }
 

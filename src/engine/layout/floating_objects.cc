@@ -41,17 +41,27 @@ bool PositionedOnPage(const Floating& f) {
 
 namespace {
 
-// No line of text stands beside the object: it is wrapped top and bottom, or the side(s) text
-// may use are too narrow.
-bool TakesWholeWidth(const Floating& f, const ColumnFrame& frame) {
-  if (f.wrap == Wrap::TopAndBottom) return true;
+// The sides of the object text may stand on: those its wrap side allows with room enough.
+struct OpenSides {
+  bool left = false, right = false;
+};
+OpenSides SidesOf(const Floating& f, const ColumnFrame& frame) {
+  if (f.wrap == Wrap::TopAndBottom) return {};
   const double left = LeftInColumn(f, frame);
   const double room_left = left - f.dist_left;
   const double room_right = frame.column_width - (left + f.width + f.dist_right);
-  double room = std::max(room_left, room_right);
-  if (f.side == WrapSide::Left) room = room_left;
-  if (f.side == WrapSide::Right) room = room_right;
-  return room < kMinBeside;
+  OpenSides o{room_left >= kMinBeside, room_right >= kMinBeside};
+  if (f.side == WrapSide::Left) o.right = false;
+  if (f.side == WrapSide::Right) o.left = false;
+  if (f.side == WrapSide::Largest) (room_left >= room_right ? o.right : o.left) = false;
+  return o;
+}
+
+// No line of text stands beside the object: it is wrapped top and bottom, or the side(s) text
+// may use are too narrow.
+bool TakesWholeWidth(const Floating& f, const ColumnFrame& frame) {
+  const OpenSides o = SidesOf(f, frame);
+  return !o.left && !o.right;
 }
 
 }  // namespace
@@ -85,9 +95,33 @@ PageArea AreaAt(const Floating& f, const ColumnFrame& frame, double top) {
   const double x = frame.column_x + LeftInColumn(f, frame);
   a.left = x - f.dist_left;
   a.right = x + f.width + f.dist_right;
-  a.whole_width = TakesWholeWidth(f, frame);
+  const OpenSides o = SidesOf(f, frame);
+  a.whole_width = !o.left && !o.right;
+  a.left_open = o.left;
+  a.right_open = o.right;
   a.sides_open = f.wrap != Wrap::TopAndBottom;
   return a;
+}
+
+std::vector<Stretch> StretchesBeside(const std::vector<PageArea>& areas, double column_x, double column_width, double top,
+                                     double h) {
+  std::vector<Stretch> out{{0, column_width}};
+  for (const PageArea& a : areas) {
+    if (a.whole_width || top >= a.bottom || top + h <= a.top) continue;
+    const double l = a.left - column_x, r = a.right - column_x;
+    if (r <= 0 || l >= column_width) continue;
+    std::vector<Stretch> next;
+    for (const Stretch& s : out) {
+      if (s.right <= l || s.left >= r) {
+        next.push_back(s);
+        continue;
+      }
+      if (a.left_open && l - s.left >= kMinBeside) next.push_back({s.left, l});
+      if (a.right_open && s.right - r >= kMinBeside) next.push_back({r, s.right});
+    }
+    out = std::move(next);
+  }
+  return out;
 }
 
 std::optional<PageArea> AreaOnPage(const Floating& f, const ColumnFrame& frame) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/model/attributes.h"
 
@@ -51,11 +52,21 @@ double FlowHeight(const Floating& f, const ColumnFrame& frame);
 // left beside it may not.
 // `sides_open`: it is not wrapped top and bottom, so that a line without text, which needs no
 // more than the room of its paragraph mark, may stand in a side too narrow for text.
+// `left_open`, `right_open`: text may stand on that side of it (its wrap side, and room enough).
 struct PageArea {
   double top = 0, bottom = 0, left = 0, right = 0;
   bool whole_width = false;
   bool sides_open = false;
+  bool left_open = false, right_open = false;
 };
+// The stretches of a column (from its left edge, `column_x` on the page, `column_width` wide) a
+// line standing over [top, top + h) may take beside the areas it meets, left to right; the
+// whole column where it meets none. Empty when no side of an area it meets has room.
+struct Stretch {
+  double left = 0, right = 0;
+};
+std::vector<Stretch> StretchesBeside(const std::vector<PageArea>& areas, double column_x, double column_width, double top,
+                                     double h);
 std::optional<PageArea> AreaOnPage(const Floating& f, const ColumnFrame& frame);
 // The same for an object whose top stands at `top` (page coordinates), however it is positioned.
 PageArea AreaAt(const Floating& f, const ColumnFrame& frame, double top);

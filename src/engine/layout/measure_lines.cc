@@ -6,7 +6,7 @@
 
 namespace engine::layout {
 
-void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width) {
+void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band) {
   ++paragraphs_measured_;
   m.start = info.start;
   m.end = info.end;
@@ -16,7 +16,9 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
   m.lines.clear();
   m.pieces.clear();
   m.positioned.clear();
+  m.beside.clear();
   m.measured = true;
+  m.wrapped = band != nullptr;
   const model::ParaProps* pp = info.mark && info.mark->mark ? info.mark->mark->para.get() : nullptr;
 
   std::u16string text;
@@ -30,7 +32,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
   AddRunPieces(m, info, pp, can_break, width);
   SetWeakPiecesInScript(m, text, info.start, pp, info.table);
 
-  FillLines(m, info, text, pp, width);
+  FillLines(m, info, text, pp, width, band);
   // Lines partition the paragraph.
   if (!m.lines.empty()) m.lines.back().end = info.end;
   for (std::size_t l = 1; l < m.lines.size(); ++l) m.lines[l - 1].end = m.lines[l].start;
@@ -42,7 +44,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width)
 ParaM& TextLayout::Impl::Measure(int para, double width) {
   ParaM& m = measured_[static_cast<std::size_t>(para)];
   const ParaInfo& info = paras_[static_cast<std::size_t>(para)];
-  if (m.measured && std::abs(m.width - width) < 0.01 && m.start == info.start && m.end == info.end &&
+  if (m.measured && !m.wrapped && std::abs(m.width - width) < 0.01 && m.start == info.start && m.end == info.end &&
       m.mark_attrs == info.mark && m.label == info.label)
     return m;
   MeasureInto(m, info, width);

@@ -26,6 +26,9 @@ struct TextLayout::Impl::PageState {
   // Objects positioned on this page that text flows around, and the lines placed on it that
   // cannot stand beside such an object (inline objects, table rows) with their extents.
   std::vector<PageArea> areas;
+  // Objects positioned from paragraphs on this page that text stands beside: only text lines
+  // make room for them.
+  std::vector<PageArea> text_areas;
   // Areas of tables positioned from the paragraph after them, taken up once that paragraph's
   // first line stands at the top it is measured from.
   std::vector<PageArea> pending_areas;
@@ -70,6 +73,7 @@ struct TextLayout::Impl::PageState {
     page_empty = true;
     prev_after = 0;
     areas.clear();
+    text_areas.clear();
     pending_areas.clear();
     rigid.clear();
   }
@@ -155,7 +159,9 @@ struct TextLayout::Impl::PageState {
   void Emit(int para, int line, double x, double top, double h, int depth) {
     if (stop) return;
     if (L.pages_.back().lines.empty()) {
-      Resume r{cur_item, static_cast<std::size_t>(std::max(line, 0)), section, prev_para, top_by_flow, !in_table};
+      // A page that starts in lines filled beside objects is placed again with its paragraph.
+      const bool wrapped = L.measured_[static_cast<std::size_t>(para)].wrapped && line > 0;
+      Resume r{cur_item, static_cast<std::size_t>(std::max(line, 0)), section, prev_para, top_by_flow, !in_table && !wrapped};
       if (old && r.ok && MeetsOld(r)) {
         L.pages_.pop_back();
         stop = true;

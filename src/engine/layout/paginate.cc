@@ -14,10 +14,11 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
   ParaM& m = Measure(p, ps.ColW());
   if (from_line == 0) MoveOnBeforePara(ps, k, m);
 
-  const std::size_t n = m.lines.size();
+  std::size_t n = m.lines.size();
   std::size_t l = std::min(from_line, n);
   bool first_piece = from_line == 0;
   std::size_t objects_placed_on = 0;  // page (1-based) where the paragraph's objects took their places
+  std::vector<PageArea> own_areas;
   while (l < n) {
     const double gap = first_piece ? GapAbove(ps, p) : 0.0;
     if (l == 0 && !m.positioned.empty() && objects_placed_on != pages_.size()) {
@@ -27,6 +28,10 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
         continue;
       }
       objects_placed_on = pages_.size();
+    }
+    if (l == 0) {
+      own_areas = WrapAroundAreas(ps, p, m, gap);
+      n = m.lines.size();
     }
     std::size_t fit = LinesThatFit(ps, paras_[static_cast<std::size_t>(p)].ep, m, l, gap);
     if (fit == 0) {
@@ -39,6 +44,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     if (first_piece) ps.y += gap;
     first_piece = false;
     if (!EmitLines(ps, p, m, l, fit)) return;
+    if (l == 0) ps.text_areas.insert(ps.text_areas.end(), own_areas.begin(), own_areas.end());
     l += fit;
     const LineM& lastp = m.lines[l - 1];
     if (lastp.ends_page) {
@@ -51,6 +57,30 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
     }
   }
   ps.prev_para = p;
+}
+
+std::vector<PageArea> TextLayout::Impl::WrapAroundAreas(PageState& ps, int p, ParaM& m, double gap) {
+  const ColumnFrame frame = FrameOf(ps.geom, ps.ColX(), ps.ColW());
+  WrapBand band;
+  band.column_x = ps.ColX();
+  band.top = ps.y + gap;
+  band.bottom = ps.Bottom();
+  std::vector<PageArea> own;
+  for (const Floating& f : m.beside) own.push_back(AreaAt(f, frame, TopOnPage(f, frame, band.top)));
+  auto meets = [&](const PageArea& a) {
+    return !a.whole_width && a.bottom > band.top && a.top < band.bottom && a.right > band.column_x &&
+           a.left < band.column_x + ps.ColW();
+  };
+  for (const auto* list : {&ps.areas, &ps.text_areas, &own})
+    for (const PageArea& a : *list)
+      if (meets(a)) band.areas.push_back(a);
+  if (band.areas.empty()) {
+    if (m.wrapped) MeasureInto(m, paras_[static_cast<std::size_t>(p)], ps.ColW());
+    return own;
+  }
+  band.line_height = m.lines.empty() ? 0 : m.lines.front().height;
+  MeasureInto(m, paras_[static_cast<std::size_t>(p)], ps.ColW(), &band);
+  return own;
 }
 
 void TextLayout::Impl::MoveOnBeforePara(PageState& ps, std::size_t k, const ParaM& m) {
@@ -138,12 +168,19 @@ std::size_t TextLayout::Impl::LinesThatFit(const PageState& ps, const EffectiveP
   double notes = ps.notes;
   std::size_t fit = 0;
   bool hard = false;
+  double row_top = y;
   for (std::size_t j = l; j < n; ++j) {
     const LineM& ln = m.lines[j];
-    y = ps.LineTop(y, ln);
     const double nh = LineNotesHeight(ln, ps.ColW(), notes);
-    if (y + ln.height > ps.page_bottom - notes - nh + 0.01) break;
-    y += ln.height;
+    if (ln.same_row && j > l) {
+      // Beside the line before it: it stands where that row does.
+      y = std::max(y, row_top + ln.height);
+    } else {
+      y = ps.LineTop(y, ln);
+      if (y + ln.height > ps.page_bottom - notes - nh + 0.01) break;
+      row_top = y;
+      y += ln.height;
+    }
     notes += nh;
     ++fit;
     if (ln.ends_page || ln.ends_column) {
@@ -160,18 +197,22 @@ std::size_t TextLayout::Impl::LinesThatFit(const PageState& ps, const EffectiveP
       if (l == 0 && fit == 1) fit = 0;
     }
   }
+  // A row beside an object is not split between columns.
+  while (fit > 0 && l + fit < n && m.lines[l + fit].same_row) --fit;
   return fit;
 }
 
 bool TextLayout::Impl::EmitLines(PageState& ps, int p, const ParaM& m, std::size_t l, std::size_t fit) {
+  double row_top = ps.y;
   for (std::size_t j = l; j < l + fit; ++j) {
     const LineM& ln = m.lines[j];
-    ps.y = ps.LineTop(ps.y, ln);
+    const bool beside = ln.same_row && j > l;
+    if (!beside) row_top = ps.y = ps.LineTop(ps.y, ln);
     const double nh = LineNotesHeight(ln, ps.ColW(), ps.notes);
-    ps.Emit(p, static_cast<int>(j), ps.ColX(), ps.y, ln.height, 0);
+    ps.Emit(p, static_cast<int>(j), ps.ColX(), row_top, ln.height, 0);
     if (ps.stop) return false;
     ps.TakePendingAreas();
-    ps.y += ln.height;
+    ps.y = beside ? std::max(ps.y, row_top + ln.height) : row_top + ln.height;
     ps.notes += nh;
     if (nh > 0) {
       LaidOutPage& pg = pages_.back();

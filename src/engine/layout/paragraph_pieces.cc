@@ -203,6 +203,7 @@ void TextLayout::Impl::ObjectPiece(Piece& pc, const model::ObjectData& object, P
   } else {
     const auto* sect = sections_.empty() ? nullptr : sections_[static_cast<std::size_t>(info.section)];
     h = FlowHeight(*f, FrameOf(Geometry(sect), 0, width));
+    if (h == 0 && !f->behind && f->wrap != Wrap::None) m.beside.push_back(*f);
   }
   if (h > 0) {
     pc.ascent = std::max(pc.ascent, h);

@@ -29,6 +29,24 @@ std::vector<double> TextLayout::Impl::CellWidths(const Table& t, const Row& r, d
   return out;
 }
 
+TextLayout::Impl::CellBox TextLayout::Impl::CellMarginsOf(const model::EffectiveTable& et, const Cell& c) {
+  const model::CellMargins own = c.props ? c.props->margins : model::CellMargins{};
+  auto side = [&](const std::optional<Twips>& cell, const std::optional<Twips>& table, double fallback) {
+    return static_cast<double>(cell ? *cell : table ? *table : fallback);
+  };
+  return {side(own.top, et.cell_margins.top, 0), side(own.left, et.cell_margins.left, kCellMargin),
+          side(own.bottom, et.cell_margins.bottom, 0), side(own.right, et.cell_margins.right, kCellMargin)};
+}
+
+void TextLayout::Impl::CellSlices(const model::EffectiveTable& et, const Cell& c, double cell_width, double x, int depth,
+                                  std::vector<Slice>& out, double& height) {
+  const CellBox m = CellMarginsOf(et, c);
+  const std::size_t first = out.size();
+  FlowSlices(c.items, std::max(60.0, cell_width - m.left - m.right), x + m.left, depth, out, height);
+  for (std::size_t s = first; s < out.size(); ++s) out[s].y += m.top;
+  height += m.top + m.bottom;
+}
+
 // Lays out items one under another without page breaks (a table cell): every line as a slice.
 void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, double x, int depth,
                                   std::vector<Slice>& out, double& height) {
@@ -67,7 +85,8 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
 void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out,
                                    double& height) {
   double y = 0;
-  const model::TableBorders borders = t.props ? resolver_->Table(*t.props).borders : model::TableBorders{};
+  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  const model::TableBorders& borders = et.borders;
   for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
     const Row& r = t.rows[ri];
     // The horizontal rule above the row is part of its height.
@@ -78,9 +97,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
     double cx = x;
     for (std::size_t c = 0; c < r.cells.size(); ++c) {
       double h = 0;
-      std::size_t cf = out.size();
-      FlowSlices(r.cells[c].items, std::max(60.0, widths[c] - 2 * kCellMargin), cx + kCellMargin, depth, out, h);
-      (void)cf;
+      CellSlices(et, r.cells[c], widths[c], cx, depth, out, h);
       row_h = std::max(row_h, h);
       cx += widths[c];
     }
@@ -157,9 +174,12 @@ void TextLayout::Impl::KeepHeadersWithFirstRow(PageState& ps, const Table& t, st
 }
 
 // Places a measured row, splitting it at the page bottom where it does not fit; a page it goes
-// on to starts `header_repeat` lower, under the repeated header rows.
-void TextLayout::Impl::PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells, double row_h,
-                                      bool cant_split, double header_repeat) {
+// on to starts `header_repeat` lower, under the repeated header rows. A row split between
+// pages keeps each cell's margins on both parts: the bottom margin fits above the page's bottom
+// with the lines that stay, the text that goes on stands below the top margin.
+void TextLayout::Impl::PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells,
+                                      const std::vector<CellBox>& margins, double row_h, bool cant_split,
+                                      double header_repeat) {
   std::vector<std::size_t> next(cells.size(), 0);
   std::vector<double> offset(cells.size(), 0);
   while (true) {
@@ -172,7 +192,7 @@ void TextLayout::Impl::PlaceRowSlices(PageState& ps, const std::vector<std::vect
       while (next[c] < cs.size()) {
         const Slice& s = cs[next[c]];
         double sy = s.y - offset[c];
-        bool fits = top + sy + s.h <= ps.Bottom() + 0.01 || (cant_split && ps.page_empty);
+        bool fits = top + sy + s.h + margins[c].bottom <= ps.Bottom() + 0.01 || (cant_split && ps.page_empty);
         if (!fits && !(ps.page_empty && !placed_any && next[c] == 0)) break;
         ps.Emit(s.para, s.line, ps.ColX() + s.x, top + sy, s.h, s.depth);
         used = std::max(used, sy + s.h);
@@ -185,14 +205,15 @@ void TextLayout::Impl::PlaceRowSlices(PageState& ps, const std::vector<std::vect
       // A continued row is as tall as what remains of it.
       double rest = 0;
       for (std::size_t c = 0; c < cells.size(); ++c)
-        if (!cells[c].empty()) rest = std::max(rest, cells[c].back().y + cells[c].back().h - offset[c]);
+        if (!cells[c].empty())
+          rest = std::max(rest, cells[c].back().y + cells[c].back().h + margins[c].bottom - offset[c]);
       ps.y = top + (offset == std::vector<double>(cells.size(), 0) ? row_h : std::max(rest, used));
       ps.page_empty = false;
       break;
     }
     // Nothing more fits on this page: continue on the next.
     for (std::size_t c = 0; c < cells.size(); ++c)
-      offset[c] = next[c] < cells[c].size() ? cells[c][next[c]].y : 0;
+      offset[c] = next[c] < cells[c].size() ? cells[c][next[c]].y - margins[c].top : 0;
     ps.page_empty = false;
     ps.NextColumn(true);
     ps.y += header_repeat;
@@ -221,6 +242,8 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     const double width = ps.ColW();
     std::vector<double> widths = CellWidths(t, row, width);
     std::vector<std::vector<Slice>> cells(row.cells.size());
+    std::vector<CellBox> margins;
+    for (const Cell& cell : row.cells) margins.push_back(CellMarginsOf(et, cell));
     // The horizontal rule above the row (and below the last) is part of its height.
     const double rule_above = RowRule(row, true, r == 0, et.borders);
     const double rule_below = r + 1 == t.rows.size() ? RowRule(row, false, true, et.borders) : 0.0;
@@ -228,7 +251,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
     double cx = indent;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       double h = 0;
-      FlowSlices(row.cells[c].items, std::max(60.0, widths[c] - 2 * kCellMargin), cx + kCellMargin, 1, cells[c], h);
+      CellSlices(et, row.cells[c], widths[c], cx, 1, cells[c], h);
       row_h = std::max(row_h, h);
       cx += widths[c];
     }
@@ -247,14 +270,15 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
 
     if (ps.y + row_h > ps.Bottom() + 0.01 && !ps.page_empty) {
       bool first_fits = true;
-      for (const auto& cs : cells)
-        if (!cs.empty() && ps.y + cs.front().y + cs.front().h > ps.Bottom() + 0.01) first_fits = false;
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        if (!cells[c].empty() && ps.y + cells[c].front().y + cells[c].front().h + margins[c].bottom > ps.Bottom() + 0.01)
+          first_fits = false;
       if (cant_split || !first_fits) {
         ps.NextColumn(true);
         ps.y += header_repeat;
       }
     }
-    PlaceRowSlices(ps, cells, row_h, cant_split, header_repeat);
+    PlaceRowSlices(ps, cells, margins, row_h, cant_split, header_repeat);
     if (row.mark_para >= 0) ps.Emit(row.mark_para, -1, ps.ColX() + indent, ps.y, 0, 1);
   }
 }

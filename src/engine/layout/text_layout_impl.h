@@ -72,6 +72,7 @@ struct LineM {
   double used = 0;           // width taken by the text (trailing spaces excluded)
   bool ends_page = false, ends_column = false, hard_end = false;
   bool inline_object = false;  // an object with a width of its own stands in the line
+  bool same_row = false;  // stands beside the line before it, across an object from it
   std::vector<int> notes;
 };
 
@@ -83,7 +84,10 @@ struct ParaM {
   std::vector<LineM> lines;
   std::vector<Piece> pieces;  // kept only where glyph runs are made from them
   std::vector<Floating> positioned;  // objects anchored here and positioned on the page
+  // Objects anchored here, positioned from the paragraph, that text stands beside.
+  std::vector<Floating> beside;
   bool measured = false;
+  bool wrapped = false;  // lines filled beside objects where the paragraph stood on a page
 };
 
 struct ParaInfo {
@@ -131,6 +135,14 @@ struct Slice {
   double x = 0;  // offset of the flow's left edge
   int para = -1, line = -1;  // line of paras_ (-1 line: a row mark)
   int depth = 0;
+};
+
+// Where a paragraph's lines stand beside objects: the areas they meet (page coordinates), the
+// column's left edge, the top of the paragraph's first line and the bottom of the column on the
+// page (rows below take the whole column), and the height a first line is expected to have.
+struct WrapBand {
+  std::vector<PageArea> areas;
+  double column_x = 0, top = 0, bottom = 0, line_height = 0;
 };
 
 struct SectionGeom {
@@ -202,6 +214,10 @@ class TextLayout::Impl {
   // flow around.
   struct PageState;
   void PlacePara(PageState& ps, std::size_t k, std::size_t from_line = 0);
+  // Before paragraph `p` starts in the column below `gap`: its lines filled again beside the
+  // objects of the page it meets there (and its own, positioned from it), or at the whole
+  // column's width when it meets none. The areas of its own objects, for what follows.
+  std::vector<PageArea> WrapAroundAreas(PageState& ps, int p, ParaM& m, double gap);
   // Before body item `k`'s first line: a page break before it, and the next column when the
   // paragraph (keep lines) or the chain it starts (keep with next) does not fit where the flow
   // is but would on an empty page.
@@ -226,8 +242,13 @@ class TextLayout::Impl {
   bool EmitLines(PageState& ps, int p, const ParaM& m, std::size_t l, std::size_t fit);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
   void KeepHeadersWithFirstRow(PageState& ps, const Table& t, std::size_t headers);
-  void PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells, double row_h, bool cant_split,
-                      double header_repeat);
+  // Room between a cell's edges and its text, in twips.
+  struct CellBox {
+    double top = 0, left = 0, bottom = 0, right = 0;
+  };
+  // A measured row placed, split at the page bottom where it does not fit (tables.cc).
+  void PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells, const std::vector<CellBox>& margins,
+                      double row_h, bool cant_split, double header_repeat);
   // Places a table that floats (w:tblpPr) whole at its position, keeping its area on the page
   // for the text after it to flow around; false for a table in the flow.
   bool PlaceFloatingTable(PageState& ps, const Table& t, std::size_t k);
@@ -236,7 +257,7 @@ class TextLayout::Impl {
   ParaM& Measure(int para, double width);
   // Measuring, in stages: the paragraph's pieces (its label, then its runs' words, spaces, tabs,
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
-  void MeasureInto(ParaM& m, const ParaInfo& info, double width);
+  void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);
   // Where the paragraph's text may break a line: [k] for a break before character k.
   std::vector<char> BreakOpportunities(std::u16string_view text);
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
@@ -247,7 +268,8 @@ class TextLayout::Impl {
   void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st);
   void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
                              const model::TableProps* table);
-  void FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp, double width);
+  void FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp, double width,
+                 const WrapBand* band);
   // A filled line's notes, its ascent, descent and height with the paragraph's line spacing.
   void SetLineExtent(LineM& line, const std::vector<Piece>& pieces, const ParaInfo& info, const model::ParaProps* pp);
   double NoteHeight(int id, double width);
@@ -275,6 +297,13 @@ class TextLayout::Impl {
                   double& height);
   void TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out, double& height);
   std::vector<double> CellWidths(const Table& t, const Row& r, double width) const;
+  // A cell's margins: its own (w:tcMar), else the table's (direct, then its style's), else
+  // 108 twips left and right and none above and below.
+  static CellBox CellMarginsOf(const model::EffectiveTable& et, const Cell& c);
+  // The lines of cell `c`, `cell_width` wide with its left edge at `x`, inside its margins; its
+  // height with them.
+  void CellSlices(const model::EffectiveTable& et, const Cell& c, double cell_width, double x, int depth,
+                  std::vector<Slice>& out, double& height);
   double SpaceBefore(int para, int prev, bool at_top) const;
   // Room a paragraph's top or bottom border takes (line and padding); none inside a group of
   // paragraphs with the same borders.

@@ -131,6 +131,14 @@ struct SectionProps {
   friend bool operator==(const SectionProps&, const SectionProps&) = default;
 };
 
+// Room between a cell's edges and its text (w:tblCellMar for a table's cells, w:tcMar for one
+// cell), in twips; a side not stated is left to the table, its style, then the default.
+struct CellMargins {
+  std::optional<Twips> top, left, bottom, right;
+  bool Empty() const { return !top && !left && !bottom && !right; }
+  friend bool operator==(const CellMargins&, const CellMargins&) = default;
+};
+
 struct TableProps {
   std::optional<std::string> style;
   std::optional<Twips> width;       // w:tblW in twips when type is dxa
@@ -139,6 +147,7 @@ struct TableProps {
   std::optional<Twips> indent;
   std::vector<Twips> grid;  // w:tblGrid column widths
   TableBorders borders;  // w:tblBorders
+  CellMargins cell_margins;  // w:tblCellMar
   // Where a table that floats beside the text stands (w:tblpPr); absent for a table in the flow.
   // Its width and height are left 0: they are the laid-out table's.
   std::optional<Anchor> position;
@@ -169,6 +178,7 @@ struct CellProps {
   std::optional<Shading> shading;
   std::string v_align;      // "top", "center", "bottom"
   TableBorders borders;  // w:tcBorders (no inside rules)
+  CellMargins margins;   // w:tcMar
   // The w:tcBorders and the w:tcPr as read, written back unchanged; only the writer uses them.
   std::string borders_xml, raw_xml;
   friend bool operator==(const CellProps&, const CellProps&) = default;

@@ -139,6 +139,10 @@ void Overlay(TableProps& b, const TableProps& o) {
     b.borders = o.borders;
     b.borders_xml = o.borders_xml;
   }
+  Take(b.cell_margins.top, o.cell_margins.top);
+  Take(b.cell_margins.left, o.cell_margins.left);
+  Take(b.cell_margins.bottom, o.cell_margins.bottom);
+  Take(b.cell_margins.right, o.cell_margins.right);
   if (!o.raw_xml.empty()) b.raw_xml = o.raw_xml;
 }
 
@@ -327,6 +331,7 @@ EffectiveTable Resolver::Table(const TableProps& table) const {
   e.jc = t.jc.value_or(Justification::Left);
   e.indent = t.indent.value_or(0);
   e.borders = t.borders;
+  e.cell_margins = t.cell_margins;
   return e;
 }
 

@@ -68,6 +68,7 @@ struct EffectiveTable {
   Justification jc = Justification::Left;
   Twips indent = 0;
   TableBorders borders;  // the w:tblBorders in effect (direct, else the style's)
+  CellMargins cell_margins;  // each side: direct, else the style's (unset: the default)
   friend bool operator==(const EffectiveTable&, const EffectiveTable&) = default;
 };
 

@@ -44,19 +44,26 @@ Shading ParseShading(const pugi::xml_node& n) {
   return s;
 }
 
-// w:tblBorders or w:tcBorders: each side element, w:start and w:end standing for left and right.
+// The side a child of w:tblBorders, w:tcBorders, w:tblCellMar or w:tcMar stands for: top, left,
+// bottom, right, insideH, insideV (0 to 5; w:start and w:end standing for left and right), -1
+// for another element.
+int TableSide(std::string_view name) {
+  if (name == "w:top") return 0;
+  if (name == "w:left" || name == "w:start") return 1;
+  if (name == "w:bottom") return 2;
+  if (name == "w:right" || name == "w:end") return 3;
+  if (name == "w:insideH") return 4;
+  if (name == "w:insideV") return 5;
+  return -1;
+}
+
+// w:tblBorders or w:tcBorders: each side element.
 TableBorders ParseTableBorders(const pugi::xml_node& n) {
   TableBorders t;
+  std::optional<BorderLine>* const sides[] = {&t.top, &t.left, &t.bottom, &t.right, &t.inside_h, &t.inside_v};
   for (pugi::xml_node side : n.children()) {
-    const std::string_view name = side.name();
-    std::optional<BorderLine>* line = name == "w:top"                         ? &t.top
-                                      : name == "w:left" || name == "w:start" ? &t.left
-                                      : name == "w:bottom"                    ? &t.bottom
-                                      : name == "w:right" || name == "w:end"  ? &t.right
-                                      : name == "w:insideH"                   ? &t.inside_h
-                                      : name == "w:insideV"                   ? &t.inside_v
-                                                                              : nullptr;
-    if (line) *line = ParseBorder(side);
+    const int k = TableSide(side.name());
+    if (k >= 0) *sides[k] = ParseBorder(side);
   }
   return t;
 }
@@ -349,6 +356,25 @@ SectionProps ParseSectionProps(const pugi::xml_node& sect) {
   return s;
 }
 
+namespace {
+
+// w:tblCellMar or w:tcMar: each side in twips; a nil side is 0, a side of another type (a percentage) is left unset.
+CellMargins ParseCellMargins(const pugi::xml_node& n) {
+  CellMargins m;
+  std::optional<Twips>* const sides[] = {&m.top, &m.left, &m.bottom, &m.right};
+  for (pugi::xml_node side : n.children()) {
+    const int k = TableSide(side.name());
+    if (k < 0 || k > 3) continue;
+    std::optional<Twips>* v = sides[k];
+    const std::string type = WidthType(side);
+    if (type == "nil") *v = 0;
+    else if (type == "dxa" || type == "auto") *v = Measure(side.attribute("w:w").value());
+  }
+  return m;
+}
+
+}  // namespace
+
 TableProps ParseTableProps(const pugi::xml_node& tblpr) {
   TableProps t;
   if (pugi::xml_node st = tblpr.child("w:tblStyle")) t.style = Val(st);
@@ -362,6 +388,7 @@ TableProps ParseTableProps(const pugi::xml_node& tblpr) {
     t.borders = ParseTableBorders(b);
     t.borders_xml = ToXml(b);
   }
+  if (pugi::xml_node m = tblpr.child("w:tblCellMar")) t.cell_margins = ParseCellMargins(m);
   if (pugi::xml_node p = tblpr.find_node([](const pugi::xml_node& n) { return std::strcmp(n.name(), "w:tblpPr") == 0; }))
     t.position = ParseTablePosition(p);
   if (tblpr) t.raw_xml = ToXml(tblpr);
@@ -395,6 +422,7 @@ CellProps ParseCellProps(const pugi::xml_node& tcpr) {
   if (pugi::xml_node vm = tcpr.child("w:vMerge"))
     c.v_merge = std::string_view(Val(vm)) == "restart" ? VMerge::Restart : VMerge::Continue;
   if (pugi::xml_node shd = tcpr.child("w:shd")) c.shading = ParseShading(shd);
+  if (pugi::xml_node m = tcpr.child("w:tcMar")) c.margins = ParseCellMargins(m);
   c.v_align = Val(tcpr.child("w:vAlign"));
   if (pugi::xml_node b = tcpr.child("w:tcBorders")) {
     c.borders = ParseTableBorders(b);

@@ -142,6 +142,18 @@ void AddTableBorders(OrderedChildren& kids, const char* name, const TableBorders
            }));
 }
 
+// w:tblCellMar or w:tcMar: the sides stated, in twips.
+void AddCellMargins(OrderedChildren& kids, const char* name, const CellMargins& m) {
+  if (m.Empty()) return;
+  kids.Add(name, Generated([&m, name](XmlWriter& w) {
+             w.Open(name);
+             for (const auto& [side, v] : {std::pair{"w:top", &m.top}, std::pair{"w:left", &m.left},
+                                           std::pair{"w:bottom", &m.bottom}, std::pair{"w:right", &m.right}})
+               if (*v) w.Open(side).Attr("w:w", **v).Attr("w:type", "dxa").Close(side);
+             w.Close(name);
+           }));
+}
+
 void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw) {
   if (t.style) kids.Add("w:tblStyle", Generated([&](XmlWriter& w) { w.Val("w:tblStyle", *t.style); }));
   if (t.width || t.width_type != "auto")
@@ -154,8 +166,10 @@ void TableChildren(OrderedChildren& kids, const TableProps& t, RawChildren& raw)
                w.Open("w:tblInd").Attr("w:w", *t.indent).Attr("w:type", "dxa").Close("w:tblInd");
              }));
   AddTableBorders(kids, "w:tblBorders", t.borders, t.borders_xml, raw);
-  static const std::set<std::string_view> kModelled = {"w:tblStyle", "w:tblW",       "w:jc",
-                                                       "w:tblInd",   "w:tblBorders", "w:tblPrChange"};
+  AddCellMargins(kids, "w:tblCellMar", t.cell_margins);
+  static const std::set<std::string_view> kModelled = {"w:tblStyle",   "w:tblW",       "w:jc",
+                                                       "w:tblInd",     "w:tblBorders", "w:tblCellMar",
+                                                       "w:tblPrChange"};
   if (!t.raw_xml.empty()) kids.AddKept(raw.Of(t.raw_xml), kModelled);
 }
 
@@ -185,10 +199,11 @@ void CellChildren(OrderedChildren& kids, const CellProps& c, RawChildren& raw) {
   if (c.v_merge == VMerge::Continue) kids.Add("w:vMerge", "<w:vMerge/>");
   AddTableBorders(kids, "w:tcBorders", c.borders, c.borders_xml, raw);
   if (c.shading) kids.Add("w:shd", Generated([&](XmlWriter& w) { ShadingElement(w, *c.shading); }));
+  AddCellMargins(kids, "w:tcMar", c.margins);
   if (!c.v_align.empty()) kids.Add("w:vAlign", Generated([&](XmlWriter& w) { w.Val("w:vAlign", c.v_align); }));
   static const std::set<std::string_view> kModelled = {"w:tcW",      "w:gridSpan", "w:vMerge",  "w:tcBorders",
-                                                       "w:shd",      "w:vAlign",   "w:cellIns", "w:cellDel",
-                                                       "w:cellMerge", "w:tcPrChange"};
+                                                       "w:shd",      "w:tcMar",    "w:vAlign",  "w:cellIns",
+                                                       "w:cellDel",  "w:cellMerge", "w:tcPrChange"};
   if (!c.raw_xml.empty()) kids.AddKept(raw.Of(c.raw_xml), kModelled);
 }
 

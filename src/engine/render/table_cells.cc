@@ -10,12 +10,6 @@ namespace engine::render {
 using layout::LaidOutLine;
 using model::Pos;
 
-namespace {
-
-constexpr double kCellMargin = 108;  // twips, a table's default left and right cell margin
-
-}  // namespace
-
 void TableCells::Collect(const layout::LaidOutPage& page, const std::vector<bool>& from_main, Source& src) {
   cells_.clear();
   std::map<std::pair<Pos, int>, std::size_t> by_mark;
@@ -46,10 +40,22 @@ void TableCells::AddLine(const LaidOutLine& line, Source& src, std::map<std::pai
       c.mark = cell;
       c.row = row;
       c.depth = d;
+      const model::MarkProps* rm = src.MarkAt(row);
+      const model::CellMargins table =
+          rm && rm->row && rm->row->table ? rm->row->table->cell_margins : model::CellMargins{};
+      model::CellMargins own;
       if (const model::MarkProps* m = src.MarkAt(cell); m && m->cell) {
         c.vmerge = m->cell->v_merge;
         c.shading = ShadingRgb(m->cell->shading);
+        own = m->cell->margins;
       }
+      auto side = [](const std::optional<model::Twips>& a, const std::optional<model::Twips>& b, double& out) {
+        if (a || b) out = static_cast<double>(a ? *a : *b);
+      };
+      side(own.top, table.top, c.margin_top);
+      side(own.left, table.left, c.margin_left);
+      side(own.bottom, table.bottom, c.margin_bottom);
+      side(own.right, table.right, c.margin_right);
       cells_.push_back(c);
     }
     Cell& c = cells_[it->second];
@@ -57,10 +63,11 @@ void TableCells::AddLine(const LaidOutLine& line, Source& src, std::map<std::pai
       c.text_left = std::min(c.text_left, line.x);
       c.text_right = std::max(c.text_right, line.x + line.width);
     }
-    auto [rit, rfresh] = rows.emplace(std::make_pair(row, d), std::make_pair(line.y, line.y + line.height));
+    const double top = line.y - c.margin_top, bottom = line.y + line.height + c.margin_bottom;
+    auto [rit, rfresh] = rows.emplace(std::make_pair(row, d), std::make_pair(top, bottom));
     if (!rfresh) {
-      rit->second.first = std::min(rit->second.first, line.y);
-      rit->second.second = std::max(rit->second.second, line.y + line.height);
+      rit->second.first = std::min(rit->second.first, top);
+      rit->second.second = std::max(rit->second.second, bottom);
     }
   }
 }
@@ -71,8 +78,8 @@ void TableCells::WidenOuterCells() {
     if (c.text_left < 1e17) continue;
     for (const Cell& inner : cells_)
       if (inner.depth == c.depth + 1 && inner.mark < c.mark && inner.text_left < 1e17) {
-        c.text_left = std::min(c.text_left, inner.text_left - kCellMargin);
-        c.text_right = std::max(c.text_right, inner.text_right + kCellMargin);
+        c.text_left = std::min(c.text_left, inner.text_left - inner.margin_left);
+        c.text_right = std::max(c.text_right, inner.text_right + inner.margin_right);
       }
   }
 }
@@ -98,8 +105,8 @@ void TableCells::PlaceCells(RowExtents& rows) {
     auto& ext = rows[{c.row, c.depth}];
     c.top = ext.first;
     c.bottom = ext.second;
-    c.left = c.text_left - kCellMargin;
-    c.right = c.text_right + kCellMargin;
+    c.left = c.text_left - c.margin_left;
+    c.right = c.text_right + c.margin_right;
   }
   // Neighbouring cells of a row meet halfway between their texts.
   for (std::size_t i = 0; i + 1 < cells_.size(); ++i) {

@@ -28,6 +28,8 @@ class TableCells {
     int depth = 1;
     double left = 0, right = 0, top = 0, bottom = 0;
     double text_left = 1e18, text_right = -1e18;
+    // Room between the cell's edges and its text: its own margins, else its table's.
+    double margin_top = 0, margin_left = 108, margin_bottom = 0, margin_right = 108;
     std::optional<std::uint32_t> shading;
     model::VMerge vmerge = model::VMerge::None;
   };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/layout/pinned_fonts.h"
@@ -789,6 +790,61 @@ TEST(TextLayoutLinesTest, ObjectsPositionedOnThePageMoveWhatCannotStandBesideThe
       below = below || std::abs(ln.y - (c.top + c.height) * inch) < 0.01;
     }
     EXPECT_TRUE(below) << "the text continues right below the object";
+  }
+}
+
+TEST(TextLayoutLinesTest, LinesBesideAnObjectTakeTheStretchesItsWrapLeaves) {
+  REQUIRE_PINNED_FONTS();
+  // A 2 x 1.5 inch object anchored at the start of a long paragraph (Letter, 1 inch margins: the
+  // column is [1440, 10800)). The rows of text it meets stand beside it, on the sides its wrap
+  // allows, one line in each stretch; the rows below take the whole column.
+  const double inch = 1440;
+  struct Case {
+    const char* name;
+    std::string position, wrap;
+    double left, top;  // the object's, on the page
+    int per_row;       // lines in a row beside it
+  } cases[] = {
+      {"centred in the column, both sides",
+       "<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>"
+       "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>",
+       "<wp:wrapSquare wrapText=\"bothSides\"/>", 4680, 1440, 2},
+      {"centred, text on its left only",
+       "<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>"
+       "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>",
+       "<wp:wrapSquare wrapText=\"left\"/>", 4680, 1440, 1},
+      {"at the right margin, from the page's top (tight)",
+       "<wp:positionH relativeFrom=\"margin\"><wp:align>right</wp:align></wp:positionH>"
+       "<wp:positionV relativeFrom=\"page\"><wp:posOffset>2743200</wp:posOffset></wp:positionV>",
+       "<wp:wrapTight wrapText=\"bothSides\"/>", 10800 - 2 * inch, 3 * inch, 1},
+  };
+  for (const auto& c : cases) {
+    model::Document doc = Doc("o" + Repeat("word ", 400) + "¶");
+    SetObject(doc, 0,
+              "<w:drawing xmlns:w=\"w\" xmlns:wp=\"wp\"><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">" +
+                  c.position + "<wp:extent cx=\"1828800\" cy=\"1371600\"/>" + c.wrap + "</wp:anchor></w:drawing>",
+              1828800, 1371600);
+    TextLayout layout;
+    layout.Rebuild(doc);
+    const double right = c.left + 2 * inch, bottom = c.top + 1.5 * inch;
+    const auto& lines = layout.Pages().front().lines;
+    std::map<double, int> per_row;
+    int beside = 0, below = 0;
+    for (const auto& ln : lines) {
+      if (ln.y < bottom && ln.y + ln.height > c.top) {
+        ++beside;
+        ++per_row[ln.y];
+        EXPECT_TRUE(ln.x + ln.width <= c.left + 0.5 || ln.x >= right - 0.5) << c.name << " at " << ln.y;
+      } else if (ln.y >= bottom && &ln != &lines.back()) {
+        ++below;
+        EXPECT_NEAR(ln.width, 6.5 * inch, 0.5) << c.name << " at " << ln.y;
+      }
+    }
+    EXPECT_GE(beside, 4) << c.name;
+    EXPECT_GE(below, 4) << c.name;
+    for (const auto& [y, n] : per_row) EXPECT_EQ(n, c.per_row) << c.name << " at " << y;
+    // The text reads on: no line is lost or doubled.
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].source.start, lines[i - 1].source.end) << c.name;
   }
 }
 

@@ -509,16 +509,19 @@ TEST(Tables, GridWidthsMergesAndHeaderRowsTravel) {
   EXPECT_EQ(rows[0].table, rows[1].table) << "read back as one table";
 }
 
-TEST(Tables, BordersStatedAsTypesAreWrittenAndReadBack) {
-  // Borders made in code, not read from a file: written from the types, read back the same.
+TEST(Tables, BordersAndCellMarginsStatedAsTypesAreWrittenAndReadBack) {
+  // Borders and cell margins made in code, not read from a file: written from the types, read
+  // back the same.
   model::Document doc = model::ParseFixture("[Ta¤¦]after¶");
   const model::BorderLine single{.style = "single", .size = 8, .space = 0, .color = {.rgb = 0xFF0000}};
   const model::BorderLine dbl{.style = "double", .size = 4, .space = 1, .color = {.automatic = true}};
   auto table = std::make_shared<model::TableProps>();
   table->grid = {3000};
   table->borders = {.top = single, .left = single, .inside_h = dbl};
+  table->cell_margins = {.top = 0, .left = 55, .bottom = 30, .right = 55};
   model::CellProps cell_props;
   cell_props.borders = {.bottom = dbl};
+  cell_props.margins = {.left = 300};
   doc.main.MapAttrs(0, doc.main.Length(), [&](const model::AttrPtr& a) {
     if (!a->mark || a->mark->kind == model::MarkKind::Paragraph) return a;
     auto mark = std::make_shared<model::MarkProps>(*a->mark);
@@ -539,6 +542,9 @@ TEST(Tables, BordersStatedAsTypesAreWrittenAndReadBack) {
   EXPECT_STREQ(top.attribute("w:val").value(), "single");
   EXPECT_STREQ(top.attribute("w:color").value(), "FF0000");
   EXPECT_TRUE(xml.select_node("//w:tcPr/w:tcBorders/w:bottom"));
+  EXPECT_STREQ(xml.select_node("//w:tblPr/w:tblCellMar/w:left").node().attribute("w:w").value(), "55");
+  EXPECT_STREQ(xml.select_node("//w:tcPr/w:tcMar/w:left").node().attribute("w:w").value(), "300");
+  EXPECT_FALSE(xml.select_node("//w:tcPr/w:tcMar/w:right"));
 
   auto back = ooxml::ReadDocxBytes(ooxml::WriteDocxBytes(doc), "borders");
   ASSERT_TRUE(back.ok());
@@ -549,10 +555,12 @@ TEST(Tables, BordersStatedAsTypesAreWrittenAndReadBack) {
     if (!a.mark) continue;
     if (a.mark->kind == model::MarkKind::Cell && a.mark->cell) {
       EXPECT_EQ(a.mark->cell->borders, cell_props.borders);
+      EXPECT_EQ(a.mark->cell->margins, cell_props.margins);
       cell_seen = true;
     }
     if (a.mark->kind == model::MarkKind::Row && a.mark->row && a.mark->row->table) {
       EXPECT_EQ(a.mark->row->table->borders, table->borders);
+      EXPECT_EQ(a.mark->row->table->cell_margins, table->cell_margins);
       row_seen = true;
     }
   }
