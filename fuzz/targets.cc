@@ -2,12 +2,14 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <ctime>
 #include <initializer_list>
 #include <utility>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
@@ -153,15 +155,62 @@ std::string LayoutTarget(std::string_view input) {
   layout->Rebuild(*doc);
   const std::int32_t pages = layout->PageCount();
   if (pages < 1) return "no page";
-  const Pos length = doc->main.Length();
-  std::int32_t last_page = 1;
+  const Story& story = doc->main;
+  const Pos length = story.Length();
+  // The mark that ends each position's paragraph (or cell, or row).
+  std::vector<const MarkProps*> mark_of(static_cast<std::size_t>(length), nullptr);
+  const MarkProps* next_mark = nullptr;
+  for (Pos p = length - 1; p >= 0; --p) {
+    if (const auto& m = story.AttrsAt(p)->mark) next_mark = m.get();
+    mark_of[static_cast<std::size_t>(p)] = next_mark;
+  }
+  // Pages never go down along the story, but for the cells of a row that breaks across pages:
+  // each cell begins on the row's first page, its text goes on in order, and the row's end
+  // stands on the last page any cell reached.
+  std::int32_t last_page = 1;  // outside rows: the highest page so far
+  bool in_row = false, cell_start = false;
+  std::int32_t row_first = 0, row_last = 0, cell_last = 0;
   Pos last_line = 0;
   for (Pos p = 0; p < length; ++p) {
     const std::int32_t page = layout->PageOf(p);
-    if (page < last_page || page > pages) return "page " + std::to_string(page) + " at " + std::to_string(p);
+    if (page < 1 || page > pages) return "page " + std::to_string(page) + " out of range at " + std::to_string(p);
+    const MarkProps* mark = mark_of[static_cast<std::size_t>(p)];
+    const int depth = mark ? mark->table_depth : 0;
+    const std::string where = " at " + std::to_string(p);
+    if (depth == 0) {
+      if (in_row) {  // a row without its end mark: what follows it comes after all of it
+        in_row = false;
+        last_page = row_last;
+      }
+      if (page < last_page) return "page " + std::to_string(page) + where;
+      last_page = page;
+    } else {
+      if (!in_row) {
+        if (page < last_page) return "page " + std::to_string(page) + " at the start of a row" + where;
+        in_row = cell_start = true;
+        row_first = row_last = page;
+      }
+      if (depth == 1 && cell_start) {
+        if (page < row_first) return "page " + std::to_string(page) + " before its row's first page" + where;
+        cell_last = page;
+        cell_start = false;
+      } else if (depth == 1 && page < cell_last) {
+        return "page " + std::to_string(page) + " inside a cell" + where;
+      } else if (page < row_first) {
+        return "page " + std::to_string(page) + " before its row's first page" + where;
+      }
+      if (depth == 1) cell_last = std::max(cell_last, page);
+      row_last = std::max(row_last, page);
+      const auto& own = story.AttrsAt(p)->mark;
+      if (own && own->table_depth == 1 && own->kind == MarkKind::Cell) cell_start = true;
+      if (own && own->table_depth == 1 && own->kind == MarkKind::Row) {
+        if (page < row_last) return "a row's end on page " + std::to_string(page) + " before its cells'" + where;
+        in_row = false;
+        last_page = page;
+      }
+    }
     const Span line = layout->LineAt(p);
     if (line.start > p || line.end <= p || line.start < last_line) return "line out of order at " + std::to_string(p);
-    last_page = page;
     last_line = line.start;
   }
   for (std::int32_t page = 1; page <= pages; ++page)

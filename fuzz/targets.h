@@ -22,7 +22,8 @@ std::string ReadTarget(std::string_view input);
 // as .odt and reads that back: it must read, and hold the same text.
 std::string OdfReadTarget(std::string_view input);
 // Reads, then lays the main story out with real font metrics: page count, every position's
-// page and line in range and in order.
+// page and line in range and in order (the cells of a row that breaks across pages each begin
+// on the row's first page).
 std::string LayoutTarget(std::string_view input);
 // Reads, then runs the tool on it through the embedded host (paragraph mode and page mode,
 // one element per revision and several); the result, when made, passes the same checks.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/message.h"
 #include "engine/ooxml/docx_reader.h"
 #include "host/libreoffice/office.h"
 #include "host/libreoffice/position.h"
@@ -119,7 +120,7 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
   try {
     office = lo::Office::Attach(pipe);
   } catch (const lo::OfficeGone& e) {
-    err << "mirabend: " << e.what() << '\n';
+    ReportLine(err, e.what());
     return kExitBadInput;
   }
   request.file.clear();
@@ -127,14 +128,14 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
 
   PrivateFolder folder;
   if (folder.path().empty()) {
-    err << "mirabend: a private temporary folder could not be made: " << folder.error() << '\n';
+    ReportLine(err, "a private temporary folder could not be made: " + folder.error());
     return kExitBadInput;
   }
   std::optional<lo::Snapshot> snapshot;
   try {
     snapshot = office->ExportActive(folder.path());
   } catch (const std::runtime_error& e) {  // ExportFailed, OfficeGone: nothing was changed
-    err << "mirabend: " << e.what() << '\n';
+    ReportLine(err, e.what());
     return kExitBadInput;
   }
   if (!snapshot) {

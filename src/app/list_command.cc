@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "app/message.h"
 #include "app/open_input.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/model/mark_glyphs.h"
@@ -311,9 +312,9 @@ int RunList(const ListRequest& request, std::ostream& out, std::ostream& err) {
   const std::string& file = request.file;
   engine::ooxml::ReadResult result = ReadInput(file);
   if (request.verbose)
-    for (const auto& d : result.diagnostics) err << file << ": " << d.ToString() << "\n";
+    for (const auto& d : result.diagnostics) ReportLine(err, file + ": " + d.ToString());
   if (!result.ok()) {
-    err << result.error->ToString() << "\n";
+    ReportLine(err, result.error->ToString());
     return 2;
   }
   std::unique_ptr<engine::layout::DocumentLayout> layout = engine::layout::MakeTextLayout();
@@ -321,7 +322,7 @@ int RunList(const ListRequest& request, std::ostream& out, std::ostream& err) {
     layout->Rebuild(*result.document);
   } catch (const std::exception& e) {
     layout.reset();
-    if (request.verbose) err << file << ": pages not known: the layout failed (" << e.what() << ")\n";
+    if (request.verbose) ReportLine(err, file + ": pages not known: the layout failed (" + e.what() + ")");
   }
   std::vector<ListedRevision> kept;
   for (ListedRevision& r : ListRevisions(*result.document, layout.get(), request.full))

@@ -19,6 +19,7 @@
 #endif
 #include "app/file_uri.h"
 #include "app/list_command.h"
+#include "app/message.h"
 #include "app/run_command.h"
 #include "engine/common/jobs.h"
 
@@ -200,7 +201,8 @@ int main(int argc, char** argv) {
   AddRunOptions(cli, c, file_option);
   AddOutputOptions(cli, c, file_option);
   // Every parse error is one line, like the program's other errors.
-  cli.failure_message([](const CLI::App*, const CLI::Error& e) { return "mirabend: " + std::string(e.what()) + "\n"; });
+  cli.failure_message(
+      [](const CLI::App*, const CLI::Error& e) { return "mirabend: " + app::Printable(e.what()) + "\n"; });
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -171,6 +171,9 @@ ReadResult ReadInput(const std::string& path, const ConvertOptions& convert) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return Failed(path, std::strerror(errno));
   if (S_ISDIR(st.st_mode)) return Failed(path, "is a directory");
+  // Before its first bytes are looked at: opening a FIFO would wait for a writer, a device
+  // would be read without end. The readers check again on what they open.
+  if (!S_ISREG(st.st_mode)) return Failed(path, "not a regular file");
   switch (KindOf(path)) {
     case InputKind::Docx:
       return engine::ooxml::ReadDocx(path);

@@ -18,6 +18,8 @@
 #include <string>
 #include <utility>
 
+#include "app/message.h"
+#include "engine/common/atomic_file.h"
 #include "app/open_input.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/document.h"
@@ -164,7 +166,7 @@ void OpenWithDesktop(const std::string& path, std::ostream& err) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const int rc = posix_spawnp(&pid, prog, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) err << "mirabend: " << path << ": could not be opened: xdg-open: " << std::strerror(rc) << '\n';
+  if (rc != 0) ReportLine(err, path + ": could not be opened: xdg-open: " + std::strerror(rc));
 }
 
 ui::ScriptedAnswers AnswersOf(const RunRequest& r) {
@@ -194,12 +196,12 @@ std::optional<ResultTarget> CheckTarget(const std::string& output, std::ostream&
   } else if (ext == ".odt") {
     target.as_odt = true;
   } else if (ext != ".docx") {
-    err << "mirabend: " << output << ": the result is written as .docx, .odt or .pdf\n";
+    ReportLine(err, output + ": the result is written as .docx, .odt or .pdf");
     return std::nullopt;
   }
   std::error_code ec;
   if (fs::exists(fs::symlink_status(output, ec))) {
-    err << "mirabend: " << output << ": exists already; choose another name\n";
+    ReportLine(err, output + ": exists already; choose another name");
     return std::nullopt;
   }
   return target;
@@ -223,24 +225,41 @@ class ResultSaver {
       return;
     }
     saved_ = true;
-    const std::string path = target_.output.empty() ? DefaultResultPath(source_) : target_.output;
+    // The bytes first, then the name: -o OUT, or the first free default name, taken in the step
+    // that puts the file in place, so that runs side by side on one source each keep theirs.
+    const std::string first = target_.output.empty() ? DefaultResultName(source_, 1) : target_.output;
+    std::string bytes;
+    std::optional<engine::WriteError> error;
     toolkit_.Progress("Writing the result", 0, 0);
+    std::string written;
     if (target_.as_pdf) {
+      // Drawn page by page into its file (-o names it; never over a file that is there).
       const host::embedded::ApplicationState state = wp.AppState();
-      if (auto e = engine::render::WritePdf(*result, engine::render::RevisionMarks::FromOptions(state.options), path,
-                                            {.title = fs::path(path).stem().string(), .replace_existing = false}))
-        write_error_ = e->ToString();
+      error = engine::render::WritePdf(*result, engine::render::RevisionMarks::FromOptions(state.options), first,
+                                       {.title = fs::path(first).stem().string(), .replace_existing = false});
+      if (!error) written = first;
     } else {
       // The working copy was emptied and filled again: the notes of the text it lost go too.
       engine::model::Document out = *result;
       engine::model::DropUnreferencedNotes(out);
-      auto e = target_.as_odt ? engine::odf::WriteOdt(out, path) : engine::ooxml::WriteDocx(out, path);
-      if (e) write_error_ = e->ToString();
+      try {
+        bytes = target_.as_odt ? engine::odf::WriteOdtBytes(out) : engine::ooxml::WriteDocxBytes(out);
+      } catch (const std::exception& e) {
+        error = engine::WriteError{first, engine::WriteStage::Build, std::string("cannot build the package: ") + e.what()};
+      }
     }
+    if (!error && !target_.as_pdf) {
+      const std::string output = target_.output;
+      const std::string source = source_;
+      error = engine::WriteFileToFreeName(
+          [&](int n) { return output.empty() ? DefaultResultName(source, n) : n == 1 ? output : std::string(); }, bytes,
+          written);
+    }
+    if (error) write_error_ = error->ToString();
     if (write_error_) {
-      err_ << "mirabend: the result could not be written: " << *write_error_ << '\n';
+      ReportLine(err_, "the result could not be written: " + *write_error_);
     } else {
-      written_ = path;
+      written_ = written;
     }
   }
 
@@ -308,16 +327,11 @@ std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv,
 
 }  // namespace
 
-std::string DefaultResultPath(const std::string& source) {
+std::string DefaultResultName(const std::string& source, int n) {
   const fs::path src(source);
   const fs::path dir = src.has_parent_path() ? src.parent_path() : fs::path(".");
   const std::string stem = src.stem().string();
-  for (int n = 1;; ++n) {
-    const std::string name = stem + " - revisions" + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".docx";
-    const fs::path candidate = dir / name;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate.string();
-  }
+  return (dir / (stem + " - revisions" + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".docx")).string();
 }
 
 int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -353,13 +367,18 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
       request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;
   engine::ooxml::ReadResult read = ReadInput(request.file);
   if (request.verbose)
-    for (const auto& d : read.diagnostics) err << "mirabend: " << request.file << ": " << d.ToString() << '\n';
+    for (const auto& d : read.diagnostics) ReportLine(err, request.file + ": " + d.ToString());
   if (!read.ok()) {
-    err << "mirabend: " << (read.error ? read.error->ToString() : request.file + ": cannot be read") << '\n';
+    ReportLine(err, read.error ? read.error->ToString() : request.file + ": cannot be read");
     return kExitBadInput;
   }
   std::optional<ResultTarget> target = CheckTarget(request.output, err);
   if (!target) return kExitBadInput;
+  // A run stopped by a signal takes its temporary file with it; one killed outright cannot, and
+  // the next run in that folder removes what is older than an hour.
+  engine::RemoveTemporaryOnSignals();
+  const fs::path result_folder = fs::path(request.output.empty() ? source : request.output).parent_path();
+  engine::RemoveStaleTemporaries(result_folder.empty() ? "." : result_folder.string());
 
   // The embedded host saves the result when the run makes the application visible again.
   run::Outcome outcome;
@@ -392,7 +411,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);
   // Printing was asked for and did not happen: the result is there, but the run failed.
   if (outcome.print_failed) {
-    err << "mirabend: the result could not be printed: " << outcome.print_failure << '\n';
+    ReportLine(err, "the result could not be printed: " + outcome.print_failure);
     return kExitBadInput;
   }
   return kExitResult;

@@ -47,8 +47,8 @@ inline constexpr int kExitBadInput = 2;  // the input could not be used, or the 
 // to the toolkit when windows are shown.
 int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream& out, std::ostream& err);
 
-// The default result path for the source `source`: "NAME - revisions.docx" beside it, or
-// "NAME - revisions (2).docx" and so on, the first that does not exist.
-std::string DefaultResultPath(const std::string& source);
+// The n-th default result name for the source `source`, beside it: "NAME - revisions.docx" for
+// n = 1, "NAME - revisions (n).docx" after. The result takes the first that is free.
+std::string DefaultResultName(const std::string& source, int n);
 
 }  // namespace app

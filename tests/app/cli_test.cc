@@ -186,7 +186,7 @@ TEST(Cli, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   Result r = Mirabend("--list '" + path + "'");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, path + ": not a zip file (a .docx is a zip package)\n");
+  EXPECT_EQ(r.err, "mirabend: " + path + ": not a zip file (a .docx is a zip package)\n");
 }
 
 TEST(Cli, VerboseReportsWhatWasPassedOver) {

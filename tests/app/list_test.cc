@@ -70,7 +70,7 @@ TEST(List, UnreadableFileIsOneLineAndStatusTwo) {
   std::ostringstream out, err;
   EXPECT_EQ(app::RunList({.file = "/nonexistent/x.docx"}, out, err), 2);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "/nonexistent/x.docx: No such file or directory\n");
+  EXPECT_EQ(err.str(), "mirabend: /nonexistent/x.docx: No such file or directory\n");
 }
 
 TEST(List, FullTextsAreNotCut) {

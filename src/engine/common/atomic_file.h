@@ -1,6 +1,8 @@
 #pragma once
 // Writing a file so that it appears whole or not at all.
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +50,24 @@ class AtomicFileWriter {
   std::string buffer_;
   std::optional<WriteError> error_;
 };
+
+// The names a new file may take, in order: name(1), name(2), ...; "" ends the series.
+using NameSeries = std::function<std::string(int n)>;
+
+// As WriteFileAtomically without replacing, to the first name of `names` that is free when the
+// file is put in place: each is taken by link (or renameat2 with RENAME_NOREPLACE) in the one
+// step that puts the file there, so that writers side by side never take the same name and
+// none of them loses its file. `written` gets the name taken. When the series ends first:
+// "file exists; not replaced" (stage Target) for the last name tried.
+std::optional<WriteError> WriteFileToFreeName(const NameSeries& names, std::string_view bytes, std::string& written);
+
+// Installs handlers of SIGINT, SIGTERM and SIGHUP that remove the temporary file being
+// written, if any, then end the process by the same signal as before. Call once, early.
+void RemoveTemporaryOnSignals();
+
+// Removes from `folder` the temporary files of this writer (".mirabend-" and six letters or
+// digits, regular files of this user) that were last changed more than `age` ago: what a
+// killed process left. Younger ones may belong to a write going on. Errors are passed over.
+void RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds age = std::chrono::hours(1));
 
 }  // namespace engine

@@ -194,8 +194,15 @@ LineFiller::Step LineFiller::Content(std::size_t& i) {
     i = last_break_;
     return Step::EndLine;
   }
-  if (end_x > right_edge_ + 0.01 && !any_content_ && pc.kind == PK::Text && pc.end - pc.start > 1 && CutLongWord(i))
-    return Step::EndLine;
+  if (end_x > right_edge_ + 0.01 && pc.kind == PK::Text && last_break_ <= begin_) {
+    if (!any_content_ && pc.end - pc.start > 1 && CutLongWord(i)) return Step::EndLine;
+    // A word longer than the line goes on in this piece, with no break opportunity since the
+    // line began: the line ends here, and the word goes on (is cut again) on the next.
+    if (any_content_) {
+      pieces_[i].break_before = true;
+      return Step::EndLine;
+    }
+  }
   Place(pieces_[i]);
   any_content_ = true;
   used_ = CurrentX();
@@ -208,7 +215,7 @@ LineFiller::Step LineFiller::Content(std::size_t& i) {
 bool LineFiller::CutLongWord(std::size_t& i) {
   Piece& pc = pieces_[i];
   const RunStyle& st = *pc.style;
-  const Shaped& sh = st.Shape(
+  const Shaped sh = st.ShapeOnce(
       text_.substr(static_cast<std::size_t>(pc.start - para_start_), static_cast<std::size_t>(pc.end - pc.start)));
   const double scale = st.face->Scale(st.size);
   double acc = CurrentX();

@@ -64,7 +64,7 @@ Face::~Face() {
 
 bool Face::HasGlyph(char32_t c) const { return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0; }
 
-const Shaped& Face::ShapeAndKeep(std::u16string_view text, bool kern) {
+Shaped Face::ShapeOnce(std::u16string_view text, bool kern) {
   auto* buf = static_cast<hb_buffer_t*>(hb_buffer_);
   hb_buffer_clear_contents(buf);
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
@@ -92,7 +92,11 @@ const Shaped& Face::ShapeAndKeep(std::u16string_view text, bool kern) {
     s.glyphs.push_back({info[i].codepoint, pos[i].x_advance, static_cast<std::int32_t>(info[i].cluster)});
     s.advance += pos[i].x_advance;
   }
-  return cache_[kern ? 1 : 0].emplace(std::u16string(text), std::move(s)).first->second;
+  return s;
+}
+
+const Shaped& Face::ShapeAndKeep(std::u16string_view text, bool kern) {
+  return cache_[kern ? 1 : 0].emplace(std::u16string(text), ShapeOnce(text, kern)).first->second;
 }
 
 FontCache::FontCache() {

@@ -56,6 +56,9 @@ class Face {
     if (auto it = cache.find(text); it != cache.end()) return it->second;
     return ShapeAndKeep(text, kern);
   }
+  // The same without keeping it: for text that is unlikely to come again (the rest of a word
+  // cut at a line's end), which the cache would hold for nothing.
+  Shaped ShapeOnce(std::u16string_view text, bool kern = false);
   // Scale factor from font units to twips at `size_half_points`.
   double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }
 

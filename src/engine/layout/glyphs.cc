@@ -78,7 +78,9 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
       run.text = doc_.main.Text(pc.start, pc.end);
     }
     if (!run.text.empty()) {
-      const Shaped& sh = st.Shape(run.text);
+      // Words come again and again; long runs of text (a word cut at line ends) hardly do.
+      Shaped once;
+      const Shaped& sh = run.text.size() <= 64 ? st.Shape(run.text) : (once = st.ShapeOnce(run.text));
       double scale = st.face->Scale(st.size);
       double gx = run.x;
       for (const auto& g : sh.glyphs) {

@@ -70,17 +70,18 @@ TextLayout::Impl::BodyBox TextLayout::Impl::PageBody(int section, bool first, bo
       }
       return std::string();
     };
-    const double width = std::max(720.0, static_cast<double>(sp->page_width - sp->margin_left - sp->margin_right -
-                                                             sp->margin_gutter));
+    const auto d = [](std::int64_t v) { return static_cast<double>(v); };
+    const double width =
+        std::max(720.0, d(sp->page_width) - d(sp->margin_left) - d(sp->margin_right) - d(sp->margin_gutter));
     // A negative margin keeps the body where it is, whatever the header or footer covers.
     if (sp->margin_top >= 0) {
       const std::string header = part_of(true);
-      if (!header.empty()) box.top = std::max(box.top, sp->margin_header + HeaderFooterHeight(header, width));
+      if (!header.empty()) box.top = std::max(box.top, d(sp->margin_header) + HeaderFooterHeight(header, width));
     }
     if (sp->margin_bottom >= 0) {
       const std::string footer = part_of(false);
       if (!footer.empty())
-        box.bottom = std::min(box.bottom, sp->page_height - sp->margin_footer - HeaderFooterHeight(footer, width));
+        box.bottom = std::min(box.bottom, d(sp->page_height) - d(sp->margin_footer) - HeaderFooterHeight(footer, width));
     }
     if (box.bottom - box.top < 720) box.bottom = box.top + 720;
   }

@@ -14,32 +14,38 @@ using model::EffectiveChar;
 SectionGeom Geometry(const model::SectionProps* s) {
   static const model::SectionProps kDefault;
   if (!s) s = &kDefault;
+  // The document's values are summed as doubles: near the limits of their integers the sums
+  // would overflow.
+  const auto d = [](std::int64_t v) { return static_cast<double>(v); };
   SectionGeom g;
   g.props = s;
-  g.page_w = s->page_width;
-  g.page_h = s->page_height;
-  g.top = s->margin_top;
-  g.bottom = s->page_height - s->margin_bottom;
+  g.page_w = d(s->page_width);
+  g.page_h = d(s->page_height);
+  g.top = d(s->margin_top);
+  g.bottom = g.page_h - d(s->margin_bottom);
   if (g.bottom - g.top < 720) g.bottom = g.top + 720;
-  g.left = s->margin_left + s->margin_gutter;
-  double text_w = s->page_width - s->margin_left - s->margin_right - s->margin_gutter;
+  g.left = d(s->margin_left) + d(s->margin_gutter);
+  double text_w = g.page_w - d(s->margin_left) - d(s->margin_right) - d(s->margin_gutter);
   if (text_w < 720) text_w = 720;
-  int n = std::max(1, s->columns);
+  const double space = std::max(0.0, d(s->column_space));
+  // Word sets at most 45 columns.
+  int n = std::clamp(s->columns, 1, 45);
   if (n > 1 && static_cast<int>(s->column_widths.size()) == n) {
     double x = g.left;
     for (int i = 0; i < n; ++i) {
+      const double w = std::max(360.0, d(s->column_widths[static_cast<std::size_t>(i)]));
       g.col_x.push_back(x);
-      g.col_w.push_back(s->column_widths[i]);
-      x += s->column_widths[i] + s->column_space;
+      g.col_w.push_back(w);
+      x += w + space;
     }
   } else {
-    double w = (text_w - (n - 1) * static_cast<double>(s->column_space)) / n;
+    double w = (text_w - (n - 1) * space) / n;
     if (w < 360) {
       n = 1;
       w = text_w;
     }
     for (int i = 0; i < n; ++i) {
-      g.col_x.push_back(g.left + i * (w + s->column_space));
+      g.col_x.push_back(g.left + i * (w + space));
       g.col_w.push_back(w);
     }
   }

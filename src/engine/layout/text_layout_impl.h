@@ -39,6 +39,7 @@ struct RunStyle {
   bool kern = false;  // pairs are kerned: the size is at or above the w:kern threshold
   // The text shaped in this style's face (kerned where the style asks for it).
   const Shaped& Shape(std::u16string_view text) const { return face->Shape(text, kern); }
+  Shaped ShapeOnce(std::u16string_view text) const { return face->ShapeOnce(text, kern); }
   // The same run's complex-script formatting (w:cs font, w:szCs, w:bCs, w:iCs), for words in
   // right-to-left scripts.
   std::unique_ptr<RunStyle> complex;

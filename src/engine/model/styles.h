@@ -42,6 +42,28 @@ struct StyleSheet {
       if (s.type == type && s.is_default) return &s;
     return nullptr;
   }
+  // The styles whose basedOn closes a cycle of inheritance: walking up from each style in id
+  // order, the one whose parent is already on the walk. Cutting their basedOn leaves every
+  // chain finite and changes no chain that had an end.
+  std::vector<std::string> InheritanceCycleClosers() const {
+    std::vector<std::string> closers;
+    std::map<std::string, int> state;  // 1: on the current walk, 2: its chain is known to end
+    for (const auto& [start, unused] : styles) {
+      std::vector<const Style*> walk;
+      for (const Style* s = &styles.at(start); s && state[s->id] == 0;) {
+        state[s->id] = 1;
+        walk.push_back(s);
+        const Style* parent = s->based_on ? Find(*s->based_on) : nullptr;
+        if (parent && state[parent->id] == 1) {
+          closers.push_back(s->id);
+          break;
+        }
+        s = parent;
+      }
+      for (const Style* s : walk) state[s->id] = 2;
+    }
+    return closers;
+  }
   friend bool operator==(const StyleSheet&, const StyleSheet&) = default;
 };
 

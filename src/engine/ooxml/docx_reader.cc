@@ -1,6 +1,8 @@
 #include "engine/ooxml/docx_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +37,15 @@ std::string Diagnostic::ToString() const {
 
 namespace {
 
+// A part parsed, with what its parsing passed over reported.
+std::unique_ptr<XmlPart> Parse(std::string bytes, const std::string& part, const ReadLimits& limits,
+                               DiagnosticSink& sink) {
+  auto xml = ParseXml(std::move(bytes), part, limits);
+  if (xml->dropped_characters > 0)
+    sink.Add(part, "characters that XML does not allow (control characters, lone surrogates) dropped");
+  return xml;
+}
+
 // An optional definitions part: read it when its relationship is there; a broken one is
 // reported and left out.
 template <typename Fn>
@@ -47,7 +58,7 @@ void Optional(Package& pkg, const std::vector<Relationship>& rels, std::string_v
       return;
     }
     try {
-      auto xml = ParseXml(pkg.Read(r.target), r.target, limits);
+      auto xml = Parse(pkg.Read(r.target), r.target, limits, sink);
       fn(*xml);
     } catch (const InputError& e) {
       if (IsZipBomb(e)) throw;
@@ -187,7 +198,7 @@ struct MainPart {
   std::unique_ptr<XmlPart> xml;
 };
 
-MainPart ParseMain(Package& pkg, const ReadLimits& limits) {
+MainPart ParseMain(Package& pkg, const ReadLimits& limits, DiagnosticSink& sink) {
   MainPart m;
   m.name = pkg.MainPart();
   m.text = pkg.Read(m.name);
@@ -197,13 +208,13 @@ MainPart ParseMain(Package& pkg, const ReadLimits& limits) {
   if (m.pieces) {
     // The part without its body: the root, its namespaces, and what follows the body.
     try {
-      m.xml = ParseXml(text.substr(0, m.pieces->body_open_end) + text.substr(m.pieces->body_close_start), m.name, limits);
+      m.xml = Parse(text.substr(0, m.pieces->body_open_end) + text.substr(m.pieces->body_close_start), m.name, limits, sink);
     } catch (const InputError&) {
       m.pieces.reset();
     }
   }
   if (!m.pieces) {
-    m.xml = ParseXml(std::move(m.text), m.name, limits);
+    m.xml = Parse(std::move(m.text), m.name, limits, sink);
     m.text.clear();
   }
   pugi::xml_node root = m.xml->doc.document_element();
@@ -216,7 +227,13 @@ MainPart ParseMain(Package& pkg, const ReadLimits& limits) {
 std::shared_ptr<Definitions> ReadDefinitions(Package& pkg, const std::vector<Relationship>& rels,
                                              const ReadLimits& limits, DiagnosticSink& sink) {
   auto defs = std::make_shared<Definitions>();
-  Optional(pkg, rels, "styles", limits, sink, [&](XmlPart& x) { defs->styles = ParseStyles(x.doc.document_element()); });
+  Optional(pkg, rels, "styles", limits, sink, [&](XmlPart& x) {
+    defs->styles = ParseStyles(x.doc.document_element());
+    for (const std::string& id : defs->styles.InheritanceCycleClosers()) {
+      defs->styles.styles.at(id).based_on.reset();
+      sink.Add(x.name, "style " + id + " inherits from itself through w:basedOn: the cycle is cut there");
+    }
+  });
   Optional(pkg, rels, "numbering", limits, sink,
            [&](XmlPart& x) { defs->numbering = ParseNumbering(x.doc.document_element()); });
   Optional(pkg, rels, "theme", limits, sink, [&](XmlPart& x) { defs->theme = ParseTheme(x.doc.document_element()); });
@@ -239,11 +256,11 @@ Story ReadBodyInPieces(Package& pkg, MainPart& m, const ReadLimits& limits, Diag
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
     std::unique_ptr<XmlPart> part;
     try {
-      part = ParseXml(head + text.substr(cuts[k], cuts[k + 1] - cuts[k]) + tail, m.name, limits);
+      part = Parse(head + text.substr(cuts[k], cuts[k + 1] - cuts[k]) + tail, m.name, limits, sink);
     } catch (const InputError&) {
       // The fault is reported as the whole part shows it (its line and column). Should the
       // whole part parse after all, the cut was at fault: read it whole.
-      std::unique_ptr<XmlPart> whole = ParseXml(std::move(m.text), m.name, limits);
+      std::unique_ptr<XmlPart> whole = Parse(std::move(m.text), m.name, limits, sink);
       StoryReader again(pkg, *whole, sink, defs);
       return again.ReadBody(whole->doc.document_element().child("w:body"));
     }
@@ -260,7 +277,7 @@ void ReadHeadersFooters(Package& pkg, Definitions& defs, const ReadLimits& limit
     const bool header = part.content_type.ends_with("wordprocessingml.header+xml");
     if (!header && !part.content_type.ends_with("wordprocessingml.footer+xml")) continue;
     try {
-      auto x = ParseXml(part.bytes, name, limits);
+      auto x = Parse(part.bytes, name, limits, sink);
       StoryReader reader(pkg, *x, sink, defs);
       doc.headers_footers[name] = reader.ReadHeaderFooter(x->doc.document_element());
     } catch (const InputError& e) {
@@ -289,7 +306,7 @@ void ReadDocProps(Package& pkg, Definitions& defs, const ReadLimits& limits, Dia
 
 Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& sink) {
   Package pkg(bytes, limits);
-  MainPart main = ParseMain(pkg, limits);
+  MainPart main = ParseMain(pkg, limits, sink);
   auto rels = pkg.Relationships(main.name);
   std::shared_ptr<Definitions> defs = ReadDefinitions(pkg, rels, limits, sink);
 
@@ -345,37 +362,42 @@ ReadResult ReadDocxBytes(std::string_view bytes, const std::string& name, const 
 
 ReadResult ReadDocx(const std::string& path, const ReadLimits& limits) {
   ReadResult result;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    result.error = ReadError{path, "", std::strerror(errno)};
+  auto fail = [&](std::string message) {
+    result.error = ReadError{path, "", std::move(message)};
     return result;
+  };
+  // Opened without waiting (a FIFO would block the open until a writer came) and checked on the
+  // descriptor, so that what is read is what was checked: a regular file, not a device or a pipe.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(std::strerror(e));
   }
-  if (S_ISDIR(st.st_mode)) {
-    result.error = ReadError{path, "", "is a directory"};
-    return result;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
   }
   if (static_cast<std::uint64_t>(st.st_size) > limits.max_total_uncompressed) {
-    result.error = ReadError{path, "", "file too large"};
-    return result;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    result.error = ReadError{path, "", std::strerror(errno)};
-    return result;
+    ::close(fd);
+    return fail("file too large");
   }
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.append(buf, n);
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > limits.max_total_uncompressed) break;
   }
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    result.error = ReadError{path, "", "read error"};
-    return result;
-  }
+  ::close(fd);
+  if (failed) return fail("read error");
   return ReadDocxBytes(bytes, path, limits);
 }
 

@@ -23,6 +23,14 @@ struct ReadLimits {
   // larger than ratio_floor bytes (small parts compress well without being bombs).
   std::uint64_t max_ratio = 1000;
   std::uint64_t ratio_floor = std::uint64_t{4} << 20;
+  // All parts together inflate to at most this many times the package's size, or to
+  // total_floor bytes when that is more (real documents stay under 25 times).
+  std::uint64_t total_ratio = 100;
+  std::uint64_t total_floor = std::uint64_t{64} << 20;
+  // The model holds at most this many characters (a run counting as 16) per byte of the
+  // package, or model_floor when that is more: what bounds its memory where the XML is dense.
+  std::uint64_t model_per_byte = 32;
+  std::uint64_t model_floor = 16'000'000;
   int max_depth = 256;  // element nesting in any XML part
   // A main part longer than twice this is parsed in pieces of about this many bytes of body
   // content, which bounds the memory its XML tree takes.

@@ -64,7 +64,9 @@ std::string PercentDecode(std::string_view s) {
 
 }  // namespace
 
-bool IsZipBomb(const InputError& e) { return std::strncmp(e.what(), "zip bomb", 8) == 0; }
+bool IsZipBomb(const InputError& e) {
+  return std::strncmp(e.what(), "zip bomb", 8) == 0 || std::strncmp(e.what(), "document too large", 18) == 0;
+}
 
 struct Package::Zip {
   zip_t* archive = nullptr;
@@ -111,7 +113,12 @@ std::string ResolvePartName(std::string_view source, std::string_view target) {
   return out;
 }
 
-Package::Package(std::string_view bytes, const ReadLimits& limits) : zip_(std::make_unique<Zip>()), limits_(limits) {
+Package::Package(std::string_view bytes, const ReadLimits& limits)
+    : zip_(std::make_unique<Zip>()),
+      limits_(limits),
+      budget_(std::min(limits.max_total_uncompressed,
+                       std::max(limits.total_floor, limits.total_ratio * static_cast<std::uint64_t>(bytes.size())))),
+      model_budget_(std::max(limits.model_floor, limits.model_per_byte * static_cast<std::uint64_t>(bytes.size()))) {
   if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") throw InputError("", NotZipReason(bytes));
   zip_error_t error;
   zip_error_init(&error);
@@ -144,9 +151,24 @@ Package::Package(std::string_view bytes, const ReadLimits& limits) : zip_(std::m
     if (zip_stat_index(zip_->archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
       declared += st.size;
   }
-  if (declared > limits_.max_total_uncompressed)
-    throw InputError("", "zip bomb refused: the parts would expand to " + std::to_string(declared >> 20) + " MiB");
+  if (declared > budget_) OverBudget("", declared);
   LoadContentTypes();
+}
+
+void Package::CountModel(std::uint64_t units) {
+  model_units_ += units;
+  if (model_units_ <= model_budget_) return;
+  throw InputError("", "document too large: over " + std::to_string(model_budget_ / 1000000) +
+                           " million characters and runs (" + std::to_string(limits_.model_per_byte) +
+                           " per byte of the file, at least " + std::to_string(limits_.model_floor / 1000000) +
+                           " million)");
+}
+
+void Package::OverBudget(const std::string& part, std::uint64_t bytes) const {
+  throw InputError(part, "zip bomb refused: the parts inflate to " + std::to_string(bytes >> 20) +
+                             " MiB or more, over the limit of " + std::to_string(budget_ >> 20) + " MiB (" +
+                             std::to_string(limits_.total_ratio) + " times the file's size, at least " +
+                             std::to_string(limits_.total_floor >> 20) + " MiB)");
 }
 
 Package::~Package() = default;
@@ -176,8 +198,7 @@ std::string Package::Read(const std::string& part) {
   if (size > limits_.ratio_floor && size / std::max<std::uint64_t>(comp, 1) > limits_.max_ratio)
     throw InputError(part, "zip bomb refused: part expands " + std::to_string(size / std::max<std::uint64_t>(comp, 1)) +
                                " times its compressed size");
-  if (total_read_ + size > limits_.max_total_uncompressed)
-    throw InputError(part, "zip bomb refused: total uncompressed size over the limit");
+  if (total_read_ + size > budget_) OverBudget(part, total_read_ + size);
   zip_file_t* f = zip_fopen_index(zip_->archive, idx, 0);
   if (!f) {
     std::string why = Lower(zip_strerror(zip_->archive));
@@ -206,6 +227,10 @@ std::string Package::Read(const std::string& part) {
     }
     got += static_cast<std::uint64_t>(r);
     out.resize(static_cast<std::size_t>(got));
+    if (total_read_ + got > budget_) {
+      zip_fclose(f);
+      OverBudget(part, total_read_ + got);
+    }
     if (r == 0) break;
     if (got > size) {
       zip_fclose(f);

@@ -21,6 +21,8 @@ struct InputError : std::runtime_error {
 
 // A refusal to expand a part (or the package) beyond the limits: it ends the reading even
 // where a fault of the same part would only be passed over.
+// Whether `e` refuses input for its size (a zip bomb, a document over its budget): an error
+// no optional part may pass over.
 bool IsZipBomb(const InputError& e);
 
 struct Relationship {
@@ -58,13 +60,20 @@ class Package {
   // The main document part, found through the package relationships (or the content types
   // when a producer left them out). Throws InputError when there is none.
   std::string MainPart();
+  // Counts `units` (characters, 16 for each run) towards the model's budget for a package of
+  // this size; throws InputError (a size error, see IsZipBomb) when the document is over it.
+  void CountModel(std::uint64_t units);
 
  private:
   void LoadContentTypes();
+  [[noreturn]] void OverBudget(const std::string& part, std::uint64_t bytes) const;
   struct Zip;
   std::unique_ptr<Zip> zip_;
   ReadLimits limits_;
+  std::uint64_t budget_ = 0;  // bytes all parts may inflate to, together
   std::uint64_t total_read_ = 0;
+  std::uint64_t model_budget_ = 0;  // characters and runs the model may hold
+  std::uint64_t model_units_ = 0;
   std::map<std::string, std::int64_t> index_;  // lower-cased part name -> zip index
   std::map<std::string, std::string> defaults_, overrides_;  // lower-cased extension / part name -> type
 };

@@ -127,7 +127,10 @@ Story StoryReader::Impl::ReadStoryOf(const pugi::xml_node& root) {
 }
 
 void StoryReader::Impl::Flush() {
-  if (!pending_.empty()) story_.Append(pending_, pending_attrs_);
+  if (pending_.empty()) return;
+  // Each run costs the model its formatting besides its characters: counted as 16 of them.
+  package_.CountModel(pending_.size() + 16);
+  story_.Append(pending_, pending_attrs_);
   pending_.clear();
 }
 

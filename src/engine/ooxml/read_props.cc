@@ -116,6 +116,12 @@ std::optional<int> Int(const char* text) {
   return static_cast<int>(std::lround(d));
 }
 
+std::optional<int> HalfPoints(const char* text) {
+  std::optional<int> v = Int(text);
+  if (v) v = std::clamp(*v, 1, 3276);
+  return v;
+}
+
 std::optional<Twips> Measure(const char* text) {
   if (!text || !*text) return std::nullopt;
   char* end = nullptr;
@@ -214,8 +220,8 @@ CharProps ParseRunProps(const pugi::xml_node& rpr) {
       get("w:eastAsiaTheme", p.fonts.east_asia_theme);
       get("w:cstheme", p.fonts.cs_theme);
     }
-    else if (!std::strcmp(name, "sz")) p.size = Int(Val(n));
-    else if (!std::strcmp(name, "szCs")) p.size_cs = Int(Val(n));
+    else if (!std::strcmp(name, "sz")) p.size = HalfPoints(Val(n));
+    else if (!std::strcmp(name, "szCs")) p.size_cs = HalfPoints(Val(n));
     else if (!std::strcmp(name, "b")) p.bold = OnOff(n);
     else if (!std::strcmp(name, "bCs")) p.bold_cs = OnOff(n);
     else if (!std::strcmp(name, "i")) p.italic = OnOff(n);
@@ -322,12 +328,25 @@ ParaProps ParseParaProps(const pugi::xml_node& ppr) {
   return p;
 }
 
+namespace {
+// Lengths as Word bounds them: a page at most 22 inches a side, at least a tenth of an inch;
+// margins, distances and columns within such a page.
+constexpr Twips kMaxPage = 31680;
+}  // namespace
+
 SectionProps ParseSectionProps(const pugi::xml_node& sect) {
+  auto bounded = [](std::optional<Twips> v, Twips lo, Twips hi) -> std::optional<Twips> {
+    if (!v) return v;
+    return std::clamp(*v, lo, hi);
+  };
+  auto Measure = [&](const char* text, Twips lo = -kMaxPage, Twips hi = kMaxPage) {
+    return bounded(engine::ooxml::Measure(text), lo, hi);
+  };
   SectionProps s;
   s.type = FromName(kSectionBreakNames, Val(sect.child("w:type"))).value_or(SectionBreak::NextPage);
   if (pugi::xml_node sz = sect.child("w:pgSz")) {
-    s.page_width = Measure(sz.attribute("w:w").value()).value_or(s.page_width);
-    s.page_height = Measure(sz.attribute("w:h").value()).value_or(s.page_height);
+    s.page_width = Measure(sz.attribute("w:w").value(), 144).value_or(s.page_width);
+    s.page_height = Measure(sz.attribute("w:h").value(), 144).value_or(s.page_height);
     s.landscape = std::string_view(sz.attribute("w:orient").value()) == "landscape";
   }
   if (pugi::xml_node m = sect.child("w:pgMar")) {
@@ -345,11 +364,11 @@ SectionProps ParseSectionProps(const pugi::xml_node& sect) {
   if (pugi::xml_node c = sect.child("w:cols")) {
     s.columns = std::max(1, Int(c.attribute("w:num").value()).value_or(1));
     if (s.columns > 45) s.columns = 45;
-    s.column_space = Measure(c.attribute("w:space").value()).value_or(720);
+    s.column_space = Measure(c.attribute("w:space").value(), 0).value_or(720);
     std::string_view equal = c.attribute("w:equalWidth").value();
     if (equal == "0" || equal == "false" || equal == "off")
       for (pugi::xml_node col = c.child("w:col"); col; col = col.next_sibling("w:col"))
-        s.column_widths.push_back(Measure(col.attribute("w:w").value()).value_or(0));
+        s.column_widths.push_back(Measure(col.attribute("w:w").value(), 0).value_or(0));
   }
   s.title_page = OnOff(sect.child("w:titlePg")).value_or(false);
   s.raw_xml = ToXml(sect);

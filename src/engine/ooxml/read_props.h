@@ -17,6 +17,8 @@ std::optional<bool> OnOff(const pugi::xml_node& el);
 // A length in twips from a number or a measure with a unit ("12pt", "1in", "2.5cm").
 std::optional<model::Twips> Measure(const char* text);
 std::optional<int> Int(const char* text);
+// A font size in half-points, bounded as Word bounds it: 1 to 3276 (half a point to 1638 pt).
+std::optional<int> HalfPoints(const char* text);
 model::Color ParseColor(const char* val);
 // "2024-03-01T10:00:00Z" and shorter forms; nullopt when absent or unreadable.
 std::optional<model::DateTime> ParseDate(const char* text);

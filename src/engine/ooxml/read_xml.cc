@@ -1,5 +1,6 @@
 #include "engine/ooxml/read_xml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "engine/model/text.h"
 #include "engine/ooxml/package.h"
+#include "engine/ooxml/xml_chars.h"
 
 namespace engine::ooxml {
 namespace {
@@ -165,7 +167,16 @@ class NamespaceWalk : public pugi::xml_tree_walker {
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
           const char* n = a.name();
           if (std::strncmp(n, "xmlns:", 6) != 0) continue;
-          out_.root_namespaces.emplace_back(Canonical(scopes_.back(), n + 6), a.value());
+          // A prefix declared twice (XML forbids it; the parser lets it pass) is bound as
+          // Canonical resolves it, to the last declaration.
+          std::string prefix = Canonical(scopes_.back(), n + 6);
+          auto& known = out_.root_namespaces;
+          auto same = std::find_if(known.begin(), known.end(), [&](const auto& b) { return b.first == prefix; });
+          if (same != known.end()) {
+            same->second = a.value();
+          } else {
+            known.emplace_back(std::move(prefix), a.value());
+          }
         }
       }
     }
@@ -198,6 +209,7 @@ std::unique_ptr<XmlPart> ParseXml(std::string bytes, const std::string& part, co
   if (!utf16) {
     std::size_t bad = model::InvalidUtf8(text);
     if (bad != std::string_view::npos) ThrowAt(part, text, bad, "invalid UTF-8");
+    out->dropped_characters = DropNonXmlChars(out->buffer);
   }
   // The DOCTYPE is parsed only to be refused: entities are never expanded.
   unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;

@@ -20,6 +20,10 @@ struct XmlPart {
   std::string buffer;  // the text pugixml parsed in place
   pugi::xml_document doc;
   bool strict = false;  // the part used the strict namespaces
+  // Characters XML does not allow (control characters, lone surrogates, U+FFFE and U+FFFF),
+  // raw or as character references, dropped before parsing: what is read is never what makes
+  // a written part invalid.
+  std::size_t dropped_characters = 0;
   // Prefixed namespaces declared on the root: prefix as the reader uses it -> URI.
   std::vector<std::pair<std::string, std::string>> root_namespaces;
 };

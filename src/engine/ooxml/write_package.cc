@@ -13,6 +13,7 @@
 
 #include "engine/common/jobs.h"
 #include "engine/ooxml/write_xml.h"
+#include "engine/ooxml/xml_chars.h"
 
 namespace engine::ooxml {
 namespace {
@@ -252,10 +253,22 @@ std::string ZipParts(const std::vector<OutPart>& parts, int level) {
     zip_source_free(out);
     throw std::runtime_error(msg);
   };
-  // Every part deflated on its own, side by side; the zip takes them as they are, in order.
-  std::vector<Deflated> deflated = DeflateAll(parts, level);
+  // An XML part is written as XML whatever it carries from the file it came from (kept parts,
+  // properties kept as read): what is not UTF-8 or not an XML character does not go out.
+  std::vector<OutPart> mended_parts;
+  const std::vector<OutPart>* out_parts = &parts;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const OutPart& p = parts[i];
+    if ((p.name.ends_with(".xml") || p.name.ends_with(".rels")) && !IsValidXmlText(p.bytes)) {
+      if (mended_parts.empty()) mended_parts = parts;
+      MakeValidXmlText(mended_parts[i].bytes);
+      out_parts = &mended_parts;
+    }
+  }
+  // Every part deflated on its own, side by side; the zip takes them as they are, in order.
+  std::vector<Deflated> deflated = DeflateAll(*out_parts, level);
+  for (std::size_t i = 0; i < out_parts->size(); ++i) {
+    const OutPart& p = (*out_parts)[i];
     zip_source_t* src = zip_source_function(za, DeflatedSource, &deflated[i]);
     if (!src) fail(p.name);
     zip_int64_t idx = zip_file_add(za, p.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -198,6 +199,15 @@ void CloseOverDefinitions(const Definitions& defs, std::set<std::string>& styles
   }
 }
 
+namespace {
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
 std::string StylesXml(const Definitions& defs, const std::set<std::string>& styles, WriteState& state) {
   const StyleSheet& sheet = defs.styles;
   std::string s;
@@ -215,6 +225,10 @@ std::string StylesXml(const Definitions& defs, const std::set<std::string>& styl
   w.Close("w:pPrDefault");
   w.Close("w:docDefaults");
   if (!sheet.latent_styles_xml.empty()) w.Raw(state.raw.Note(sheet.latent_styles_xml));
+  // What is written is sound whatever the model holds: no basedOn that closes a cycle (peers
+  // loop on one), no name twice (Word and LibreOffice look styles up by name as well).
+  const std::vector<std::string> closers = sheet.InheritanceCycleClosers();
+  std::set<std::string> names_taken;
   for (const std::string& id : styles) {
     const Style* st = sheet.Find(id);
     if (!st) continue;
@@ -229,11 +243,16 @@ std::string StylesXml(const Definitions& defs, const std::set<std::string>& styl
     if (custom) w.Attr("w:customStyle", "1");
     w.Attr("w:styleId", st->id);
     OrderedChildren kids(StyleSequence());
-    kids.Add("w:name", Generated([&](XmlWriter& x) { x.Val("w:name", st->name.empty() ? st->id : st->name); }));
+    std::string name = st->name.empty() ? st->id : st->name;
+    if (!names_taken.insert(LowerAscii(name)).second) {
+      name += " (" + st->id + ")";
+      names_taken.insert(LowerAscii(name));
+    }
+    kids.Add("w:name", Generated([name](XmlWriter& x) { x.Val("w:name", name); }));
     auto ref = [&](std::string_view name, const std::optional<std::string>& v) {
       if (v && styles.count(*v) && sheet.Find(*v)) kids.Add(name, Generated([&](XmlWriter& x) { x.Val(name, *v); }));
     };
-    ref("w:basedOn", st->based_on);
+    if (std::find(closers.begin(), closers.end(), st->id) == closers.end()) ref("w:basedOn", st->based_on);
     ref("w:next", st->next);
     ref("w:link", st->link);
     kids.Add("w:pPr", Generated([&](XmlWriter& x) { WriteParaPropsElement(x, st->ppr); }));

@@ -91,6 +91,28 @@ TEST(AtomicFileName, ATargetNameNearTheLengthLimitStillWorks) {
   fs::remove_all(dir);
 }
 
+// The first free name of a series is taken; a series that runs out keeps every file it met.
+TEST(AtomicFileName, TakesTheFirstFreeNameOfASeries) {
+  const fs::path dir = fs::temp_directory_path() / ("mirabend-series-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "r1") << "old1";
+  std::ofstream(dir / "r2") << "old2";
+  const auto name = [&](int n) { return (dir / ("r" + std::to_string(n))).string(); };
+  std::string written;
+  EXPECT_EQ(engine::WriteFileToFreeName(name, "new", written), std::nullopt);
+  EXPECT_EQ(written, name(3));
+  EXPECT_EQ(WordIn(dir / "r3"), "new");
+  auto err = engine::WriteFileToFreeName([&](int n) { return n <= 2 ? name(n) : std::string(); }, "newer", written);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->ToString(), name(2) + ": file exists; not replaced");
+  EXPECT_EQ(WordIn(dir / "r1"), "old1");
+  EXPECT_EQ(WordIn(dir / "r2"), "old2");
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 3u);
+  fs::remove_all(dir);
+}
+
 TEST(CheckTarget, RefusesWhatTheWriteWouldRefuse) {
   const fs::path dir = fs::temp_directory_path() / ("mirabend-check-" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -954,3 +954,30 @@ TEST(TextLayoutGlyphsTest, RunsCarryFontFileSizeAndSourcePositions) {
 
 }  // namespace
 }  // namespace engine::layout
+
+namespace engine::layout {
+namespace {
+
+// A word of 20,000 letters (about four pages of them): cut at every line's end, over as many
+// pages as it takes, the paragraph after it on the last of them. The layout once kept the cut
+// up for the first piece of the word only and set the rest on one line of page 1.
+TEST(TextLayoutLinesTest, AWordLongerThanManyLinesGoesOnOverPages) {
+  REQUIRE_PINNED_FONTS();
+  std::string word;
+  for (int i = 0; i < 20000; ++i) word += static_cast<char>('a' + (i * 7) % 26);
+  model::Document doc = test_support::CalibriFixture(word + "¶after¶");
+  TextLayout layout;
+  layout.Rebuild(doc);
+  std::size_t longest = 0;
+  for (Pos p = 0; p < 20000;) {
+    const model::Span line = layout.LineAt(p);
+    ASSERT_GT(line.end, p);
+    longest = std::max(longest, static_cast<std::size_t>(line.end - line.start));
+    p = line.end;
+  }
+  EXPECT_LE(longest, 120u) << "a line holds more than the column's width";
+  EXPECT_GE(layout.PageOf(doc.main.Length() - 2), 4);
+}
+
+}  // namespace
+}  // namespace engine::layout

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/package.h"
@@ -99,6 +103,19 @@ const Case kCases[] = {
      "/word/document.xml", "zip bomb refused: part expands", ReadLimits{.max_ratio = 100, .ratio_floor = 1 << 20}},
     {"ZipBombTotal", [] { return Docx("<w:p><w:r><w:t>" + std::string(4 << 20, ' ') + "</w:t></w:r></w:p>"); }, "",
      "zip bomb refused", ReadLimits{.max_total_uncompressed = 1 << 20}},
+    // Each part under the ratio limit, the parts together over their budget for the file's size.
+    {"ZipBombBudget",
+     [] {
+       auto parts = Parts("<w:p><w:r><w:t>" + std::string(3 << 20, 'x') + "</w:t></w:r></w:p>");
+       parts["word/other.xml"] = "<x>" + std::string(3 << 20, 'y') + "</x>";
+       return Zip(parts);
+     },
+     "", "zip bomb refused: the parts inflate to 6 MiB or more, over the limit of 5 MiB (100 times the file's size, at least 5 MiB)",
+     ReadLimits{.total_ratio = 100, .total_floor = 5 << 20}},
+    // Dense XML: a model far larger than the file, within the inflated bytes' budget.
+    {"ModelOverBudget", [] { return Docx("<w:p><w:r><w:t>" + std::string(100000, 'x') + "</w:t></w:r></w:p>"); }, "",
+     "document too large: over 0 million characters and runs (1 per byte of the file, at least 0 million)",
+     ReadLimits{.model_per_byte = 1, .model_floor = 1000}},
     {"NotWordprocessing",
      [] {
        return WithMain("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
@@ -130,6 +147,16 @@ TEST(BadInput, FilesThatCannotBeOpened) {
   auto dir = engine::ooxml::ReadDocx(testing::TempDir());
   ASSERT_FALSE(dir.ok());
   EXPECT_EQ(dir.error->message, "is a directory");
+  // A FIFO is refused without waiting for a writer; a device is not read.
+  const std::string fifo = testing::TempDir() + "/fifo-" + std::to_string(::getpid()) + ".docx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = engine::ooxml::ReadDocx(fifo);
+  ::unlink(fifo.c_str());
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_EQ(pipe.error->ToString(), fifo + ": not a regular file");
+  auto device = engine::ooxml::ReadDocx("/dev/zero");
+  ASSERT_FALSE(device.ok());
+  EXPECT_EQ(device.error->ToString(), "/dev/zero: not a regular file");
 }
 
 TEST(BadInput, NestingWithinTheBoundReads) {
@@ -174,6 +201,58 @@ TEST(Oddities, ControlCharactersInTextDoNotPassForMarks) {
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.document->main.Text(0, result.document->main.Length()), u"a  b\tc\r");
   EXPECT_EQ(result.document->main.ParagraphEndCount(), 1);
+  // What XML does not allow is dropped before parsing, and said.
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].message,
+            "characters that XML does not allow (control characters, lone surrogates) dropped");
+}
+
+// Numbers no page or font has are bounded where they are read, as Word bounds them.
+TEST(Oddities, SizesBeyondWhatWordAllowsAreBounded) {
+  auto result = ReadDocxBytes(
+      Docx("<w:p><w:r><w:rPr><w:sz w:val=\"400000\"/><w:szCs w:val=\"-5\"/></w:rPr><w:t>big</w:t></w:r></w:p>"
+           "<w:sectPr><w:pgSz w:w=\"2000000000\" w:h=\"-2000000000\"/><w:pgMar w:top=\"2000000000\" "
+           "w:bottom=\"-2000000000\" w:left=\"0\" w:right=\"1440\" w:header=\"720\" w:footer=\"720\" "
+           "w:gutter=\"2000000000\"/><w:cols w:num=\"3\" w:space=\"-99999\"/></w:sectPr>"),
+      "in.docx");
+  ASSERT_TRUE(result.ok());
+  const engine::model::Story& story = result.document->main;
+  EXPECT_EQ(story.AttrsAt(0)->props->size, 3276);
+  EXPECT_EQ(story.AttrsAt(0)->props->size_cs, 1);
+  const auto& section = story.AttrsAt(story.Length() - 1)->mark->para->section;
+  ASSERT_TRUE(section);
+  EXPECT_EQ(section->page_width, 31680);
+  EXPECT_EQ(section->page_height, 144);
+  EXPECT_EQ(section->margin_top, 31680);
+  EXPECT_EQ(section->margin_bottom, -31680);
+  EXPECT_EQ(section->margin_gutter, 31680);
+  EXPECT_EQ(section->column_space, 0);
+}
+
+// A cycle of basedOn is cut at the style that closes it, and said; chains with an end stay.
+TEST(Oddities, StylesInheritingInACycleAreCutWhereTheCycleCloses) {
+  auto parts = Parts("<w:p><w:r><w:t>text</w:t></w:r></w:p>",
+                     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/styles\" Target=\"styles.xml\"/>");
+  auto style = [](const char* id, const char* based_on) {
+    return std::string("<w:style w:type=\"paragraph\" w:styleId=\"") + id + "\"><w:name w:val=\"" + id +
+           "\"/><w:basedOn w:val=\"" + based_on + "\"/></w:style>";
+  };
+  parts["word/styles.xml"] = std::string("<w:styles ") + kW + ">" + style("A", "B") + style("B", "C") + style("C", "A") +
+                             style("D", "A") + style("E", "E") + style("F", "Missing") + "</w:styles>";
+  auto result = ReadDocxBytes(Zip(parts), "in.docx");
+  ASSERT_TRUE(result.ok());
+  const auto& styles = result.document->defs->styles;
+  EXPECT_EQ(styles.Find("A")->based_on, "B");
+  EXPECT_EQ(styles.Find("B")->based_on, "C");
+  EXPECT_EQ(styles.Find("C")->based_on, std::nullopt);
+  EXPECT_EQ(styles.Find("D")->based_on, "A");
+  EXPECT_EQ(styles.Find("E")->based_on, std::nullopt);
+  EXPECT_EQ(styles.Find("F")->based_on, "Missing");
+  std::vector<std::string> said;
+  for (const auto& d : result.diagnostics) said.push_back(d.message);
+  EXPECT_EQ(said, (std::vector<std::string>{"style C inherits from itself through w:basedOn: the cycle is cut there",
+                                            "style E inherits from itself through w:basedOn: the cycle is cut there"}));
 }
 
 TEST(PartNames, ResolveInsideThePackageOnly) {

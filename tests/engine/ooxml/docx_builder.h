@@ -82,6 +82,29 @@ inline std::string FontRel(const std::string& id, const std::string& target) {
          "font\" Target=\"" + target + "\"/>";
 }
 
+// A paragraph with one insertion (by "Ann"), whose inserted run carries `rpr` (a w:rPr or "").
+inline std::string OneInsertion(const std::string& rpr = "") {
+  return "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r>"
+         "<w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2024-01-02T03:04:05Z\"><w:r>" +
+         rpr + "<w:t>inserted</w:t></w:r></w:ins></w:p>";
+}
+
+// The bytes of part `entry` ("word/styles.xml") of the package at `path`; "" when missing.
+inline std::string ReadZipEntry(const std::string& path, const char* entry) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!z) return {};
+  std::string out;
+  if (zip_file_t* f = zip_fopen(z, entry, 0)) {
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    zip_fclose(f);
+  }
+  zip_close(z);
+  return out;
+}
+
 // A package whose main part has `body` inside w:body.
 inline std::string Docx(const std::string& body) { return Zip(Parts(body)); }
 

@@ -29,6 +29,7 @@
 
 #include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/docx_builder.h"
 #include "engine/ooxml/docx_writer.h"
 #include "engine/model/text.h"
 #include "support/command.h"
@@ -106,21 +107,6 @@ Reading Ours(const model::Document& doc, bool deleted_insertions = true) {
   return r;
 }
 
-std::string ReadZipEntry(const std::string& path, const char* entry) {
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-  if (!z) return {};
-  std::string out;
-  if (zip_file_t* f = zip_fopen(z, entry, 0)) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    zip_fclose(f);
-  }
-  zip_close(z);
-  return out;
-}
-
 // Elements whose text is not part of the text around them: notes, frames, annotations, labels.
 bool OutOfLine(std::string_view name) {
   return name == "text:note" || name == "draw:frame" || name == "office:annotation" || name == "text:number" ||
@@ -142,7 +128,7 @@ std::string InlineText(const pugi::xml_node& n) {
 // changed regions, in the order their markers stand in the body.
 Reading FromOdt(const std::string& odt) {
   Reading r;
-  std::string content = ReadZipEntry(odt, "content.xml");
+  std::string content = test_docx::ReadZipEntry(odt, "content.xml");
   pugi::xml_document doc;
   if (!doc.load_buffer(content.data(), content.size())) return r;
   pugi::xml_node text = doc.child("office:document-content").child("office:body").child("office:text");
@@ -326,7 +312,7 @@ TEST_F(Clients, LibreOfficeConvertsAndReadsWhatWeWrote) {
     char head[5] = {};
     pdf.read(head, 4);
     EXPECT_STREQ(head, "%PDF") << "no PDF";
-    EXPECT_FALSE(ReadZipEntry(w.path + ".odt", "content.xml").empty()) << "no ODT";
+    EXPECT_FALSE(test_docx::ReadZipEntry(w.path + ".odt", "content.xml").empty()) << "no ODT";
   }
 
   int checked_against_ours = 0;
@@ -363,7 +349,7 @@ TEST_F(Clients, LibreOfficeConvertsAndReadsWhatWeWrote) {
     if (anchored.empty()) continue;
     ++with_comments;
     SCOPED_TRACE(w.name);
-    std::string content = ReadZipEntry(w.path + ".odt", "content.xml");
+    std::string content = test_docx::ReadZipEntry(w.path + ".odt", "content.xml");
     pugi::xml_document odt;
     ASSERT_TRUE(odt.load_buffer(content.data(), content.size()));
     std::multiset<std::string> theirs, ours;

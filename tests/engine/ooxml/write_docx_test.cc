@@ -736,3 +736,20 @@ TEST(Sections, HeadersTravelWithTheStylesTheyName) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the model carries through from a file as read (here latent styles) is written as XML
+// whatever it holds: bytes that are not UTF-8 and characters XML does not allow do not go out,
+// so the written package reads back without a word about them.
+TEST(PassThrough, NeverWritesWhatIsNotXml) {
+  model::Document doc = model::ParseFixture("Text¶");
+  doc.MutableDefs().styles.latent_styles_xml =
+      "<w:latentStyles w:count=\"1\">\xED\xA0\x80&#1;<w:lsdException w:name=\"a\xFF\"/></w:latentStyles>";
+  const std::string bytes = ooxml::WriteDocxBytes(doc, FixedTime());
+  auto back = ooxml::ReadDocxBytes(bytes, "written.docx");
+  ASSERT_TRUE(back.ok()) << back.error->ToString();
+  for (const auto& d : back.diagnostics) EXPECT_NE(d.part, "/word/styles.xml") << d.message;
+}
+
+}  // namespace

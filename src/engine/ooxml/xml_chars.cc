@@ -1,0 +1,103 @@
+#include "engine/ooxml/xml_chars.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace engine::ooxml {
+
+namespace {
+
+bool IsXmlChar(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// At `i` in well-formed UTF-8: the length of what is not an XML character there (a raw control
+// character, U+FFFE or U+FFFF, or a character reference to any of them or to a surrogate), or 0.
+std::size_t NonXmlCharAt(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD ? 0 : 1;
+  if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+      (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+    return 3;
+  if (c != '&' || i + 2 >= s.size() || s[i + 1] != '#') return 0;
+  const bool hex = s[i + 2] == 'x';
+  std::size_t j = i + (hex ? 3 : 2);
+  std::uint64_t v = 0;
+  const std::size_t digits_from = j;
+  for (; j < s.size() && j - digits_from < 12; ++j) {
+    const char d = s[j];
+    int digit = -1;
+    if (d >= '0' && d <= '9') digit = d - '0';
+    else if (hex && d >= 'a' && d <= 'f') digit = d - 'a' + 10;
+    else if (hex && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
+    if (digit < 0) break;
+    v = v * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+  }
+  if (j == digits_from || j >= s.size() || s[j] != ';') return 0;  // not a reference: pugixml judges it
+  return v > 0x10FFFF || !IsXmlChar(static_cast<std::uint32_t>(v)) ? j + 1 - i : 0;
+}
+
+}  // namespace
+
+std::size_t DropNonXmlChars(std::string& text) {
+  std::size_t i = 0;
+  for (; i < text.size(); ++i)
+    if (NonXmlCharAt(text, i) != 0) break;
+  if (i == text.size()) return 0;
+  std::string out = text.substr(0, i);
+  std::size_t dropped = 0;
+  while (i < text.size()) {
+    if (const std::size_t n = NonXmlCharAt(text, i)) {
+      ++dropped;
+      i += n;
+    } else {
+      out += text[i++];
+    }
+  }
+  text = std::move(out);
+  return dropped;
+}
+
+std::size_t MakeValidXmlText(std::string& bytes) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  std::int32_t i = 0;
+  std::size_t replaced = 0;
+  std::string out;
+  bool copying = false;
+  while (i < length) {
+    const std::int32_t at = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      if (!copying) {
+        out.assign(bytes, 0, static_cast<std::size_t>(at));
+        copying = true;
+      }
+      out += "\xEF\xBF\xBD";
+      ++replaced;
+    } else if (copying) {
+      out.append(bytes, static_cast<std::size_t>(at), static_cast<std::size_t>(i - at));
+    }
+  }
+  if (copying) bytes = std::move(out);
+  return replaced + DropNonXmlChars(bytes);
+}
+
+bool IsValidXmlText(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t at = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    if (c < 0 || NonXmlCharAt(bytes, static_cast<std::size_t>(at)) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace engine::ooxml
