@@ -104,23 +104,31 @@ bool IsTemporaryName(const char* name) {
   return true;
 }
 
-// Writes `bytes` into a new temporary file in `dir`; its path, or the error.
-std::optional<WriteError> WriteTemporary(const std::string& dir, std::string_view bytes, const std::string& file,
-                                         std::string& tmp_path) {
-  // A short name of its own, so that a target name near the length limit still works.
+// Makes a new temporary file in `dir` with a short name of its own (so that a target name near
+// the length limit still works) and remembers it for the signal handlers; its descriptor, or -1
+// with errno set. Signals wait while the name is made and remembered, so that none goes unseen.
+int MakeTemporary(const std::string& dir, std::string& tmp_path) {
   std::string tmpl = dir + "/.mirabend-XXXXXX";
   std::vector<char> tmp(tmpl.begin(), tmpl.end());
   tmp.push_back('\0');
-  // Signals wait while the name is made and remembered, so that no temporary goes unseen.
   sigset_t ending, before;
   sigemptyset(&ending);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
   ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-  int fd = ::mkstemp(tmp.data());
+  const int fd = ::mkstemp(tmp.data());
+  const int saved = errno;
   if (fd >= 0) RememberTemporary(tmp.data());
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd >= 0) tmp_path = tmp.data();
+  errno = saved;
+  return fd;
+}
+
+// Writes `bytes` into a new temporary file in `dir`; its path, or the error.
+std::optional<WriteError> WriteTemporary(const std::string& dir, std::string_view bytes, const std::string& file,
+                                         std::string& tmp_path) {
+  const int fd = MakeTemporary(dir, tmp_path);
   if (fd < 0) return WriteError{file, WriteStage::Write, "cannot create a file in " + dir + ": " + std::strerror(errno)};
-  tmp_path = tmp.data();
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
@@ -155,23 +163,13 @@ AtomicFileWriter::AtomicFileWriter(std::string path, bool replace_existing)
     : path_(std::move(path)), replace_(replace_existing) {
   if ((error_ = CheckTarget(path_, replace_))) return;
   const std::string dir = FolderOf(path_);
-  // A short name of its own, so that a target name near the length limit still works.
-  std::string tmpl = dir + "/.mirabend-XXXXXX";
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back('\0');
-  // Signals wait while the name is made and remembered, so that no temporary goes unseen.
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-  fd_ = ::mkstemp(tmp.data());
-  if (fd_ >= 0) RememberTemporary(tmp.data());
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  std::string tmp;
+  fd_ = MakeTemporary(dir, tmp);
   if (fd_ < 0) {
     error_ = WriteError{path_, WriteStage::Write, "cannot create a file in " + dir + ": " + std::strerror(errno)};
     return;
   }
-  tmp_path_ = tmp.data();
+  tmp_path_ = tmp;
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd_, 0666 & ~mask);
