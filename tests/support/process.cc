@@ -31,6 +31,21 @@ std::vector<char*> NullTerminated(std::vector<std::string>& words) {
 
 }  // namespace
 
+pid_t SpawnWithFiles(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& cwd,
+                     const fs::path& out, const fs::path& err) {
+  std::vector<char*> args = NullTerminated(argv), envp = NullTerminated(env);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
 Ran Exec(const std::vector<std::string>& args, const fs::path& cwd, const std::vector<std::string>& prefix,
          const std::vector<std::string>& env) {
   const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
@@ -38,21 +53,13 @@ Ran Exec(const std::vector<std::string>& args, const fs::path& cwd, const std::v
   all.insert(all.end(), args.begin(), args.end());
   std::vector<std::string> vars = env;
   vars.insert(vars.end(), {"PATH=/usr/bin:/bin", "HOME=/tmp"});
-  std::vector<char*> argv = NullTerminated(all), envp = NullTerminated(vars);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
   Ran r;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+  const pid_t pid = SpawnWithFiles(std::move(all), std::move(vars), cwd, out, err);
+  if (pid > 0) {
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
-  posix_spawn_file_actions_destroy(&fa);
   r.out = Slurp(out);
   r.err = Slurp(err);
   fs::remove(out);
