@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/ooxml/body_pieces.h"
 #include "engine/ooxml/package.h"
 #include "engine/ooxml/read_comments.h"
 #include "engine/ooxml/read_document.h"
@@ -37,12 +38,17 @@ std::string Diagnostic::ToString() const {
 
 namespace {
 
+// What parsing `xml` passed over, reported.
+void Reported(const XmlPart& xml, DiagnosticSink& sink) {
+  if (xml.dropped_characters > 0)
+    sink.Add(xml.name, "characters that XML does not allow (control characters, lone surrogates) dropped");
+}
+
 // A part parsed, with what its parsing passed over reported.
 std::unique_ptr<XmlPart> Parse(std::string bytes, const std::string& part, const ReadLimits& limits,
                                DiagnosticSink& sink) {
   auto xml = ParseXml(std::move(bytes), part, limits);
-  if (xml->dropped_characters > 0)
-    sink.Add(part, "characters that XML does not allow (control characters, lone surrogates) dropped");
+  Reported(*xml, sink);
   return xml;
 }
 
@@ -81,146 +87,11 @@ std::string PackageText(Package& pkg, const std::vector<Relationship>& rels, std
   return {};
 }
 
-// A main part cut between top-level elements of its body: each piece is parsed as the
-// part's text up to the body's start tag, the piece, and the part's text from the body's end tag.
-struct BodyPieces {
-  std::size_t body_open_end = 0;    // just after <w:body ...>
-  std::size_t body_close_start = 0;  // at </w:body>
-  std::vector<std::size_t> cuts;     // piece boundaries, from body_open_end to body_close_start
-};
-
-// Past a comment, CDATA section or processing instruction that starts at `lt`: the offset after
-// it; `lt` when none starts there; npos when it is unterminated, or for a declaration
-// (<!DOCTYPE ...>), which the scan leaves to the parser.
-std::size_t PastSpecialMarkup(const std::string& text, std::size_t lt) {
-  static const std::pair<const char*, const char*> kKinds[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  for (const auto& [open, close] : kKinds) {
-    if (text.compare(lt, std::strlen(open), open) != 0) continue;
-    std::size_t e = text.find(close, lt);
-    return e == std::string::npos ? e : e + std::strlen(close);
-  }
-  return text.compare(lt, 2, "<!") == 0 ? std::string::npos : lt;
-}
-
-// The end of the tag that starts at `lt`: the first '>' outside quoted attribute values; npos
-// when there is none. Found with memchr, the quotes skipped pairwise, as the scan runs over
-// every byte of a long body.
-std::size_t TagEnd(const std::string& text, std::size_t lt) {
-  const std::size_t n = text.size();
-  std::size_t j = text.find('>', lt + 1);
-  for (std::size_t q = lt + 1; j != std::string::npos;) {
-    const char* base = text.data();
-    const auto* dq = static_cast<const char*>(std::memchr(base + q, '"', j - q));
-    const auto* sq = static_cast<const char*>(std::memchr(base + q, '\'', j - q));
-    const char* open = dq && (!sq || dq < sq) ? dq : sq;
-    if (!open) break;
-    const std::size_t from = static_cast<std::size_t>(open - base) + 1;
-    const auto* close = static_cast<const char*>(std::memchr(base + from, *open, n - from));
-    if (!close) return std::string::npos;
-    q = static_cast<std::size_t>(close - base) + 1;
-    if (q > j) j = text.find('>', q);
-  }
-  return j;
-}
-
-// Finds the cuts with a light scan of the markup; nullopt when anything looks unusual (a
-// DOCTYPE, unbalanced tags), in which case the part is parsed whole and its faults reported there.
-std::optional<BodyPieces> CutBody(const std::string& text, std::size_t piece) {
-  BodyPieces out;
-  int depth = 0;
-  std::size_t i = 0, n = text.size(), last_cut = 0;
-  bool in_body = false;
-  while (i < n) {
-    std::size_t lt = text.find('<', i);
-    if (lt == std::string::npos) break;
-    const char after = lt + 1 < n ? text[lt + 1] : '\0';
-    if (after == '!' || after == '?') {
-      i = PastSpecialMarkup(text, lt);
-      if (i == std::string::npos) return std::nullopt;
-      if (i != lt) continue;
-    }
-    const bool end_tag = after == '/';
-    const std::size_t j = TagEnd(text, lt);
-    if (j == std::string::npos) return std::nullopt;
-    bool empty = !end_tag && text[j - 1] == '/';
-    std::size_t name_start = lt + (end_tag ? 2 : 1);
-    std::size_t name_end = name_start;
-    auto ends_name = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; };
-    while (name_end < j && !ends_name(text[name_end])) ++name_end;
-    std::string_view name(text.data() + name_start, name_end - name_start);
-    std::size_t colon = name.find(':');
-    std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-    i = j + 1;
-    // Pieces end after a paragraph or a table only.
-    bool block = local == "p" || local == "tbl";
-    if (end_tag) {
-      if (in_body && depth == 2) {
-        if (local != "body") return std::nullopt;
-        // The last piece takes in the one before it, so that it holds the body's last
-        // paragraph or table as well as its w:sectPr.
-        if (out.cuts.size() > 1) out.cuts.pop_back();
-        out.body_close_start = lt;
-        out.cuts.push_back(lt);
-        return out;
-      }
-      --depth;
-      if (depth < 0) return std::nullopt;
-      if (in_body && depth == 2 && block && i - last_cut >= piece) {
-        out.cuts.push_back(i);
-        last_cut = i;
-      }
-      continue;
-    }
-    if (empty) {
-      if (in_body && depth == 2 && block && i - last_cut >= piece) {
-        out.cuts.push_back(i);
-        last_cut = i;
-      }
-      continue;
-    }
-    ++depth;
-    if (depth == 2 && !in_body) {
-      if (local != "body") return std::nullopt;
-      in_body = true;
-      out.body_open_end = i;
-      out.cuts.push_back(i);
-      last_cut = i;
-    }
-  }
-  return std::nullopt;
-}
-
-// The main part parsed: whole, or without its body when the body is to be read in pieces
-// (then `text` keeps the part's text for them).
-struct MainPart {
-  std::string name, text;
-  std::optional<BodyPieces> pieces;
-  std::unique_ptr<XmlPart> xml;
-};
-
-MainPart ParseMain(Package& pkg, const ReadLimits& limits, DiagnosticSink& sink) {
-  MainPart m;
-  m.name = pkg.MainPart();
-  m.text = pkg.Read(m.name);
-  const std::string& text = m.text;
-  bool utf8 = !(text.size() >= 2 && (static_cast<unsigned char>(text[0]) >= 0xFE || static_cast<unsigned char>(text[1]) == 0));
-  if (utf8 && limits.piece_bytes > 0 && text.size() > 2 * limits.piece_bytes) m.pieces = CutBody(text, limits.piece_bytes);
-  if (m.pieces) {
-    // The part without its body: the root, its namespaces, and what follows the body.
-    try {
-      m.xml = Parse(text.substr(0, m.pieces->body_open_end) + text.substr(m.pieces->body_close_start), m.name, limits, sink);
-    } catch (const InputError&) {
-      m.pieces.reset();
-    }
-  }
-  if (!m.pieces) {
-    m.xml = Parse(std::move(m.text), m.name, limits, sink);
-    m.text.clear();
-  }
-  pugi::xml_node root = m.xml->doc.document_element();
+// The main part's root checked: a word-processing document.
+void CheckRoot(const XmlPart& main) {
+  pugi::xml_node root = main.doc.document_element();
   if (std::strcmp(root.name(), "w:document") != 0)
-    throw InputError(m.name, std::string("the main part holds <") + root.name() + ">, not a word-processing document");
-  return m;
+    throw InputError(main.name, std::string("the main part holds <") + root.name() + ">, not a word-processing document");
 }
 
 // Styles, numbering, theme, settings and the font table the main part's relationships name.
@@ -246,27 +117,37 @@ std::shared_ptr<Definitions> ReadDefinitions(Package& pkg, const std::vector<Rel
   return defs;
 }
 
-// The body of the main part in its pieces; read whole when a piece does not parse.
-Story ReadBodyInPieces(Package& pkg, MainPart& m, const ReadLimits& limits, DiagnosticSink& sink, Definitions& defs) {
-  StoryReader reader(pkg, *m.xml, sink, defs);
+// The body of the main part in its pieces, each walked once the next is there (the last one
+// holds the body's w:sectPr). Read whole when a piece does not parse or the markup turns out
+// unusual: then what the pieces gave is given up, their diagnostics with it.
+Story ReadBodyInPieces(Package& pkg, std::unique_ptr<BodyPieceReader>& pieces, const XmlPart& head,
+                       const ReadLimits& limits, DiagnosticSink& sink, Definitions& defs) {
+  DiagnosticSink walked;
+  const std::uint64_t counted = pkg.ModelCounted();
+  StoryReader reader(pkg, head, walked, defs);
   reader.BeginBody();
-  const std::string& text = m.text;
-  const std::vector<std::size_t>& cuts = m.pieces->cuts;
-  const std::string head = text.substr(0, m.pieces->body_open_end), tail = text.substr(m.pieces->body_close_start);
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    std::unique_ptr<XmlPart> part;
-    try {
-      part = Parse(head + text.substr(cuts[k], cuts[k + 1] - cuts[k]) + tail, m.name, limits, sink);
-    } catch (const InputError&) {
-      // The fault is reported as the whole part shows it (its line and column). Should the
-      // whole part parse after all, the cut was at fault: read it whole.
-      std::unique_ptr<XmlPart> whole = Parse(std::move(m.text), m.name, limits, sink);
-      StoryReader again(pkg, *whole, sink, defs);
-      return again.ReadBody(whole->doc.document_element().child("w:body"));
+  BodyPieceReader::Piece piece = pieces->Next();
+  while (piece.xml) {
+    BodyPieceReader::Piece next = pieces->Next();
+    if (next.whole) {
+      piece = std::move(next);
+      break;
     }
-    reader.BodyPiece(part->doc.document_element().child("w:body"), k + 2 == cuts.size());
+    if (piece.xml->dropped_characters > 0) Reported(*piece.xml, walked);
+    reader.BodyPiece(piece.xml->doc.document_element().child("w:body"), !next.xml);
+    piece = std::move(next);
   }
-  return reader.EndBody();
+  if (!piece.whole) {
+    sink.Merge(std::move(walked));
+    return reader.EndBody();
+  }
+  // The fault is reported as the whole part shows it (its line and column). Should the whole
+  // part parse after all, the cut was at fault: read it whole.
+  pieces.reset();
+  pkg.SetModelCounted(counted);
+  std::unique_ptr<XmlPart> whole = Parse(pkg.Read(head.name), head.name, limits, sink);
+  StoryReader again(pkg, *whole, sink, defs);
+  return again.ReadBody(whole->doc.document_element().child("w:body"));
 }
 
 // The headers and footers the sections name, as stories for the layout (the parts themselves
@@ -306,19 +187,32 @@ void ReadDocProps(Package& pkg, Definitions& defs, const ReadLimits& limits, Dia
 
 Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& sink) {
   Package pkg(bytes, limits);
-  MainPart main = ParseMain(pkg, limits, sink);
-  auto rels = pkg.Relationships(main.name);
+  const std::string main_name = pkg.MainPart();
+  // A long main part is inflated and parsed in pieces from here on, beside the reading of the
+  // definitions; a short one, or one whose markup is unusual, is parsed whole.
+  auto pieces = std::make_unique<BodyPieceReader>(pkg, main_name, limits);
+  std::unique_ptr<XmlPart> main = pieces->Head();
+  if (main) {
+    Reported(*main, sink);
+  } else {
+    pieces.reset();
+    main = Parse(pkg.Read(main_name), main_name, limits, sink);
+  }
+  CheckRoot(*main);
+  auto rels = pkg.Relationships(main_name);
   std::shared_ptr<Definitions> defs = ReadDefinitions(pkg, rels, limits, sink);
 
   Document doc;
-  if (main.pieces) {
-    doc.main = ReadBodyInPieces(pkg, main, limits, sink, *defs);
+  if (pieces) {
+    doc.main = ReadBodyInPieces(pkg, pieces, *main, limits, sink, *defs);
   } else {
-    pugi::xml_node body = main.xml->doc.document_element().child("w:body");
-    if (!body) sink.Add(main.name, "no w:body: the document is empty");
-    StoryReader reader(pkg, *main.xml, sink, *defs);
+    pugi::xml_node body = main->doc.document_element().child("w:body");
+    if (!body) sink.Add(main_name, "no w:body: the document is empty");
+    StoryReader reader(pkg, *main, sink, *defs);
     doc.main = reader.ReadBody(body);
   }
+  pieces.reset();
+  main.reset();
   for (bool endnotes : {false, true}) {
     Optional(pkg, rels, endnotes ? "endnotes" : "footnotes", limits, sink, [&](XmlPart& x) {
       StoryReader reader(pkg, x, sink, *defs);

@@ -155,7 +155,18 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
   LoadContentTypes();
 }
 
+std::uint64_t Package::ModelCounted() const {
+  std::lock_guard lock(mutex_);
+  return model_units_;
+}
+
+void Package::SetModelCounted(std::uint64_t units) {
+  std::lock_guard lock(mutex_);
+  model_units_ = units;
+}
+
 void Package::CountModel(std::uint64_t units) {
+  std::lock_guard lock(mutex_);
   model_units_ += units;
   if (model_units_ <= model_budget_) return;
   throw InputError("", "document too large: over " + std::to_string(model_budget_ / 1000000) +
@@ -176,6 +187,7 @@ Package::~Package() = default;
 bool Package::Has(const std::string& part) const { return index_.count(Lower(part)) != 0; }
 
 std::vector<std::string> Package::PartNames() const {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const auto& [lower, i] : index_) {
     const char* name = zip_get_name(zip_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -185,10 +197,29 @@ std::vector<std::string> Package::PartNames() const {
   return out;
 }
 
-std::string Package::Read(const std::string& part) {
+struct Package::Stream::File {
+  zip_file_t* f = nullptr;
+};
+
+Package::Stream::Stream(Package& pkg, std::string part) : pkg_(pkg), part_(std::move(part)), file_(std::make_unique<File>()) {}
+
+Package::Stream::~Stream() {
+  if (!file_->f) return;
+  std::lock_guard lock(pkg_.mutex_);
+  zip_fclose(file_->f);
+}
+
+void Package::Stream::Fail(const std::string& message) {
+  zip_fclose(file_->f);
+  file_->f = nullptr;
+  throw InputError(part_, message);
+}
+
+std::unique_ptr<Package::Stream> Package::Open(const std::string& part) {
   auto it = index_.find(Lower(part));
   if (it == index_.end()) throw InputError(part, "part is missing");
   auto idx = static_cast<zip_uint64_t>(it->second);
+  std::lock_guard lock(mutex_);
   zip_stat_t st;
   if (zip_stat_index(zip_->archive, idx, 0, &st) != 0) throw InputError(part, "corrupt zip entry");
   std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
@@ -198,48 +229,65 @@ std::string Package::Read(const std::string& part) {
   if (size > limits_.ratio_floor && size / std::max<std::uint64_t>(comp, 1) > limits_.max_ratio)
     throw InputError(part, "zip bomb refused: part expands " + std::to_string(size / std::max<std::uint64_t>(comp, 1)) +
                                " times its compressed size");
-  if (total_read_ + size > budget_) OverBudget(part, total_read_ + size);
-  zip_file_t* f = zip_fopen_index(zip_->archive, idx, 0);
-  if (!f) {
+  const std::uint64_t before = counted_[it->second];
+  if (total_read_ + size - std::min(size, before) > budget_) OverBudget(part, total_read_ + size - std::min(size, before));
+  std::unique_ptr<Stream> s(new Stream(*this, part));
+  s->file_->f = zip_fopen_index(zip_->archive, idx, 0);
+  if (!s->file_->f) {
     std::string why = Lower(zip_strerror(zip_->archive));
     throw InputError(part, "cannot read zip entry (" + why + ")");
   }
-  // Reading to the end lets libzip check the CRC. The buffer is reserved for the stated size
-  // (memory is only touched as data arrives, so a false size costs nothing) and one byte
-  // beyond it shows an entry that lies about its size.
-  std::string out;
-  out.reserve(static_cast<std::size_t>(size) + 1);
-  std::uint64_t got = 0;
-  for (;;) {
-    std::uint64_t want = std::min<std::uint64_t>(size + 1 - got, std::uint64_t{1} << 20);
-    if (want == 0) {
-      zip_fclose(f);
-      throw InputError(part, "corrupt zip (entry longer than its stated size)");
-    }
-    out.resize(static_cast<std::size_t>(got + want));
-    zip_int64_t r = zip_fread(f, out.data() + got, want);
-    if (r < 0) {
-      zip_error_t* e = zip_file_get_error(f);
-      std::string why = Lower(zip_error_strerror(e));
-      bool crc = zip_error_code_zip(e) == ZIP_ER_CRC;
-      zip_fclose(f);
-      throw InputError(part, crc ? "corrupt zip (CRC error)" : "corrupt zip (" + why + ")");
-    }
-    got += static_cast<std::uint64_t>(r);
-    out.resize(static_cast<std::size_t>(got));
-    if (total_read_ + got > budget_) {
-      zip_fclose(f);
-      OverBudget(part, total_read_ + got);
-    }
-    if (r == 0) break;
-    if (got > size) {
-      zip_fclose(f);
-      throw InputError(part, "corrupt zip (entry longer than its stated size)");
+  s->index_ = it->second;
+  s->size_ = size;
+  return s;
+}
+
+bool Package::Stream::Next(std::string& out, std::size_t max) {
+  if (done_) return false;
+  std::lock_guard lock(pkg_.mutex_);
+  // Reading to the end lets libzip check the CRC; one byte beyond the stated size shows an
+  // entry that lies about its size.
+  std::uint64_t want = std::min<std::uint64_t>(size_ + 1 - got_, max);
+  if (want == 0) Fail("corrupt zip (entry longer than its stated size)");
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(want));
+  zip_int64_t r = zip_fread(file_->f, out.data() + at, want);
+  if (r < 0) {
+    out.resize(at);
+    zip_error_t* e = zip_file_get_error(file_->f);
+    std::string why = Lower(zip_error_strerror(e));
+    bool crc = zip_error_code_zip(e) == ZIP_ER_CRC;
+    Fail(crc ? "corrupt zip (CRC error)" : "corrupt zip (" + why + ")");
+  }
+  out.resize(at + static_cast<std::size_t>(r));
+  got_ += static_cast<std::uint64_t>(r);
+  std::uint64_t& counted = pkg_.counted_[index_];
+  if (got_ > counted) {
+    pkg_.total_read_ += got_ - counted;
+    counted = got_;
+    if (pkg_.total_read_ > pkg_.budget_) {
+      zip_fclose(file_->f);
+      file_->f = nullptr;
+      pkg_.OverBudget(part_, pkg_.total_read_);
     }
   }
-  int rc = zip_fclose(f);
-  if (rc != 0) throw InputError(part, rc == ZIP_ER_CRC ? "corrupt zip (CRC error)" : "corrupt zip entry");
-  total_read_ += got;
+  if (got_ > size_) Fail("corrupt zip (entry longer than its stated size)");
+  if (r > 0) return true;
+  done_ = true;
+  int rc = zip_fclose(file_->f);
+  file_->f = nullptr;
+  if (rc != 0) throw InputError(part_, rc == ZIP_ER_CRC ? "corrupt zip (CRC error)" : "corrupt zip entry");
+  return false;
+}
+
+std::string Package::Read(const std::string& part) {
+  std::unique_ptr<Stream> s = Open(part);
+  // Reserved for the stated size (memory is only touched as data arrives, so a false size
+  // costs nothing).
+  std::string out;
+  out.reserve(static_cast<std::size_t>(s->StatedSize()) + 1);
+  while (s->Next(out, std::size_t{1} << 20)) {
+  }
   return out;
 }
 

@@ -2,8 +2,10 @@
 // The package level of a .docx: the zip container, content types, relationships. Part names
 // are absolute ("/word/document.xml") once resolved, and always resolve inside the package.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,9 +50,37 @@ class Package {
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
 
+  // A part read as it is inflated, with the checks of Read. Reading parts (through streams or
+  // Read) from several threads at once is safe; one stream is read by one thread at a time.
+  class Stream {
+   public:
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // Appends up to `max` more bytes of the part to `out`; false, with nothing appended, once
+    // the part has ended and its CRC was found right. Throws InputError.
+    bool Next(std::string& out, std::size_t max);
+    // The size the zip states for the part.
+    std::uint64_t StatedSize() const { return size_; }
+
+   private:
+    friend class Package;
+    Stream(Package& pkg, std::string part);
+    void Fail(const std::string& message);
+    Package& pkg_;
+    std::string part_;
+    struct File;
+    std::unique_ptr<File> file_;
+    std::int64_t index_ = 0;
+    std::uint64_t size_ = 0, got_ = 0;
+    bool done_ = false;
+  };
+
   bool Has(const std::string& part) const;
   // The part's bytes; throws InputError when missing, corrupt, or over the limits.
   std::string Read(const std::string& part);
+  // The part opened for reading in pieces; throws as Read does.
+  std::unique_ptr<Stream> Open(const std::string& part);
   std::string ContentType(const std::string& part) const;  // "" when none applies
   // Relationships of `source` ("/" for the package's own); empty when it has none. Throws
   // InputError when the relationships part is malformed.
@@ -63,6 +93,10 @@ class Package {
   // Counts `units` (characters, 16 for each run) towards the model's budget for a package of
   // this size; throws InputError (a size error, see IsZipBomb) when the document is over it.
   void CountModel(std::uint64_t units);
+  // What CountModel has counted, and setting it back to an earlier figure (for content read
+  // again after a first attempt was given up).
+  std::uint64_t ModelCounted() const;
+  void SetModelCounted(std::uint64_t units);
 
  private:
   void LoadContentTypes();
@@ -74,6 +108,11 @@ class Package {
   std::uint64_t total_read_ = 0;
   std::uint64_t model_budget_ = 0;  // characters and runs the model may hold
   std::uint64_t model_units_ = 0;
+  // Guards the archive (libzip is not safe for concurrent use) and the counters.
+  mutable std::mutex mutex_;
+  // Bytes of each entry the budget has counted: a part read again counts only what it
+  // reads beyond its earlier reading.
+  std::map<std::int64_t, std::uint64_t> counted_;
   std::map<std::string, std::int64_t> index_;  // lower-cased part name -> zip index
   std::map<std::string, std::string> defaults_, overrides_;  // lower-cased extension / part name -> type
 };

@@ -21,6 +21,21 @@ void DiagnosticSink::Add(const std::string& part, const std::string& message) {
   list_.push_back({part, message, 1});
 }
 
+void DiagnosticSink::Merge(DiagnosticSink&& other) {
+  for (Diagnostic& d : other.list_) {
+    auto key = std::make_pair(d.part, d.message);
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+      list_[it->second].count += d.count;
+      continue;
+    }
+    index_.emplace(std::move(key), list_.size());
+    list_.push_back(std::move(d));
+  }
+  other.list_.clear();
+  other.index_.clear();
+}
+
 namespace {
 
 // Namespaces whose elements a reader that does not know them may skip (Office extensions).

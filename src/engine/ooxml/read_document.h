@@ -20,6 +20,8 @@ namespace engine::ooxml {
 class DiagnosticSink {
  public:
   void Add(const std::string& part, const std::string& message);
+  // Adds what `other` collected, as if each had been added here.
+  void Merge(DiagnosticSink&& other);
   std::vector<Diagnostic> Take() { return std::move(list_); }
 
  private:

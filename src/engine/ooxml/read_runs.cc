@@ -14,21 +14,33 @@ namespace engine::ooxml {
 namespace {
 
 // Input is checked UTF-8, but for character references to what is no character (a surrogate):
-// those are dropped. Line ends become spaces; other control characters are dropped.
+// those are dropped. Line ends become spaces; other control characters are dropped. Converted in
+// bulk: UTF-16 takes no more units than UTF-8 takes bytes, so the room is made once, and the
+// printable ASCII that most text is copies over without decoding.
 void AppendText(std::u16string& out, std::string_view s) {
   constexpr char32_t kNoCharacter = 0x110000;
-  for (std::size_t i = 0; i < s.size();) {
-    // ASCII, most of the text, needs no decoding.
-    char32_t c = static_cast<unsigned char>(s[i]);
+  const std::size_t base = out.size();
+  out.resize(base + s.size());
+  char16_t* d = out.data() + base;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (std::size_t i = 0, n = s.size(); i < n;) {
+    while (i < n && p[i] >= 0x20 && p[i] < 0x80) *d++ = p[i++];
+    if (i == n) break;
+    char32_t c = p[i];
     if (c < 0x80) ++i;
     else c = NextCodePoint(s, i, kNoCharacter);
     if (c == '\r' || c == '\n') c = ' ';
     // Other control characters (written as character references) would pass for the marks,
     // objects and breaks that the story codes with them: they are not text.
     if ((c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF || c == kNoCharacter) continue;
-    if (c < 0x10000) out += static_cast<char16_t>(c);
-    else AppendUtf16(out, c);
+    if (c < 0x10000) {
+      *d++ = static_cast<char16_t>(c);
+    } else {
+      *d++ = static_cast<char16_t>(0xD7C0 + (c >> 10));
+      *d++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    }
   }
+  out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
 // The target of a HYPERLINK field's instructions ("HYPERLINK \"url\" \\l \"anchor\""), or "" for
@@ -146,9 +158,16 @@ void StoryReader::Impl::Put(char16_t c, RunState& run) {
 void StoryReader::Impl::RunChild(const pugi::xml_node& n, RunState& run) {
   if (Is(n, "w:t") || Is(n, "w:delText") || Is(n, "m:t")) {
     if (!Visible()) return;
-    scratch_.clear();
-    AppendText(scratch_, n.child_value());
-    Emit(scratch_, TextAttrs(run));
+    // Text that goes on with the attributes of the text gathered so far is converted in place.
+    const AttrPtr& attrs = TextAttrs(run);
+    if (attrs == pending_attrs_) {
+      AppendText(pending_, n.child_value());
+      if (pending_.size() >= 4096) Flush();
+    } else {
+      scratch_.clear();
+      AppendText(scratch_, n.child_value());
+      Emit(scratch_, attrs);
+    }
   } else if (Is(n, "w:tab") || Is(n, "w:ptab")) {
     Put(kTab, run);
   } else if (Is(n, "w:br")) {
