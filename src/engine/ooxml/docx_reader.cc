@@ -127,13 +127,16 @@ Story ReadBodyInPieces(Package& pkg, std::unique_ptr<BodyPieceReader>& pieces, c
   StoryReader reader(pkg, head, walked, defs);
   reader.BeginBody();
   BodyPieceReader::Piece piece = pieces->Next();
+  bool dropped = head.dropped_characters > 0;
   while (piece.xml) {
     BodyPieceReader::Piece next = pieces->Next();
     if (next.whole) {
       piece = std::move(next);
       break;
     }
-    if (piece.xml->dropped_characters > 0) Reported(*piece.xml, walked);
+    // Reported once for the part, as when it is parsed whole.
+    if (piece.xml->dropped_characters > 0 && !dropped) Reported(*piece.xml, walked);
+    dropped = dropped || piece.xml->dropped_characters > 0;
     reader.BodyPiece(piece.xml->doc.document_element().child("w:body"), !next.xml);
     piece = std::move(next);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/jobs.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/package.h"
 #include "engine/ooxml/docx_builder.h"
@@ -125,16 +126,25 @@ const Case kCases[] = {
 
 class BadInput : public testing::TestWithParam<Case> {};
 
+// With one thread or several (a long main part is inflated and parsed ahead of its reading).
 TEST_P(BadInput, OneErrorNamingPartAndProblem) {
   const Case& c = GetParam();
-  auto result = ReadDocxBytes(c.bytes(), "in.docx", c.limits);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error->file, "in.docx");
-  EXPECT_EQ(result.error->part, c.part);
-  EXPECT_NE(result.error->message.find(c.message), std::string::npos) << result.error->message;
-  std::string line = result.error->ToString();
-  EXPECT_EQ(line.find('\n'), std::string::npos);
-  EXPECT_EQ(line.rfind("in.docx: ", 0), 0u) << line;
+  std::string first;
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    engine::SetJobs(jobs);
+    auto result = ReadDocxBytes(c.bytes(), "in.docx", c.limits);
+    engine::SetJobs(0);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->file, "in.docx");
+    EXPECT_EQ(result.error->part, c.part);
+    EXPECT_NE(result.error->message.find(c.message), std::string::npos) << result.error->message;
+    std::string line = result.error->ToString();
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.rfind("in.docx: ", 0), 0u) << line;
+    if (first.empty()) first = line;
+    EXPECT_EQ(line, first);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(kCases),

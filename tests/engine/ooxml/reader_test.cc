@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/common/jobs.h"
 #include "engine/model/testing/dump.h"
 #include "engine/model/resolve.h"
+#include "engine/ooxml/body_pieces.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_builder.h"
 
@@ -369,6 +373,87 @@ TEST(Pieces, QuotedAngleBracketsAndQuotesDoNotEndATag) {
   EXPECT_EQ(whole.document->main.Length(), pieces.document->main.Length());
   EXPECT_EQ(Dump(*pieces.document), Dump(*whole.document));
   EXPECT_NE(Dump(*whole.document).find("paragraph 59"), std::string::npos);
+}
+
+// The cutter follows the text as it is inflated: however the text is split into chunks (a
+// tag, a comment or a quoted '>' cut in two), it cuts the same pieces.
+TEST(Pieces, TheSameCutsWhateverTheChunks) {
+  std::string part = "<?xml version=\"1.0\"?><w:document " + std::string(test_docx::kW) + "><w:body>";
+  for (int i = 0; i < 40; ++i)
+    part += "<w:p><!-- a > b --><w:pPr><w:jc w:val='c\">'/></w:pPr><w:r><w:t><![CDATA[x</w:p>]]>" + std::to_string(i) +
+            "</w:t></w:r></w:p><?pi </w:body>?><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>\n";
+  part += "<w:sectPr/></w:body></w:document>\n";
+  auto cut = [&](std::size_t chunk) {
+    engine::ooxml::BodyCutter cutter(300);
+    for (std::size_t at = 0; at < part.size(); at += chunk)
+      EXPECT_TRUE(cutter.Feed(std::string_view(part).substr(at, chunk), at + chunk >= part.size()));
+    std::vector<std::string> out{cutter.head()};
+    out.insert(out.end(), cutter.pieces().begin(), cutter.pieces().end());
+    out.push_back(cutter.tail());
+    EXPECT_TRUE(cutter.ended());
+    EXPECT_EQ(cutter.Closers(), "</w:body></w:document>");
+    return out;
+  };
+  const std::vector<std::string> whole = cut(part.size());
+  ASSERT_GT(whole.size(), 6u);
+  std::string joined;
+  for (const std::string& s : whole) joined += s;
+  EXPECT_EQ(joined, part);
+  EXPECT_TRUE(whole.back().starts_with("</w:body>"));
+  EXPECT_NE(whole[whole.size() - 2].find("<w:sectPr/>"), std::string::npos);
+  for (std::size_t chunk : {1, 2, 7, 64, 1000}) EXPECT_EQ(cut(chunk), whole) << chunk;
+}
+
+// Markup the scan does not follow ends the cutting; the part is then parsed whole.
+TEST(Pieces, UnusualMarkupStopsTheCutting) {
+  const std::string w = std::string(test_docx::kW);
+  for (const std::string part : {"<!DOCTYPE x><w:document " + w + "><w:body><w:p/></w:body></w:document>",
+                                 "<w:document " + w + "><w:other><w:p/></w:other></w:document>",
+                                 "<w:document " + w + "><w:body><w:p/></w:p></w:body></w:document>",
+                                 "<w:document " + w + "><w:body><w:p/><w:p>"}) {
+    engine::ooxml::BodyCutter cutter(1);
+    EXPECT_FALSE(cutter.Feed(part, true)) << part;
+    EXPECT_TRUE(cutter.unusual());
+  }
+}
+
+// A long body read in pieces, on one thread or several, reads as it reads whole: the same
+// story (fields, comments and revisions open across the cuts) and the same diagnostics.
+TEST(Pieces, ReadAlikeWholeAndInPiecesWithAnyNumberOfThreads) {
+  std::string body;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<w:p><w:r><w:t>paragraph " + n + "</w:t></w:r>";
+    if (i % 7 == 0) body += "<w:commentRangeStart w:id=\"" + n + "\"/>";
+    if (i % 11 == 0) body += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"http://x/" + n +
+                             "\"</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    body += "<w:ins w:id=\"" + n + "\" w:author=\"A" + std::to_string(i % 3) +
+            "\"><w:r><w:t>ins&#x1;erted caf\xC3\xA9 \xF0\x9F\x98\x80</w:t></w:r></w:ins>";
+    if (i % 11 == 5) body += "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    if (i % 7 == 3) body += "<w:commentRangeEnd w:id=\"" + std::to_string(i - 3) + "\"/>";
+    if (i % 13 == 0) body += "<w:unknown" + std::to_string(i % 2) + "/>";
+    body += "</w:p>\n";
+    if (i % 50 == 0) body += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell " + n + "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  }
+  const std::string docx = Docx(body);
+  auto read = [&](std::size_t piece, int jobs) {
+    engine::SetJobs(jobs);
+    auto r = ReadDocxBytes(docx, "t.docx", engine::ooxml::ReadLimits{.piece_bytes = piece});
+    engine::SetJobs(0);
+    EXPECT_TRUE(r.ok());
+    std::string out = r.ok() ? Dump(*r.document) : r.error->ToString();
+    std::vector<std::string> diagnostics;
+    for (const auto& d : r.diagnostics) diagnostics.push_back(d.ToString() + "\n");
+    std::sort(diagnostics.begin(), diagnostics.end());
+    for (const std::string& d : diagnostics) out += d;
+    return out;
+  };
+  const std::string whole = read(0, 1);
+  EXPECT_NE(whole.find("paragraph 299"), std::string::npos);
+  EXPECT_NE(whole.find("dropped\n"), std::string::npos) << whole.substr(whole.size() - 400);
+  EXPECT_NE(whole.find("unknown element w:unknown0 passed over (12 times)\n"), std::string::npos);
+  for (std::size_t piece : {std::size_t{200}, std::size_t{4096}})
+    for (int jobs : {1, 2, 5}) EXPECT_EQ(read(piece, jobs), whole) << piece << " bytes, " << jobs << " threads";
 }
 
 }  // namespace
