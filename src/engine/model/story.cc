@@ -598,6 +598,51 @@ void Story::Erase(Pos start, Pos end) {
 
 void Story::Append(std::u16string_view text, AttrPtr attrs) { Insert(Length(), Story(text, std::move(attrs))); }
 
+Story::Builder::Builder() = default;
+Story::Builder::~Builder() = default;
+Story::Builder::Builder(Builder&&) noexcept = default;
+Story::Builder& Story::Builder::operator=(Builder&&) noexcept = default;
+
+void Story::Builder::Append(std::u16string_view text, const AttrPtr& attrs) {
+  if (text.empty()) return;
+  assert(attrs && attrs->props && "a story's characters carry attributes with props");
+  const auto n = static_cast<Pos>(text.size());
+  // The piece goes into the last leaf when it fits there, as appending in place does; else it
+  // starts leaves of its own, of which the last stays open.
+  if (last_ && static_cast<Pos>(last_->text.size()) + n <= kMaxLeaf) {
+    const auto base = static_cast<Pos>(last_->text.size());
+    last_->text.append(text);
+    for (Pos i = 0; i < n; ++i)
+      if (IsParagraphEnd(text[static_cast<std::size_t>(i)])) last_->mark_at.push_back(static_cast<std::uint16_t>(base + i));
+    PushRun(last_->runs, base + n, attrs);
+    return;
+  }
+  if (last_) {
+    RecomputeRuns(*last_);
+    leaves_.push_back(std::move(last_));
+  }
+  for (Pos at = 0; at < n; at += kMaxLeaf) {
+    const Pos len = std::min(kMaxLeaf, n - at);
+    auto leaf = std::make_shared<Node>();
+    leaf->text = std::u16string(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(len)));
+    leaf->runs = {{len, attrs}};
+    RecomputeLeaf(*leaf);
+    if (at + len < n) leaves_.push_back(std::move(leaf));
+    else last_ = std::move(leaf);
+  }
+}
+
+Story Story::Builder::Finish() {
+  if (last_) {
+    RecomputeRuns(*last_);
+    leaves_.push_back(std::move(last_));
+  }
+  Story out;
+  out.root_ = BuildBalanced(leaves_, 0, leaves_.size());
+  leaves_.clear();
+  return out;
+}
+
 void Story::MapAttrs(Pos start, Pos end, const std::function<AttrPtr(const AttrPtr&)>& fn) {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());

@@ -86,6 +86,23 @@ class Story {
   // containing start, if any.
   std::vector<Span> RevisionsOverlapping(Pos start, Pos end) const;
 
+  // Makes a story of pieces appended one after another, as Append would (the same leaves), but
+  // in one pass: each leaf filled once, the tree built over them at the end.
+  class Builder {
+   public:
+    Builder();
+    ~Builder();
+    Builder(Builder&&) noexcept;
+    Builder& operator=(Builder&&) noexcept;
+    void Append(std::u16string_view text, const AttrPtr& attrs);
+    // The story built; the builder is empty again.
+    Story Finish();
+
+   private:
+    std::vector<std::shared_ptr<const detail::Node>> leaves_;
+    std::shared_ptr<detail::Node> last_;  // the leaf still filling
+  };
+
   // Checks the storage invariants (tests and debug builds); returns an empty string or the fault.
   std::string CheckInvariants() const;
   // Identity of the root, for tests that check sharing.

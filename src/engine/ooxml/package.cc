@@ -155,20 +155,12 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
   LoadContentTypes();
 }
 
-std::uint64_t Package::ModelCounted() const {
-  std::lock_guard lock(mutex_);
-  return model_units_;
-}
+std::uint64_t Package::ModelCounted() const { return model_units_.load(); }
 
-void Package::SetModelCounted(std::uint64_t units) {
-  std::lock_guard lock(mutex_);
-  model_units_ = units;
-}
+void Package::SetModelCounted(std::uint64_t units) { model_units_.store(units); }
 
 void Package::CountModel(std::uint64_t units) {
-  std::lock_guard lock(mutex_);
-  model_units_ += units;
-  if (model_units_ <= model_budget_) return;
+  if (model_units_.fetch_add(units) + units <= model_budget_) return;
   throw InputError("", "document too large: over " + std::to_string(model_budget_ / 1000000) +
                            " million characters and runs (" + std::to_string(limits_.model_per_byte) +
                            " per byte of the file, at least " + std::to_string(limits_.model_floor / 1000000) +

@@ -2,6 +2,7 @@
 // The package level of a .docx: the zip container, content types, relationships. Part names
 // are absolute ("/word/document.xml") once resolved, and always resolve inside the package.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -107,7 +108,7 @@ class Package {
   std::uint64_t budget_ = 0;  // bytes all parts may inflate to, together
   std::uint64_t total_read_ = 0;
   std::uint64_t model_budget_ = 0;  // characters and runs the model may hold
-  std::uint64_t model_units_ = 0;
+  std::atomic<std::uint64_t> model_units_{0};  // counted by the reader, beside the inflating
   // Guards the archive (libzip is not safe for concurrent use) and the counters.
   mutable std::mutex mutex_;
   // Bytes of each entry the budget has counted: a part read again counts only what it

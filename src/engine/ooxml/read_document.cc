@@ -80,7 +80,7 @@ Story StoryReader::Impl::ReadBody(const pugi::xml_node& body) {
 }
 
 void StoryReader::Impl::BeginBody() {
-  story_ = Story();
+  story_ = Story::Builder();
   final_done_ = false;
   final_section_ = nullptr;
   final_section_change_ = nullptr;
@@ -106,7 +106,7 @@ Story StoryReader::Impl::EndBody() {
              nullptr, true);
   }
   Flush();
-  return std::move(story_);
+  return story_.Finish();
 }
 
 Story StoryReader::Impl::ReadHeaderFooter(const pugi::xml_node& root) {
@@ -131,14 +131,14 @@ std::map<int, Story> StoryReader::Impl::ReadNotes(const pugi::xml_node& root, bo
 
 // A story of its own (a note, a header): the blocks of `root`, ending with a paragraph mark.
 Story StoryReader::Impl::ReadStoryOf(const pugi::xml_node& root) {
-  story_ = Story();
+  story_ = Story::Builder();
   final_section_ = nullptr;
   final_done_ = false;
   final_paragraph_ = LastParagraph(root);
   Blocks(root);
   if (!final_done_) EmitMark(MarkKind::Paragraph, empty_para_, empty_char_, nullptr, nullptr, nullptr, nullptr);
   Flush();
-  return std::move(story_);
+  return story_.Finish();
 }
 
 void StoryReader::Impl::Flush() {

@@ -128,7 +128,7 @@ class StoryReader::Impl {
   DiagnosticSink& sink_;
   Definitions& defs_;
   std::map<std::string, Relationship> rels_;
-  Story story_;
+  Story::Builder story_;
   std::u16string pending_, scratch_;
   AttrPtr pending_attrs_;
   std::map<std::tuple<const void*, const void*, const void*, const void*, const void*, const void*, const void*,

@@ -262,5 +262,38 @@ TEST(Story, AppendsKeepTheTreeBalancedAndLeavesFull) {
   EXPECT_EQ(story.RevisionAt(4999 * 42 + 41), (Span{4999 * 42 + 40, 5000 * 42}));
 }
 
+// A story built piece by piece holds what the same pieces appended make: the same text, the
+// same runs in the same leaves, and the same answers about paragraphs and revisions.
+TEST(Story, BuiltInOnePassAsAppended) {
+  const std::vector<AttrPtr> pool = {MakeAttrs(false, nullptr, nullptr), MakeAttrs(true, nullptr, nullptr),
+                                     MakeAttrs(false, "Alice", nullptr), MakeAttrs(false, nullptr, "Bob")};
+  std::mt19937 rng(7);
+  Story appended;
+  Story::Builder builder;
+  for (int i = 0; i < 3000; ++i) {
+    // Mostly short pieces, now and then one longer than a leaf or none at all.
+    const std::size_t n = i % 97 == 0 ? 2500 + rng() % 1000 : rng() % 60;
+    std::u16string text(n, u'x');
+    for (char16_t& c : text) c = rng() % 9 == 0 ? u'\r' : static_cast<char16_t>(u'a' + rng() % 26);
+    const AttrPtr& attrs = pool[rng() % (i % 5 == 0 ? 4 : 2)];
+    appended.Append(text, attrs);
+    builder.Append(text, attrs);
+  }
+  const Story built = builder.Finish();
+  EXPECT_EQ(built.CheckInvariants(), "");
+  ASSERT_EQ(built.Length(), appended.Length());
+  EXPECT_EQ(built.Text(0, built.Length()), appended.Text(0, appended.Length()));
+  auto runs = [](const Story& s) {
+    std::vector<std::pair<Pos, const Attributes*>> out;
+    s.ForEachRun(0, s.Length(), [&](Pos p, std::u16string_view, const Attributes& a) { out.emplace_back(p, &a); });
+    return out;
+  };
+  EXPECT_EQ(runs(built), runs(appended));
+  EXPECT_EQ(built.ParagraphEndCount(), appended.ParagraphEndCount());
+  EXPECT_EQ(built.RevisionsOverlapping(0, built.Length()), appended.RevisionsOverlapping(0, appended.Length()));
+  for (Pos p = 0; p < built.Length(); p += 997) EXPECT_EQ(built.NthParagraphEnd(p / 50), appended.NthParagraphEnd(p / 50));
+  EXPECT_EQ(builder.Finish().Length(), 0);
+}
+
 }  // namespace
 }  // namespace engine::model
