@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string_view>
 
+#include "engine/common/jobs.h"
 #include "engine/ooxml/body_pieces.h"
 #include "engine/ooxml/package.h"
+#include "engine/ooxml/parts_ahead.h"
 #include "engine/ooxml/read_comments.h"
 #include "engine/ooxml/read_document.h"
 #include "engine/ooxml/read_fonts.h"
@@ -55,7 +58,7 @@ std::unique_ptr<XmlPart> Parse(std::string bytes, const std::string& part, const
 // An optional definitions part: read it when its relationship is there; a broken one is
 // reported and left out.
 template <typename Fn>
-void Optional(Package& pkg, const std::vector<Relationship>& rels, std::string_view kind, const ReadLimits& limits,
+void Optional(Package& pkg, const std::vector<Relationship>& rels, std::string_view kind, PartsAhead& ahead,
               DiagnosticSink& sink, Fn&& fn) {
   for (const auto& r : rels) {
     if (r.external || RelationshipKind(r.type) != kind) continue;
@@ -64,7 +67,8 @@ void Optional(Package& pkg, const std::vector<Relationship>& rels, std::string_v
       return;
     }
     try {
-      auto xml = Parse(pkg.Read(r.target), r.target, limits, sink);
+      std::unique_ptr<XmlPart> xml = ahead.Take(r.target);
+      Reported(*xml, sink);
       fn(*xml);
     } catch (const InputError& e) {
       if (IsZipBomb(e)) throw;
@@ -72,6 +76,20 @@ void Optional(Package& pkg, const std::vector<Relationship>& rels, std::string_v
     }
     return;
   }
+}
+
+// The parts that Optional reads, in the order it reads them.
+std::vector<std::string> PartsRead(Package& pkg, const std::vector<Relationship>& rels) {
+  std::vector<std::string> out;
+  for (std::string_view kind : {"styles", "numbering", "theme", "settings", "fontTable", "footnotes", "endnotes",
+                                "comments", "commentsExtended"}) {
+    for (const auto& r : rels) {
+      if (r.external || RelationshipKind(r.type) != kind) continue;
+      if (!r.target.empty() && pkg.Has(r.target)) out.push_back(r.target);
+      break;
+    }
+  }
+  return out;
 }
 
 std::string PackageText(Package& pkg, const std::vector<Relationship>& rels, std::string_view kind, DiagnosticSink& sink) {
@@ -96,21 +114,21 @@ void CheckRoot(const XmlPart& main) {
 
 // Styles, numbering, theme, settings and the font table the main part's relationships name.
 std::shared_ptr<Definitions> ReadDefinitions(Package& pkg, const std::vector<Relationship>& rels,
-                                             const ReadLimits& limits, DiagnosticSink& sink) {
+                                             PartsAhead& ahead, DiagnosticSink& sink) {
   auto defs = std::make_shared<Definitions>();
-  Optional(pkg, rels, "styles", limits, sink, [&](XmlPart& x) {
+  Optional(pkg, rels, "styles", ahead, sink, [&](XmlPart& x) {
     defs->styles = ParseStyles(x.doc.document_element());
     for (const std::string& id : defs->styles.InheritanceCycleClosers()) {
       defs->styles.styles.at(id).based_on.reset();
       sink.Add(x.name, "style " + id + " inherits from itself through w:basedOn: the cycle is cut there");
     }
   });
-  Optional(pkg, rels, "numbering", limits, sink,
+  Optional(pkg, rels, "numbering", ahead, sink,
            [&](XmlPart& x) { defs->numbering = ParseNumbering(x.doc.document_element()); });
-  Optional(pkg, rels, "theme", limits, sink, [&](XmlPart& x) { defs->theme = ParseTheme(x.doc.document_element()); });
-  Optional(pkg, rels, "settings", limits, sink,
+  Optional(pkg, rels, "theme", ahead, sink, [&](XmlPart& x) { defs->theme = ParseTheme(x.doc.document_element()); });
+  Optional(pkg, rels, "settings", ahead, sink,
            [&](XmlPart& x) { defs->settings = ParseSettings(x.doc.document_element()); });
-  Optional(pkg, rels, "fontTable", limits, sink, [&](XmlPart& x) {
+  Optional(pkg, rels, "fontTable", ahead, sink, [&](XmlPart& x) {
     defs->font_table_xml = ToXml(x.doc.document_element());
     defs->embedded_fonts = ReadEmbeddedFonts(pkg, x, sink);
   });
@@ -157,16 +175,31 @@ Story ReadBodyInPieces(Package& pkg, std::unique_ptr<BodyPieceReader>& pieces, c
 // are kept for writing).
 void ReadHeadersFooters(Package& pkg, Definitions& defs, const ReadLimits& limits, DiagnosticSink& sink,
                         Document& doc) {
-  for (const auto& [name, part] : defs.kept_parts) {
-    const bool header = part.content_type.ends_with("wordprocessingml.header+xml");
-    if (!header && !part.content_type.ends_with("wordprocessingml.footer+xml")) continue;
+  std::vector<std::pair<const std::string*, const PartData*>> parts;
+  for (const auto& [name, part] : defs.kept_parts)
+    if (part.content_type.ends_with("wordprocessingml.header+xml") || part.content_type.ends_with("wordprocessingml.footer+xml"))
+      parts.emplace_back(&name, &part);
+  // Parsed side by side, read in order.
+  std::vector<std::unique_ptr<XmlPart>> parsed(parts.size());
+  std::vector<std::exception_ptr> failed(parts.size());
+  engine::ParallelFor(parts.size(), [&](std::size_t i) {
     try {
-      auto x = Parse(part.bytes, name, limits, sink);
-      StoryReader reader(pkg, *x, sink, defs);
-      doc.headers_footers[name] = reader.ReadHeaderFooter(x->doc.document_element());
+      parsed[i] = ParseXml(parts[i].second->bytes, *parts[i].first, limits);
+    } catch (const InputError&) {
+      failed[i] = std::current_exception();
+    }
+  });
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    try {
+      if (failed[i]) std::rethrow_exception(failed[i]);
+      const XmlPart& x = *parsed[i];
+      Reported(x, sink);
+      StoryReader reader(pkg, x, sink, defs);
+      doc.headers_footers[*parts[i].first] = reader.ReadHeaderFooter(x.doc.document_element());
     } catch (const InputError& e) {
       sink.Add(e.part, std::string("header or footer not laid out: ") + e.what());
     }
+    parsed[i].reset();
   }
 }
 
@@ -203,7 +236,8 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
   }
   CheckRoot(*main);
   auto rels = pkg.Relationships(main_name);
-  std::shared_ptr<Definitions> defs = ReadDefinitions(pkg, rels, limits, sink);
+  PartsAhead ahead(pkg, PartsRead(pkg, rels), limits);
+  std::shared_ptr<Definitions> defs = ReadDefinitions(pkg, rels, ahead, sink);
 
   Document doc;
   if (pieces) {
@@ -217,16 +251,16 @@ Document Read(std::string_view bytes, const ReadLimits& limits, DiagnosticSink& 
   pieces.reset();
   main.reset();
   for (bool endnotes : {false, true}) {
-    Optional(pkg, rels, endnotes ? "endnotes" : "footnotes", limits, sink, [&](XmlPart& x) {
+    Optional(pkg, rels, endnotes ? "endnotes" : "footnotes", ahead, sink, [&](XmlPart& x) {
       StoryReader reader(pkg, x, sink, *defs);
       (endnotes ? doc.endnotes : doc.footnotes) = reader.ReadNotes(x.doc.document_element(), endnotes);
     });
   }
 
-  Optional(pkg, rels, "comments", limits, sink, [&](XmlPart& x) {
+  Optional(pkg, rels, "comments", ahead, sink, [&](XmlPart& x) {
     StoryReader reader(pkg, x, sink, *defs);
     bool read = false;
-    Optional(pkg, rels, "commentsExtended", limits, sink, [&](XmlPart& e) {
+    Optional(pkg, rels, "commentsExtended", ahead, sink, [&](XmlPart& e) {
       defs->comments = ReadComments(x.doc.document_element(), e.doc.document_element(), reader, sink, x.name);
       read = true;
     });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/jobs.h"
 #include "engine/model/testing/dump.h"
 #include "engine/ooxml/docx_reader.h"
 #include "support/corpus.h"
@@ -53,6 +54,33 @@ TEST_P(Corpus, ReadsAlikeInPieces) {
   auto pieces = ReadDocx(path, engine::ooxml::ReadLimits{.piece_bytes = 1000});
   ASSERT_TRUE(whole.ok() && pieces.ok());
   EXPECT_EQ(engine::model::Dump(*pieces.document), engine::model::Dump(*whole.document));
+}
+
+// Everything a reading gave: the stories (main, notes, headers and footers, comments) and the
+// diagnostics in their order.
+std::string Everything(const engine::ooxml::ReadResult& r) {
+  if (!r.ok()) return r.error->ToString();
+  const engine::model::Document& doc = *r.document;
+  std::string out = engine::model::Dump(doc);
+  for (const auto* notes : {&doc.footnotes, &doc.endnotes})
+    for (const auto& [id, story] : *notes) out += "note " + std::to_string(id) + ": " + engine::model::DumpStory(story);
+  for (const auto& [name, story] : doc.headers_footers) out += name + ": " + engine::model::DumpStory(story);
+  for (const auto& [id, c] : doc.defs->comments) out += "comment " + std::to_string(id) + ": " + engine::model::DumpStory(c.body);
+  for (const auto& d : r.diagnostics) out += d.ToString() + "\n";
+  return out;
+}
+
+// Parts are inflated and parsed side by side and ahead of their reading: one thread or four
+// read every document alike, diagnostics and their order included.
+TEST_P(Corpus, ReadsAlikeWithAnyNumberOfThreads) {
+  std::string path = std::string(MIRABEND_CORPUS_DIR) + "/" + GetParam();
+  const engine::ooxml::ReadLimits pieces{.piece_bytes = 1000};
+  engine::SetJobs(1);
+  const std::string one = Everything(ReadDocx(path, pieces));
+  engine::SetJobs(4);
+  const std::string four = Everything(ReadDocx(path, pieces));
+  engine::SetJobs(0);
+  EXPECT_EQ(four, one);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Corpus, testing::ValuesIn(test_support::CorpusFiles()), test_support::FileCaseName);
