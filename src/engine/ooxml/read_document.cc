@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 
 #include "engine/ooxml/read_document_impl.h"
 #include "engine/ooxml/read_props.h"
@@ -51,7 +52,7 @@ bool ExtensionPrefix(std::string_view name) {
 // Elements that carry nothing the model keeps: bookmarks, comment anchors, proofing marks,
 // range markers, and the property elements handled by their parents.
 bool PassedOverSilently(const char* name) {
-  static const char* const kNames[] = {
+  static const std::unordered_set<std::string_view> kNames = {
       "w:bookmarkStart", "w:bookmarkEnd", "w:commentRangeStart", "w:commentRangeEnd", "w:proofErr",
       "w:permStart", "w:permEnd", "w:moveFromRangeStart", "w:moveFromRangeEnd", "w:moveToRangeStart",
       "w:moveToRangeEnd", "w:customXmlInsRangeStart", "w:customXmlInsRangeEnd", "w:customXmlDelRangeStart",
@@ -61,9 +62,7 @@ bool PassedOverSilently(const char* name) {
       "w:tblPrEx", "w:annotationRef", "w:commentReference", "w:sectPr", "w:noProof", "w:separator",
       "w:continuationSeparator", "w:dayShort", "w:monthShort", "w:yearShort", "w:dayLong", "w:monthLong",
       "w:yearLong", "w:pgNum", "w:contentPart", "w:fldData", "w:ffData"};
-  for (const char* k : kNames)
-    if (std::strcmp(k, name) == 0) return true;
-  return false;
+  return kNames.count(name) != 0;
 }
 
 StoryReader::Impl::Impl(Package& package, const XmlPart& part, DiagnosticSink& sink, Definitions& defs)

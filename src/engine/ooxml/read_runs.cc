@@ -92,6 +92,8 @@ void StoryReader::Impl::InlineElement(const pugi::xml_node& n) {
   const char* name = n.name();
   if (Is(n, "w:r") || Is(n, "m:r")) {
     Run(n);
+  } else if (Is(n, "w:pPr")) {
+    // Read with the paragraph.
   } else if (IsRevision(n)) {
     UnderRevision(n, &Impl::Inline);
   } else if (Is(n, "w:hyperlink")) {
@@ -168,6 +170,8 @@ void StoryReader::Impl::RunChild(const pugi::xml_node& n, RunState& run) {
       AppendText(scratch_, n.child_value());
       Emit(scratch_, attrs);
     }
+  } else if (Is(n, "w:rPr")) {
+    // Read with the run.
   } else if (Is(n, "w:tab") || Is(n, "w:ptab")) {
     Put(kTab, run);
   } else if (Is(n, "w:br")) {
@@ -201,7 +205,7 @@ void StoryReader::Impl::RunChild(const pugi::xml_node& n, RunState& run) {
     UnderRevision(n, &Impl::Run);
   } else if (Is(n, "w:ruby")) {
     Inline(n.child("w:rubyBase"));
-  } else if (!RangeMark(n) && !PassedOverSilently(n.name()) && !Is(n, "m:rPr") && !Is(n, "w:rPr")) {
+  } else if (!RangeMark(n) && !PassedOverSilently(n.name()) && !Is(n, "m:rPr")) {
     Unknown(n);
   }
 }

@@ -41,23 +41,36 @@ std::size_t NonXmlCharAt(std::string_view s, std::size_t i) {
   return v > 0x10FFFF || !IsXmlChar(static_cast<std::uint32_t>(v)) ? j + 1 - i : 0;
 }
 
+// Whether the byte can begin what NonXmlCharAt finds: a control character, the lead byte of
+// U+FFFE and U+FFFF, or a character reference. Most bytes of a part cannot, and are passed
+// over without a closer look.
+bool MayBeginNonXmlChar(unsigned char c) { return c < 0x20 || c == '&' || c == 0xEF; }
+
+// The offset of the first non-XML character at or after `i`, or the text's size.
+std::size_t NextNonXmlChar(std::string_view s, std::size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (const std::size_t n = s.size(); i < n; ++i)
+    if (MayBeginNonXmlChar(p[i]) && NonXmlCharAt(s, i) != 0) return i;
+  return s.size();
+}
+
 }  // namespace
 
 std::size_t DropNonXmlChars(std::string& text) {
-  std::size_t i = 0;
-  for (; i < text.size(); ++i)
-    if (NonXmlCharAt(text, i) != 0) break;
+  std::size_t i = NextNonXmlChar(text, 0);
   if (i == text.size()) return 0;
-  std::string out = text.substr(0, i);
-  std::size_t dropped = 0;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t dropped = 0, from = 0;
+  // `i` stands on a non-XML character, or at the end: what lies between is copied in one go.
   while (i < text.size()) {
-    if (const std::size_t n = NonXmlCharAt(text, i)) {
-      ++dropped;
-      i += n;
-    } else {
-      out += text[i++];
-    }
+    out.append(text, from, i - from);
+    i += NonXmlCharAt(text, i);
+    ++dropped;
+    from = i;
+    i = NextNonXmlChar(text, i);
   }
+  out.append(text, from, std::string::npos);
   text = std::move(out);
   return dropped;
 }
@@ -92,6 +105,11 @@ bool IsValidXmlText(std::string_view bytes) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto length = static_cast<std::int32_t>(bytes.size());
   for (std::int32_t i = 0; i < length;) {
+    // Printable ASCII but '&', most of any text, is valid as it stands.
+    if (s[i] >= 0x20 && s[i] < 0x80 && s[i] != '&') {
+      ++i;
+      continue;
+    }
     const std::int32_t at = i;
     UChar32 c = 0;
     U8_NEXT(s, i, length, c);
