@@ -293,7 +293,9 @@ std::unique_ptr<XmlPart> BodyPieceReader::Head() {
   }
   const int jobs = engine::Jobs();
   if (jobs > 1) {
-    const int parsers = std::max(1, jobs - 2);
+    // The walk that takes the pieces is the slower side: more parsers than this only hold more
+    // pieces in memory.
+    const int parsers = std::clamp(jobs - 2, 1, 3);
     s.ahead = 2 * static_cast<std::size_t>(parsers) + 2;
     s.threads.emplace_back([&s] { s.Inflater(); });
     for (int k = 0; k < parsers; ++k) s.threads.emplace_back([&s] { s.Parser(); });

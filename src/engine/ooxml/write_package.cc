@@ -177,20 +177,27 @@ std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
     for (std::size_t k = 0; k < pieces; ++k) tasks.push_back({i, k});
   }
   std::vector<std::string> done(tasks.size());
-  std::vector<Deflated> out(parts.size());
+  std::vector<uLong> crcs(tasks.size());
   engine::ParallelFor(tasks.size(), [&](std::size_t t) {
     const std::string& bytes = parts[tasks[t].part].bytes;
     done[t] = DeflatePiece(bytes, tasks[t].piece, level);
-    if (tasks[t].piece == 0) {
-      Deflated& d = out[tasks[t].part];
-      d.size = bytes.size();
-      d.crc = static_cast<std::uint32_t>(
-          crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-    }
+    // Each piece's CRC, combined in order below.
+    const std::size_t begin = std::min(bytes.size(), tasks[t].piece * kPiece);
+    const std::size_t end = std::min(bytes.size(), begin + kPiece);
+    crcs[t] = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data() + begin), end - begin);
   });
+  std::vector<Deflated> out(parts.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& bytes = parts[i].bytes;
     const std::size_t end = i + 1 < parts.size() ? first[i + 1] : tasks.size();
-    for (std::size_t t = first[i]; t < end; ++t) out[i].data += done[t];
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (std::size_t t = first[i]; t < end; ++t) {
+      out[i].data += done[t];
+      const std::size_t begin = std::min(bytes.size(), tasks[t].piece * kPiece);
+      crc = crc32_combine(crc, crcs[t], static_cast<z_off_t>(std::min(bytes.size(), begin + kPiece) - begin));
+    }
+    out[i].size = bytes.size();
+    out[i].crc = static_cast<std::uint32_t>(crc);
   }
   return out;
 }
