@@ -163,8 +163,8 @@ AttrPtr StoryReader::Impl::MakeAttrs(std::shared_ptr<const CharProps> props, std
                   std::shared_ptr<const MarkProps> mark, std::shared_ptr<const ObjectData> object,
                   std::shared_ptr<const NoteRef> note) {
   if (!props) props = empty_char_;
-  auto key = std::make_tuple(props.get(), ins.get(), del.get(), change.get(), mark.get(), object.get(), note.get(),
-                             hyperlink_.get(), comments_.get());
+  const AttrsKey key = {props.get(), ins.get(), del.get(), change.get(), mark.get(), object.get(), note.get(),
+                       hyperlink_.get(), comments_.get()};
   auto it = attrs_cache_.find(key);
   if (it != attrs_cache_.end()) return it->second;
   auto a = std::make_shared<Attributes>();
@@ -217,15 +217,18 @@ std::shared_ptr<const RevisionMark> StoryReader::Impl::Mark(const pugi::xml_node
       if (pugi::xml_node r = el.parent().parent().parent().child(start)) name = r.attribute("w:name").value();
     }
   }
-  auto key = std::make_tuple(static_cast<int>(kind), std::string(el.attribute("w:author").value()),
-                             std::string(el.attribute("w:date").value()), move ? "move:" + name : std::string());
-  auto it = marks_.find(key);
+  // Kind, author, date and move name, each ended by a character no attribute value holds.
+  mark_key_.assign(1, static_cast<char>('0' + static_cast<int>(kind)));
+  (mark_key_ += el.attribute("w:author").value()) += '\0';
+  (mark_key_ += el.attribute("w:date").value()) += '\0';
+  if (move) (mark_key_ += "move:") += name;
+  auto it = marks_.find(mark_key_);
   if (it != marks_.end()) return it->second;
   RevisionMark parsed = ParseMark(el, kind);
   parsed.move = move;
   parsed.move_name = std::move(name);
   auto m = std::make_shared<const RevisionMark>(std::move(parsed));
-  marks_.emplace(std::move(key), m);
+  marks_.emplace(mark_key_, m);
   return m;
 }
 

@@ -5,12 +5,14 @@
 // (read_drawing.cc). Internal to src/engine/ooxml.
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -131,12 +133,19 @@ class StoryReader::Impl {
   Story::Builder story_;
   std::u16string pending_, scratch_;
   AttrPtr pending_attrs_;
-  std::map<std::tuple<const void*, const void*, const void*, const void*, const void*, const void*, const void*,
-                      const void*, const void*>,
-           AttrPtr>
-      attrs_cache_;
-  // Kind, author, date, and for a move its name.
-  std::map<std::tuple<int, std::string, std::string, std::string>, std::shared_ptr<const RevisionMark>> marks_;
+  using AttrsKey = std::array<const void*, 9>;
+  struct AttrsKeyHash {
+    std::size_t operator()(const AttrsKey& k) const {
+      std::size_t h = 0;
+      for (const void* p : k) h = (h ^ reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
+      return h;
+    }
+  };
+  std::unordered_map<AttrsKey, AttrPtr, AttrsKeyHash> attrs_cache_;
+  // Kind, author, date, and for a move its name, joined in one key (`mark_key_`: the one being
+  // looked up).
+  std::unordered_map<std::string, std::shared_ptr<const RevisionMark>> marks_;
+  std::string mark_key_;
   // The names of the moves whose range marks are open (w:moveFromRangeStart, w:moveToRangeStart),
   // by id; the innermost names a w:moveFrom or w:moveTo without one of its own.
   std::vector<std::pair<std::string, std::string>> move_from_, move_to_;

@@ -2,7 +2,9 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -49,9 +51,23 @@ bool MayBeginNonXmlChar(unsigned char c) { return c < 0x20 || c == '&' || c == 0
 // The offset of the first non-XML character at or after `i`, or the text's size.
 std::size_t NextNonXmlChar(std::string_view s, std::size_t i) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  for (const std::size_t n = s.size(); i < n; ++i)
-    if (MayBeginNonXmlChar(p[i]) && NonXmlCharAt(s, i) != 0) return i;
-  return s.size();
+  const std::size_t n = s.size();
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  while (i < n) {
+    // Eight bytes at a time while none of them is below 0x20, '&' or 0xEF.
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (!((w - kOnes * 0x20) & ~w & kHigh) && !has_zero(w ^ (kOnes * '&')) && !has_zero(w ^ (kOnes * 0xEF))) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t stop = std::min(n, i + 8); i < stop; ++i)
+      if (MayBeginNonXmlChar(p[i]) && NonXmlCharAt(s, i) != 0) return i;
+  }
+  return n;
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ const Case kCases[] = {
     {"RawNonCharacters", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c\xEF\xBF\xBD", "abc\xEF\xBF\xBD", 2},
     {"AdjacentAtTheEnds", "\x02&#2;mid\x03\x04", "mid", 4},
     {"NotAReference", "&#; &#x; &#12 &#xZ;", "&#; &#x; &#12 &#xZ;", 0},
+    // Long enough to be scanned a word at a time.
+    {"InsideLongText", "abcdefghijklm\xEF\xBF\xBEnopqrst\x01uvwxyz0123&#1;456789ABCDEFGHIJ",
+     "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ", 3},
     {"OtherUtf8", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80", 0},
 };
 
