@@ -5,7 +5,6 @@
 // (read_drawing.cc). Internal to src/engine/ooxml.
 
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -134,14 +133,7 @@ class StoryReader::Impl {
   std::u16string pending_, scratch_;
   AttrPtr pending_attrs_;
   using AttrsKey = std::array<const void*, 9>;
-  struct AttrsKeyHash {
-    std::size_t operator()(const AttrsKey& k) const {
-      std::size_t h = 0;
-      for (const void* p : k) h = (h ^ reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
-      return h;
-    }
-  };
-  std::unordered_map<AttrsKey, AttrPtr, AttrsKeyHash> attrs_cache_;
+  std::map<AttrsKey, AttrPtr> attrs_cache_;
   // Kind, author, date, and for a move its name, joined in one key (`mark_key_`: the one being
   // looked up).
   std::unordered_map<std::string, std::shared_ptr<const RevisionMark>> marks_;
