@@ -171,7 +171,8 @@ namespace {
 struct Item {
   std::string text;
   std::unique_ptr<XmlPart> xml;
-  bool failed = false;
+  bool failed = false;     // it does not parse
+  std::exception_ptr error;  // what else went wrong (out of memory), for the reader to throw
   enum State { kCut, kParsing, kParsed } state = kCut;
 };
 
@@ -232,6 +233,8 @@ struct BodyPieceReader::Shared {
       item.xml = ParseXml(head + item.text + closers, name, limits);
     } catch (const InputError&) {
       item.failed = true;
+    } catch (...) {
+      item.error = std::current_exception();
     }
     item.text = std::string();
   }
@@ -343,6 +346,7 @@ BodyPieceReader::Piece BodyPieceReader::Next() {
   Item item = std::move(s.items.front());
   s.items.pop_front();
   s.changed.notify_all();
+  if (item.error) std::rethrow_exception(item.error);
   if (item.failed) return {nullptr, true};
   return {std::move(item.xml), false};
 }

@@ -407,7 +407,7 @@ TEST(Pieces, TheSameCutsWhateverTheChunks) {
 // Markup the scan does not follow ends the cutting; the part is then parsed whole.
 TEST(Pieces, UnusualMarkupStopsTheCutting) {
   const std::string w = std::string(test_docx::kW);
-  for (const std::string part : {"<!DOCTYPE x><w:document " + w + "><w:body><w:p/></w:body></w:document>",
+  for (const std::string& part : {"<!DOCTYPE x><w:document " + w + "><w:body><w:p/></w:body></w:document>",
                                  "<w:document " + w + "><w:other><w:p/></w:other></w:document>",
                                  "<w:document " + w + "><w:body><w:p/></w:p></w:body></w:document>",
                                  "<w:document " + w + "><w:body><w:p/><w:p>"}) {
