@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole run of the tool (paragraph mode, result written) on a generated 1,000-page document
-# with 10,000 revisions, beside LibreOffice's PDF conversion and pandoc's reading of the same
-# file: medians side by side (hyperfine); the run's peak memory (/usr/bin/time -v); and the time
+# with 10,000 revisions, on four cores and on one (taskset), beside LibreOffice's PDF conversion,
+# pandoc's reading of the same file and the parse limit (its main part inflated and parsed, nothing
+# else): medians side by side (hyperfine); the run's peak memory (/usr/bin/time -v); and the time
 # per revision on documents of the same length with 1,000 and 50,000 revisions.
 #
 #   bench/run/run.sh [RUNS]
@@ -12,7 +13,7 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 runs="${1:-5}"
 build="$here/build-bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRABEND_QT=OFF >/dev/null
-cmake --build "$build" --target mirabend mirabend_gen_docx -j4 >/dev/null
+cmake --build "$build" --target mirabend mirabend_gen_docx mirabend_bench_parse_limit -j4 >/dev/null
 gen="$build/bench/gen/mirabend_gen_docx"
 tool="$build/src/app/mirabend"
 work="$(mktemp -d)"
@@ -26,15 +27,20 @@ profile="file://$work/lo-profile"
 soffice --headless "-env:UserInstallation=$profile" --convert-to pdf --outdir "$work" "$doc" >/dev/null 2>&1
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/times.json" \
   --prepare "rm -f '$work/result.docx'" \
-  -n mirabend "$tool --batch --no-open -o '$work/result.docx' '$doc'" \
+  -n mirabend "taskset -c 0-3 $tool --batch --no-open -o '$work/result.docx' '$doc'" \
+  -n "mirabend, one core" "taskset -c 0 $tool --batch --no-open -o '$work/result.docx' '$doc'" \
+  -n "parse limit" "taskset -c 0 $build/bench/reader/mirabend_bench_parse_limit '$doc'" \
   -n libreoffice "soffice --headless -env:UserInstallation=$profile --convert-to pdf --outdir '$work' '$doc'" \
   -n pandoc "pandoc --track-changes=all -t native '$doc' -o /dev/null" >/dev/null
 python3 - "$work/times.json" <<'PY'
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-m, lo, pd = r["mirabend"], r["libreoffice"], r["pandoc"]
-print(f"median: mirabend {m:.3f} s, LibreOffice PDF {lo:.3f} s, pandoc read {pd:.3f} s")
-print(f"mirabend / LibreOffice = 1/{lo / m:.0f} (target at most 1/80); mirabend / pandoc = 1/{pd / m:.1f} (target at most 1/20)")
+m, m1, limit, lo, pd = r["mirabend"], r["mirabend, one core"], r["parse limit"], r["libreoffice"], r["pandoc"]
+print(f"median: mirabend {m:.3f} s on four cores, {m1:.3f} s on one; parse limit {limit:.3f} s; "
+      f"LibreOffice PDF {lo:.3f} s, pandoc read {pd:.3f} s")
+print(f"four cores: 1/{lo / m:.0f} of LibreOffice (target at most 1/200), 1/{pd / m:.1f} of pandoc (at most 1/50), "
+      f"{m / limit:.1f} times the parse limit (at most 3)")
+print(f"one core: 1/{lo / m1:.0f} of LibreOffice (target at most 1/100)")
 PY
 
 rm -f "$work/result.docx"
