@@ -88,6 +88,7 @@ void CollectPage(RunState& s) {
     if (Test([&] { return s.refwa.Selection().Start() != s.refwa.Selection().End(); }))
       AppendElement(s);
     Do([&] { s.refwa.Selection().Collapse(host::wdCollapseEnd); });
+    s.pagesCollected.push_back(s.pageNow);
   }
   GoOnAfterRevisionInPageMode(s, new_page);
   s.lastPage = s.pageNow;

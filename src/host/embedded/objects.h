@@ -29,12 +29,23 @@ struct RangeAnchor {
 };
 std::optional<RangeAnchor> AnchorOf(const host::Range& range);
 
+// stories.cc: a range of a story other than the main text (its bounds stand still), and the
+// document's story ranges.
+host::Range MakeStoryRange(HostPtr host, DocPtr doc, StoryKey story, Pos start, Pos end);
+host::StoryRanges MakeStoryRanges(HostPtr host, DocPtr doc);
+std::optional<RangeAnchor> StoryAnchorOf(const host::Range& range);
+// The page of a note's reference, or the first page a header or footer stands on; 0 for none.
+std::int32_t StoryPage(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key);
+// Widens `b` in the story to whole units holding its start and its last character; returns
+// the characters gained.
+std::int32_t ExpandBounds(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key, Bounds& b, std::int32_t unit);
+
 // selection.cc
 host::Selection MakeSelection(HostPtr host, DocPtr doc);
 
 // revision.cc: a revision over `span` (which a listed revision starts), and those overlapping
 // a stretch.
-host::Revision MakeRevision(HostPtr host, DocPtr doc, Span span);
+host::Revision MakeRevision(HostPtr host, DocPtr doc, Span span, StoryKey story = {});
 host::Revisions MakeRevisions(Anchor anchor);
 
 // formatting.cc

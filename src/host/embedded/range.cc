@@ -76,6 +76,10 @@ class RangeObj : public SpanObj<RangeImpl> {
   void SetBold(bool v) override { MakeFont(a_).impl()->SetBold(v); }
   host::ParagraphFormat ParagraphFormat() override { return Open(), MakeParagraphFormat(a_); }
   host::Borders Borders() override { return Open(), MakeBorders(a_); }
+  std::int32_t Expand(std::int32_t unit) override {
+    Doc& doc = Open();
+    return ExpandBounds(*a_.host, doc, {}, B(), unit);
+  }
 
   RangeAnchor Own() const { return {a_, of_selection_}; }
 
@@ -88,12 +92,12 @@ class RangeObj : public SpanObj<RangeImpl> {
 host::Range MakeRange(HostPtr host, DocPtr doc, Pos start, Pos end, bool of_selection) {
   auto bounds = doc->NewBounds(start, end);
   return host::Range(
-      std::make_shared<RangeObj>(Anchor{std::move(host), std::move(doc), std::move(bounds)}, of_selection));
+      std::make_shared<RangeObj>(Anchor{std::move(host), std::move(doc), std::move(bounds), {}}, of_selection));
 }
 
 std::optional<RangeAnchor> AnchorOf(const host::Range& range) {
   const auto* obj = dynamic_cast<const RangeObj*>(range.impl().get());
-  if (obj == nullptr) return std::nullopt;
+  if (obj == nullptr) return StoryAnchorOf(range);
   return obj->Own();
 }
 

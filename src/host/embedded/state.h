@@ -84,13 +84,27 @@ class EmbeddedHost::Impl : public std::enable_shared_from_this<EmbeddedHost::Imp
 using HostPtr = std::shared_ptr<EmbeddedHost::Impl>;
 using DocPtr = std::shared_ptr<Doc>;
 
+// The story of a document a range or a revision lies in: the main text, one footnote or
+// endnote, or one header or footer.
+struct StoryKey {
+  std::int32_t type = wdMainTextStory;  // wdFootnotesStory, wdPrimaryHeaderStory, ...
+  int note = 0;                         // a note's id in Document::footnotes or endnotes
+  int number = 0;                       // a note's number: its reference's place among the notes'
+  std::string part;                     // a header's or footer's part name
+  bool IsMain() const { return type == wdMainTextStory; }
+};
+// The story `key` names; fails when the document no longer has it.
+const Story& StoryOf(const Doc& doc, const StoryKey& key);
+
 // A live stretch of an open document: a range's or the selection's bounds, with the document
 // and the host they belong to. The objects reached through a range hold one and read it at
-// each call, so that they see the bounds as edits have moved them.
+// each call, so that they see the bounds as edits have moved them. The stories other than the
+// main text are not edited, so bounds in them stand still.
 struct Anchor {
   HostPtr host;
   DocPtr doc;
   std::shared_ptr<Bounds> bounds;
+  StoryKey story;
 
   Span Get() const;  // fails when the document has been closed
 };
