@@ -11,6 +11,7 @@
 #include "app/message.h"
 #include "app/open_input.h"
 #include "engine/ooxml/docx_reader.h"
+#include "engine/model/header_pages.h"
 #include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
 
@@ -135,10 +136,14 @@ class Lister {
     for (const auto& [id, note] : doc_.footnotes) Story(note, "footnote " + std::to_string(id), PageOfNote(false, id));
     for (const auto& [id, note] : doc_.endnotes) Story(note, "endnote " + std::to_string(id), PageOfNote(true, id));
     Comments();
+    std::map<std::string, HeaderFooterPlace> places;
+    if (layout_ && !doc_.headers_footers.empty())
+      places = HeaderFooterFirstPages(doc_, [&](Pos p) { return layout_->PageOf(p); });
     for (const auto& [name, story] : doc_.headers_footers) {
       auto part = doc_.defs->kept_parts.find(name);
       const bool footer = part != doc_.defs->kept_parts.end() && part->second.content_type.find("footer") != std::string::npos;
-      Story(story, footer ? "footer" : "header", 0);
+      auto place = places.find(name);
+      Story(story, footer ? "footer" : "header", place == places.end() ? 0 : place->second.page);
     }
     return std::move(out_);
   }

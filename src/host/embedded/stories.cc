@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/model/header_pages.h"
 #include "host/embedded/edits.h"
 #include "host/embedded/objects.h"
 #include "host/embedded/units.h"
@@ -12,69 +13,24 @@ namespace host::embedded {
 
 namespace {
 
-using engine::model::SectionProps;
-
 [[noreturn]] void MainTextOnly(const char* member) {
   Fail(kErrCommandFailed, std::string(member) + " is available in the main text only");
 }
 
-// A sections' end marks and properties, in order; the references of the notes by position.
-struct MainTextScan {
-  std::vector<std::pair<Pos, const SectionProps*>> sections;
-  std::vector<std::pair<Pos, engine::model::NoteRef>> references;
-};
-
-MainTextScan Scan(const Doc& doc) {
-  MainTextScan out;
-  doc.model.main.ForEachRun(0, doc.Length(), [&](Pos pos, std::u16string_view text, const Attributes& a) {
-    if (a.note) out.references.emplace_back(pos, *a.note);
-    if (a.mark && a.mark->para && a.mark->para->section)
-      out.sections.emplace_back(pos + static_cast<Pos>(text.size()) - 1, a.mark->para->section.get());
+// The references of the notes, by position.
+std::vector<std::pair<Pos, engine::model::NoteRef>> NoteReferences(const Doc& doc) {
+  std::vector<std::pair<Pos, engine::model::NoteRef>> out;
+  if (doc.model.footnotes.empty() && doc.model.endnotes.empty()) return out;
+  doc.model.main.ForEachRun(0, doc.Length(), [&](Pos pos, std::u16string_view, const Attributes& a) {
+    if (a.note) out.emplace_back(pos, *a.note);
   });
   return out;
 }
 
-// The first page each header and footer stands on, and the kind it stands as there: the first
-// page of a section with a title page shows the "first" one, even pages the "even" one where
-// the document has them, the others the "default"; a section that names none of a kind shows
-// the previous section's.
-struct Placement {
-  std::int32_t page = 0;
-  std::string kind;
-};
-
-std::map<std::string, Placement> HeaderFooterPlacements(EmbeddedHost::Impl& host, Doc& doc,
-                                                        const MainTextScan& scan) {
-  std::map<std::string, Placement> out;
-  const bool even_pages = doc.model.defs->settings.even_and_odd_headers;
-  engine::model::Document& model = doc.model;
-  if (model.headers_footers.empty() || scan.sections.empty()) return out;
+std::map<std::string, engine::model::HeaderFooterPlace> HeaderFooterPlaces(EmbeddedHost::Impl& host, Doc& doc) {
+  if (doc.model.headers_footers.empty()) return {};
   engine::layout::DocumentLayout& layout = host.Layout(doc);
-  auto part_of = [&](std::size_t section, bool header, const std::string& kind) {
-    for (std::size_t s = section + 1; s-- > 0;)
-      for (const auto& ref : header ? scan.sections[s].second->headers : scan.sections[s].second->footers)
-        if (ref.kind == kind) return ref.part;
-    return std::string();
-  };
-  auto place = [&](const std::string& part, std::int32_t page, const std::string& kind) {
-    if (part.empty()) return;
-    auto [it, fresh] = out.emplace(part, Placement{page, kind});
-    if (!fresh && page < it->second.page) it->second = {page, kind};
-  };
-  Pos start = 0;
-  for (std::size_t s = 0; s < scan.sections.size(); ++s) {
-    const SectionProps& sp = *scan.sections[s].second;
-    const std::int32_t first = layout.PageOf(start), last = layout.PageOf(scan.sections[s].first);
-    start = scan.sections[s].first + 1;
-    for (bool header : {true, false}) {
-      std::int32_t page = first;
-      if (sp.title_page) place(part_of(s, header, "first"), page++, "first");
-      for (std::int32_t p = page; p <= last && p < page + 2; ++p)
-        if (even_pages && p % 2 == 0) place(part_of(s, header, "even"), p, "even");
-        else place(part_of(s, header, "default"), p, "default");
-    }
-  }
-  return out;
+  return engine::model::HeaderFooterFirstPages(doc.model, [&](Pos p) { return layout.PageOf(p); });
 }
 
 bool IsFooterPart(const Doc& doc, const std::string& part) {
@@ -172,15 +128,7 @@ class StoryRangeObj : public RangeImpl {
   void SetBold(bool) override { MainTextOnly("Range.Bold"); }
   host::ParagraphFormat ParagraphFormat() override { MainTextOnly("Range.ParagraphFormat"); }
   host::Borders Borders() override { MainTextOnly("Range.Borders"); }
-  std::int32_t StoryType() override {
-    Doc& doc = Open();
-    if (host::IsHeaderStory(a_.story.type) || host::IsFooterStory(a_.story.type)) {
-      const auto placements = HeaderFooterPlacements(*a_.host, doc, Scan(doc));
-      auto it = placements.find(a_.story.part);
-      return HeaderFooterType(IsFooterPart(doc, a_.story.part), it == placements.end() ? "" : it->second.kind);
-    }
-    return a_.story.type;
-  }
+  std::int32_t StoryType() override { return Open(), a_.story.type; }
   std::int32_t Expand(std::int32_t unit) override {
     Doc& doc = Open();
     return ExpandBounds(*a_.host, doc, a_.story, *a_.bounds, unit);
@@ -210,10 +158,10 @@ class StoryRangesObj : public StoryRangesImpl {
     const Doc& d = *doc_;
     const bool notes = !d.model.footnotes.empty() || !d.model.endnotes.empty();
     if (!notes && d.model.headers_footers.empty()) return;
-    const MainTextScan scan = Scan(d);
+    const auto references = NoteReferences(d);
     int numbers[2] = {0, 0};
     for (bool endnote : {false, true})
-      for (const auto& [pos, ref] : scan.references) {
+      for (const auto& [pos, ref] : references) {
         if (ref.endnote != endnote) continue;
         const auto& notes_of = endnote ? d.model.endnotes : d.model.footnotes;
         if (!notes_of.count(ref.id)) continue;
@@ -222,8 +170,7 @@ class StoryRangesObj : public StoryRangesImpl {
       }
     // Headers and footers by the first page they stand on (those on none last), headers first.
     std::vector<std::pair<std::tuple<bool, std::int32_t, bool>, StoryKey>> parts;
-    const auto placements = d.model.headers_footers.empty() ? std::map<std::string, Placement>()
-                                                            : HeaderFooterPlacements(*host_, *doc_, scan);
+    const auto placements = HeaderFooterPlaces(*host_, *doc_);
     for (const auto& [part, story] : d.model.headers_footers) {
       const bool footer = IsFooterPart(d, part);
       auto it = placements.find(part);
@@ -265,13 +212,12 @@ const Story& StoryOf(const Doc& doc, const StoryKey& key) {
 
 std::int32_t StoryPage(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key) {
   if (key.IsMain()) return host.Layout(doc).PageOf(0);
-  const MainTextScan scan = Scan(doc);
   if (key.type == wdFootnotesStory || key.type == wdEndnotesStory) {
-    for (const auto& [pos, ref] : scan.references)
+    for (const auto& [pos, ref] : NoteReferences(doc))
       if (ref.id == key.note && ref.endnote == (key.type == wdEndnotesStory)) return host.Layout(doc).PageOf(pos);
     return 0;
   }
-  const auto placements = HeaderFooterPlacements(host, doc, scan);
+  const auto placements = HeaderFooterPlaces(host, doc);
   auto it = placements.find(key.part);
   return it == placements.end() ? 0 : it->second.page;
 }
