@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/model/testing/fixture.h"
+#include "engine/model/testing/stories.h"
 #include "run/harness.h"
 
 namespace {
@@ -22,49 +23,17 @@ const char* kMain =
     "Body [+Alice@2001-12-21T10:00:00:text] one.¶¶¶¶¶¶"
     "Second page, with a note here.¶Last line.¶";
 
-// A footnote reference after `at`, to footnote `id` written in the fixture notation.
-void AddNote(Document& doc, model::Pos at, int id, bool endnote, const char* notation) {
-  auto attrs = std::make_shared<model::Attributes>(*doc.main.AttrsAt(at));
-  auto ref = std::make_shared<model::NoteRef>();
-  ref->endnote = endnote;
-  ref->id = id;
-  attrs->note = ref;
-  attrs->insertion = nullptr;
-  doc.main.Insert(at, model::Story(std::u16string(1, model::kNoteReference), attrs));
-  (endnote ? doc.endnotes : doc.footnotes)[id] = model::ParseFixtureStory(notation);
-}
-
-// The header `part` named by the last section as its `kind` ("default", "first").
-void AddHeader(Document& doc, const std::string& part, const std::string& kind, const char* notation,
-               bool title_page = false) {
-  doc.headers_footers[part] = model::ParseFixtureStory(notation);
-  model::PartData data;
-  data.content_type = "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
-  doc.MutableDefs().kept_parts[part] = data;
-  const model::Pos last = doc.main.Length() - 1;
-  doc.main.MapAttrs(last, last + 1, [&](const model::AttrPtr& old) {
-    auto para = std::make_shared<model::ParaProps>(old->mark->para ? *old->mark->para : model::ParaProps{});
-    auto sect = std::make_shared<model::SectionProps>(para->section ? *para->section : model::SectionProps{});
-    sect->headers.push_back({kind, part});
-    sect->title_page = sect->title_page || title_page;
-    para->section = sect;
-    auto mark = std::make_shared<model::MarkProps>(*old->mark);
-    mark->para = para;
-    auto a = std::make_shared<model::Attributes>(*old);
-    a->mark = mark;
-    return model::AttrPtr(a);
-  });
-}
-
 // Without `changes`, the same stories with no revisions in them.
 Document WithStories(bool changes = true) {
   Document doc = model::ParseFixture(kMain);
   const model::Pos ref = static_cast<model::Pos>(std::u16string_view(u"Body text one.¶¶¶¶¶¶Second page, with a note").size());
-  AddNote(doc, ref, 2, false,
+  model::AddNote(doc, ref, 2, false,
           changes ? "Note [+Bob@2001-12-22T09:00:00:added] words.¶Its second paragraph.¶" : "Note added words.¶");
-  AddNote(doc, 4, 5, true, changes ? "Endnote [-Carol@2001-12-23T08:00:00:gone ]text.¶" : "Endnote gone text.¶");
-  AddHeader(doc, "word/header1.xml", "first", changes ? "Title [+Dave@2001-12-24T07:00:00:page] header¶" : "Title page header¶", true);
-  AddHeader(doc, "word/header2.xml", "default", changes ? "[~Eve@2001-12-24T07:30:00:Plain] header¶" : "Plain header¶");
+  model::AddNote(doc, 4, 5, true, changes ? "Endnote [-Carol@2001-12-23T08:00:00:gone ]text.¶" : "Endnote gone text.¶");
+  model::AddHeaderFooter(doc, "word/header1.xml", "first",
+                         changes ? "Title [+Dave@2001-12-24T07:00:00:page] header¶" : "Title page header¶");
+  model::AddHeaderFooter(doc, "word/header2.xml", "default", changes ? "[~Eve@2001-12-24T07:30:00:Plain] header¶" : "Plain header¶");
+  model::EditSection(doc, doc.main.Length() - 1, [](model::SectionProps& s) { s.title_page = true; });
   return doc;
 }
 
@@ -147,7 +116,7 @@ TEST(StoryWalk, PageModeCopiesTheStorysPageOnce) {
 // A document whose only revisions stand in a header is a document with revisions.
 TEST(StoryWalk, RevisionsOnlyInAHeaderMakeAResult) {
   Document doc = model::ParseFixture("Plain text.¶");
-  AddHeader(doc, "word/header1.xml", "default", "[+Dave@2001-12-24T07:00:00:New] header¶");
+  model::AddHeaderFooter(doc, "word/header1.xml", "default", "[+Dave@2001-12-24T07:00:00:New] header¶");
   const run_test::Ran ran = run_test::Run(RunOn(doc));
   EXPECT_EQ(ran.messages, (std::vector<std::string>{"1 Revisions found"}));
   EXPECT_EQ(ran.questions.size(), 0u);

@@ -4,6 +4,7 @@
 
 #include "engine/model/header_pages.h"
 #include "engine/model/testing/fixture.h"
+#include "engine/model/testing/stories.h"
 
 namespace {
 
@@ -25,17 +26,9 @@ std::map<std::string, std::pair<std::int32_t, std::string>> Places(const Case& c
   if (c.even_and_odd) doc.MutableDefs().settings.even_and_odd_headers = true;
   for (std::size_t s = 0; s < c.sections.size(); ++s) {
     const Pos mark = doc.main.NthParagraphEnd(c.ends[s]);
-    doc.main.MapAttrs(mark, mark + 1, [&](const AttrPtr& old) {
-      auto sect = std::make_shared<SectionProps>();
-      sect->headers = c.sections[s];
-      sect->title_page = s == 0 && c.title_page_in_first;
-      auto para = std::make_shared<ParaProps>(old->mark->para ? *old->mark->para : ParaProps{});
-      para->section = sect;
-      auto props = std::make_shared<MarkProps>(*old->mark);
-      props->para = para;
-      auto a = std::make_shared<Attributes>(*old);
-      a->mark = props;
-      return AttrPtr(a);
+    EditSection(doc, mark, [&](SectionProps& sect) {
+      sect.headers = c.sections[s];
+      sect.title_page = s == 0 && c.title_page_in_first;
     });
     for (const auto& ref : c.sections[s]) doc.headers_footers[ref.part] = ParseFixtureStory("h¶");
   }
