@@ -3,6 +3,7 @@
 // entries, the application's recorded settings; and the checks every object makes of them.
 // Private to src/host/embedded.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct Doc {
   int edits_since_layout = 0;
   engine::layout::Edit last_edit;
   bool closed = false;
+  // The other stories laid out alone, for their lines, by story and the root of its text (the
+  // other stories are not edited, only replaced).
+  std::map<std::string, std::unique_ptr<engine::layout::DocumentLayout>> story_layouts;
   const HostOptions* options = nullptr;  // the host's: who and when tracked edits are recorded as
 
   Pos Length() const { return model.main.Length(); }

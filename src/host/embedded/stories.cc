@@ -2,6 +2,7 @@
 // their references and their pages stand, and widening a range of any story to whole units.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "engine/model/header_pages.h"
@@ -46,8 +47,13 @@ std::int32_t HeaderFooterType(bool footer, const std::string& kind) {
 
 // The line holding p in a story other than the main text: the story laid out alone, as wide as
 // the body of the document's last section.
-Span StoryLineAt(EmbeddedHost::Impl& host, const Doc& doc, const Story& story, Pos p) {
+Span StoryLineAt(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key, const Story& story, Pos p) {
   if (!host.options.layout) Fail(kErrCommandFailed, "No page layout is available in this word processor");
+  // By the story and the root of its text, so that a story made anew under the same name is laid
+  // out anew.
+  const std::string name = (key.part.empty() ? std::to_string(key.type) + " " + std::to_string(key.note) : key.part) +
+                           " " + std::to_string(reinterpret_cast<std::uintptr_t>(story.RootIdentity()));
+  if (auto it = doc.story_layouts.find(name); it != doc.story_layouts.end()) return it->second->LineAt(p);
   engine::model::Document alone;
   alone.defs = doc.model.defs;
   alone.main = story;
@@ -68,7 +74,7 @@ Span StoryLineAt(EmbeddedHost::Impl& host, const Doc& doc, const Story& story, P
   }
   std::unique_ptr<engine::layout::DocumentLayout> layout = host.options.layout();
   layout->Rebuild(alone);
-  return layout->LineAt(p);
+  return doc.story_layouts.emplace(name, std::move(layout)).first->second->LineAt(p);
 }
 
 // The unit of `story` holding p.
@@ -80,7 +86,7 @@ Span StoryUnitAt(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key, std::i
     case wdCharacter: return {p, std::min(p + 1, story.Length())};
     case wdSentence: return SentenceAt(story, *doc.model.defs, p);
     case wdParagraph: return story.ParagraphAt(p);
-    case wdLine: return StoryLineAt(host, doc, story, p);
+    case wdLine: return StoryLineAt(host, doc, key, story, p);
     case wdStory: return {0, story.Length()};
     case wdRow: return RowAt(story, p);
     default: break;
