@@ -113,6 +113,21 @@ TEST(StoryWalk, PageModeCopiesTheStorysPageOnce) {
   EXPECT_EQ(body.find("Second page", body.find("Second page") + 1), std::string::npos) << body;
 }
 
+// Searching from the insertion point takes the stories whose page (the reference's, the
+// header's) lies at or after it.
+TEST(StoryWalk, FromTheInsertionPointOnlyStoriesOnItsPagesOrLater) {
+  RunSetup s = RunOn(WithStories(), {.search_from_beginning = false});
+  s.start = s.end = 25;  // on page 2
+  const run_test::Ran ran = run_test::Run(s);
+  // The footnote's, and the formatting change of the header first shown on page 2 (page 1 has
+  // the title page's): several per element, its element comes without a note.
+  EXPECT_EQ(ran.messages, (std::vector<std::string>{"2 Revisions found"}));
+  EXPECT_NE(ran.result_text.find("Footnote 1: Page 2"), std::string::npos) << ran.result_text;
+  EXPECT_NE(ran.result_text.find("words.\rPlain header\r"), std::string::npos) << ran.result_text;
+  EXPECT_EQ(ran.result_text.find("Endnote"), std::string::npos) << ran.result_text;
+  EXPECT_EQ(ran.result_text.find("Title page header"), std::string::npos) << ran.result_text;
+}
+
 // A document whose only revisions stand in a header is a document with revisions.
 TEST(StoryWalk, RevisionsOnlyInAHeaderMakeAResult) {
   Document doc = model::ParseFixture("Plain text.¶");
