@@ -28,8 +28,9 @@ std::vector<std::pair<Pos, engine::model::NoteRef>> NoteReferences(const Doc& do
   return out;
 }
 
+// Without a layout no header stands on a page.
 std::map<std::string, engine::model::HeaderFooterPlace> HeaderFooterPlaces(EmbeddedHost::Impl& host, Doc& doc) {
-  if (doc.model.headers_footers.empty()) return {};
+  if (doc.model.headers_footers.empty() || !host.options.layout) return {};
   engine::layout::DocumentLayout& layout = host.Layout(doc);
   return engine::model::HeaderFooterFirstPages(doc.model, [&](Pos p) { return layout.PageOf(p); });
 }

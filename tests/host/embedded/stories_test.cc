@@ -52,8 +52,12 @@ TEST(EmbeddedHost, StoryRangesInOrderWithTypesPagesAndRevisions) {
     SCOPED_TRACE(i);
     EXPECT_EQ(stories[i].StoryType(), expected[i].type);
     EXPECT_EQ(stories[i].Information(host::wdActiveEndPageNumber), expected[i].page);
-    if (i > 0) EXPECT_EQ(stories[i].Revisions().Count(), expected[i].revisions);
-    if (expected[i].text) EXPECT_EQ(stories[i].Text(), expected[i].text);
+    if (i > 0) {
+      EXPECT_EQ(stories[i].Revisions().Count(), expected[i].revisions);
+    }
+    if (expected[i].text) {
+      EXPECT_EQ(stories[i].Text(), expected[i].text);
+    }
   }
   // A revision of a note reads from the note, and its range lies there.
   const host::Revision rev = stories[1].Revisions().Item(1);
