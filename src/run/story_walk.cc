@@ -34,8 +34,8 @@ void SearchRangePages(RunState& s, std::int32_t& first, std::int32_t& last) {
   });
 }
 
-// The stories of `doc` other than the main text that hold revisions, in story order, with the
-// page each stands on; with `scoped`, only those whose page lies in the search range.
+// The stories of `doc` other than the main text that hold revisions and stand on a page, in
+// story order, with that page; with `scoped`, only those whose page lies in the search range.
 std::vector<StoryToWalk> StoriesWithRevisions(RunState& s, const host::Document& doc, bool scoped) {
   std::vector<host::Range> stories;
   Do([&] { stories = doc.StoryRanges().Enumerate(); });
@@ -53,7 +53,8 @@ std::vector<StoryToWalk> StoriesWithRevisions(RunState& s, const host::Document&
     Do([&] { story.revisions = stories[i].Revisions().Enumerate(); });
     if (story.revisions.empty()) continue;
     Do([&] { story.page = stories[i].Information(host::wdActiveEndPageNumber); });
-    if (scoped && (story.page < first || story.page > last)) continue;
+    // A header or footer that no page shows has no changes a reader sees.
+    if (story.page <= 0 || (scoped && (story.page < first || story.page > last))) continue;
     story.name = result::StoryName(type, number, story.page);
     out.push_back(std::move(story));
   }
@@ -66,8 +67,7 @@ bool Kept(RunState& s, const host::Revision& rev) {
 
 // Page mode: the story's page, unless the walk has appended it already.
 void CollectStoryPage(RunState& s, const StoryToWalk& story) {
-  if (story.page <= 0 ||
-      std::find(s.pagesCollected.begin(), s.pagesCollected.end(), story.page) != s.pagesCollected.end())
+  if (std::find(s.pagesCollected.begin(), s.pagesCollected.end(), story.page) != s.pagesCollected.end())
     return;
   if (std::none_of(story.revisions.begin(), story.revisions.end(), [&](const host::Revision& r) { return Kept(s, r); }))
     return;

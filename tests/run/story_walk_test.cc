@@ -136,6 +136,12 @@ TEST(StoryWalk, RevisionsOnlyInAHeaderMakeAResult) {
   EXPECT_EQ(ran.messages, (std::vector<std::string>{"1 Revisions found"}));
   EXPECT_EQ(ran.questions.size(), 0u);
   EXPECT_EQ(After(ran.result_text, "Header"), "Header (page 1): Page 1   Dave   24.12.2001 07:00:00New header\r\r\r");
+
+  // A header for even pages where the document has none: no page shows it, nor its changes.
+  Document unseen = model::ParseFixture("Plain text.¶");
+  model::AddHeaderFooter(unseen, "word/header1.xml", "even", "[+Dave@2001-12-24T07:00:00:New] header¶");
+  const run_test::Ran none = run_test::Run(RunOn(unseen));
+  EXPECT_EQ(none.outcome.ending, run::Ending::NoRevisions);
 }
 
 }  // namespace
