@@ -101,6 +101,10 @@ bool WorkingCopyAndSearchScope(RunState& s);
 // Visits the revisions of the search range, appending notes and elements (or pages).
 void RevisionWalk(RunState& s);
 
+// Appends `element` (a range of any story; the selection when Nothing) to the accumulator, and
+// then, when asked for, the comments anchored in it that no earlier element showed.
+void AppendElement(RunState& s, const host::Range& element = {});
+
 // After the main text's revisions, those of the other stories (notes, headers, footers) whose
 // page lies in the search range.
 void StoryWalk(RunState& s);

@@ -74,8 +74,7 @@ void CollectStoryPage(RunState& s, const StoryToWalk& story) {
   s.pagesCollected.push_back(story.page);
   std::int32_t page = story.page;
   Do([&] { selection::SelectPage(s.refwa, s.refd, s.workName, page, s.nPages); });
-  if (Test([&] { return s.refwa.Selection().Start() != s.refwa.Selection().End(); }))
-    Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+  if (Test([&] { return s.refwa.Selection().Start() != s.refwa.Selection().End(); })) AppendElement(s);
   Do([&] { s.refwa.Selection().Collapse(host::wdCollapseEnd); });
 }
 
@@ -108,7 +107,7 @@ void CollectStoryElements(RunState& s, const StoryToWalk& story) {
     const bool last_of_element =
         i + 1 == found.size() || found[i + 1].start != f.start || found[i + 1].end != f.end;
     if (f.element.IsNothing() || (several ? !last_of_element : !f.noted)) continue;
-    Do([&] { accumulator::AppendRangeToAccumulator(s.Refs(), f.element); });
+    AppendElement(s, f.element);
   }
 }
 

@@ -128,6 +128,27 @@ TEST(StoryWalk, FromTheInsertionPointOnlyStoriesOnItsPagesOrLater) {
   EXPECT_EQ(ran.result_text.find("Title page header"), std::string::npos) << ran.result_text;
 }
 
+// With the comments shown, a comment anchored in a footnote follows the footnote's element.
+TEST(StoryWalk, ACommentInANoteFollowsItsElement) {
+  Document doc = WithStories();
+  model::Story& note = doc.footnotes[2];
+  note.MapAttrs(0, 4, [](const model::AttrPtr& old) {
+    auto a = std::make_shared<model::Attributes>(*old);
+    a->comments = std::make_shared<std::vector<int>>(std::vector<int>{4});
+    return model::AttrPtr(a);
+  });
+  model::Comment c;
+  c.id = 4;
+  c.author = "Gus";
+  c.body = model::ParseFixtureStory("Check this note.¶");
+  doc.MutableDefs().comments[4] = c;
+  RunSetup s = RunOn(doc, {.several_per_element = false});
+  s.show_comments = true;
+  const run_test::Ran ran = run_test::Run(s);
+  EXPECT_NE(ran.result_text.find("Note added words.\rComment (Gus): Check this note.\rEndnote 1"), std::string::npos)
+      << ran.result_text;
+}
+
 // A document whose only revisions stand in a header is a document with revisions.
 TEST(StoryWalk, RevisionsOnlyInAHeaderMakeAResult) {
   Document doc = model::ParseFixture("Plain text.¶");

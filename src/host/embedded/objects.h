@@ -21,6 +21,9 @@ host::Documents MakeDocuments(HostPtr host);
 
 // range.cc: a range over new live bounds; `of_selection` when it is the selection's Range.
 host::Range MakeRange(HostPtr host, DocPtr doc, Pos start, Pos end, bool of_selection = false);
+// The comments anchored on characters of [s.start, s.end) of `story`, in the order their anchors
+// start, each once.
+std::vector<CommentInfo> CommentsIn(const engine::model::Document& doc, const Story& story, Span s);
 // The live bounds behind a range this host made, and whether it came from the selection; none
 // for Nothing or a range of another host.
 struct RangeAnchor {

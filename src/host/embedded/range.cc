@@ -35,33 +35,7 @@ class RangeObj : public SpanObj<RangeImpl> {
   host::Revisions Revisions() override { return Open(), MakeRevisions(a_); }
   std::vector<CommentInfo> Comments() override {
     Open();
-    const Span s = a_.Get();
-    const engine::model::Document& doc = a_.doc->model;
-    std::vector<CommentInfo> out;
-    std::vector<int> seen;
-    doc.main.ForEachRun(s.start, s.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
-      if (!a.comments) return;
-      for (int id : *a.comments) {
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-        seen.push_back(id);
-        auto it = doc.defs->comments.find(id);
-        if (it == doc.defs->comments.end()) continue;
-        const engine::model::Comment& c = it->second;
-        CommentInfo info{.Id = id, .Author = c.author, .Initial = c.initials, .Date = std::nullopt, .Text = "",
-                         .Reply = c.parent.has_value()};
-        if (c.date) {
-          const auto& d = *c.date;
-          info.Date = DateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
-          info.Date->OffsetMinutes = d.NumericOffset();
-        }
-        info.Text = engine::model::Utf16ToUtf8(c.body.Text(0, c.body.Length()));
-        while (!info.Text.empty() && (info.Text.back() == '\r' || info.Text.back() == '\n')) info.Text.pop_back();
-        for (char& ch : info.Text)
-          if (ch == '\r' || ch == '\n' || ch == '\a') ch = ' ';
-        out.push_back(std::move(info));
-      }
-    });
-    return out;
+    return CommentsIn(a_.doc->model, a_.doc->model.main, a_.Get());
   }
   host::Paragraphs Paragraphs() override {
     Open();
@@ -88,6 +62,34 @@ class RangeObj : public SpanObj<RangeImpl> {
 };
 
 }  // namespace
+
+std::vector<CommentInfo> CommentsIn(const engine::model::Document& doc, const Story& story, Span s) {
+  std::vector<CommentInfo> out;
+  std::vector<int> seen;
+  story.ForEachRun(s.start, s.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
+    if (!a.comments) return;
+    for (int id : *a.comments) {
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      auto it = doc.defs->comments.find(id);
+      if (it == doc.defs->comments.end()) continue;
+      const engine::model::Comment& c = it->second;
+      CommentInfo info{.Id = id, .Author = c.author, .Initial = c.initials, .Date = std::nullopt, .Text = "",
+                       .Reply = c.parent.has_value()};
+      if (c.date) {
+        const auto& d = *c.date;
+        info.Date = DateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
+        info.Date->OffsetMinutes = d.NumericOffset();
+      }
+      info.Text = engine::model::Utf16ToUtf8(c.body.Text(0, c.body.Length()));
+      while (!info.Text.empty() && (info.Text.back() == '\r' || info.Text.back() == '\n')) info.Text.pop_back();
+      for (char& ch : info.Text)
+        if (ch == '\r' || ch == '\n' || ch == '\a') ch = ' ';
+      out.push_back(std::move(info));
+    }
+  });
+  return out;
+}
 
 host::Range MakeRange(HostPtr host, DocPtr doc, Pos start, Pos end, bool of_selection) {
   auto bounds = doc->NewBounds(start, end);

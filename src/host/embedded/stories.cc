@@ -129,6 +129,9 @@ class StoryRangeObj : public RangeImpl {
   void InsertBefore(const std::string&) override { MainTextOnly("Range.InsertBefore"); }
   host::Font Font() override { MainTextOnly("Range.Font"); }
   host::Revisions Revisions() override { return Open(), MakeRevisions(a_); }
+  std::vector<CommentInfo> Comments() override {
+    return CommentsIn(Open().model, StoryText(), {a_.bounds->start, a_.bounds->end});
+  }
   host::Paragraphs Paragraphs() override { MainTextOnly("Range.Paragraphs"); }
   void Delete() override { MainTextOnly("Range.Delete"); }
   std::int32_t Bold() override { MainTextOnly("Range.Bold"); }
