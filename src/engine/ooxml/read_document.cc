@@ -163,8 +163,8 @@ AttrPtr StoryReader::Impl::MakeAttrs(std::shared_ptr<const CharProps> props, std
                   std::shared_ptr<const MarkProps> mark, std::shared_ptr<const ObjectData> object,
                   std::shared_ptr<const NoteRef> note) {
   if (!props) props = empty_char_;
-  const AttrsKey key = {props.get(), ins.get(), del.get(), change.get(), mark.get(), object.get(), note.get(),
-                       hyperlink_.get(), comments_.get()};
+  auto key = std::make_tuple(props.get(), ins.get(), del.get(), change.get(), mark.get(), object.get(), note.get(),
+                             hyperlink_.get(), comments_.get());
   auto it = attrs_cache_.find(key);
   if (it != attrs_cache_.end()) return it->second;
   auto a = std::make_shared<Attributes>();

@@ -132,8 +132,10 @@ class StoryReader::Impl {
   Story::Builder story_;
   std::u16string pending_, scratch_;
   AttrPtr pending_attrs_;
-  using AttrsKey = std::array<const void*, 9>;
-  std::map<AttrsKey, AttrPtr> attrs_cache_;
+  std::map<std::tuple<const void*, const void*, const void*, const void*, const void*, const void*, const void*,
+                      const void*, const void*>,
+           AttrPtr>
+      attrs_cache_;
   // Kind, author, date, and for a move its name, joined in one key (`mark_key_`: the one being
   // looked up).
   std::unordered_map<std::string, std::shared_ptr<const RevisionMark>> marks_;
