@@ -7,6 +7,7 @@
 
 #include "engine/model/testing/dump.h"
 #include "engine/odf/odf_reader.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/odf/odt_builder.h"
 
 namespace {
@@ -191,6 +192,24 @@ TEST(Reader, WhatItPassesOverIsADiagnosticAndTheRestReads) {
   ASSERT_EQ(r.diagnostics.size(), 2u);
   EXPECT_EQ(r.diagnostics[0].ToString(), "office:body: unknown element foo:bar passed over (2 times)");
   EXPECT_EQ(r.diagnostics[1].message, "text:change-start names no tracked change");
+}
+
+// A control character, raw or as a reference, would be lost when the document is written again
+// (XML cannot carry it): it is left out when read, and the text reads back the same.
+TEST(Reader, CharactersXmlDoesNotAllowAreDroppedAndReadBackTheSame) {
+  for (const std::string& bytes : {odf_test::Package("<text:p>a\x1D b&#x1;c<text:span>&#xFFFF;d</text:span></text:p>"),
+                                   Flat("<text:p>a\x1D b&#x1;c<text:span>&#xFFFF;d</text:span></text:p>")}) {
+    auto r = odf::ReadOdfBytes(bytes, "ctl.odt");
+    ASSERT_TRUE(r.ok()) << r.error->ToString();
+    const model::Story& main = r.document->main;
+    EXPECT_EQ(main.Text(0, main.Length()), u"a bcd\r");
+    ASSERT_EQ(r.diagnostics.size(), 1u);
+    EXPECT_EQ(r.diagnostics[0].message, "characters that XML does not allow (control characters, lone surrogates) dropped");
+    auto back = odf::ReadOdfBytes(odf::WriteOdtBytes(*r.document), "back.odt");
+    ASSERT_TRUE(back.ok()) << back.error->ToString();
+    EXPECT_EQ(back.document->main.Text(0, back.document->main.Length()), main.Text(0, main.Length()));
+    EXPECT_TRUE(back.diagnostics.empty());
+  }
 }
 
 TEST(Reader, DeepNestingIsRefusedNotRecursedInto) {
