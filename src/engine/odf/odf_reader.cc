@@ -159,7 +159,8 @@ Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::Diagnosti
 
   Document doc;
   auto defs = std::make_shared<Definitions>();
-  TextContext ctx{styles, sink, doc, {}, {}};
+  ooxml::ModelBudget model(limits, bytes.size());
+  TextContext ctx{styles, sink, doc, model, {}, {}};
   ctx.file = [&](const std::string& name) -> std::optional<std::string> {
     if (!pkg || !pkg->Has("/" + name)) return std::nullopt;
     try {

@@ -119,7 +119,10 @@ class TextReader {
   // ---- output ---------------------------------------------------------------------------
 
   void Flush() {
-    if (!pending_.empty()) story_.Append(pending_, pending_attrs_);
+    if (pending_.empty()) return;
+    // Each run costs the model its formatting besides its characters: counted as 16 of them.
+    ctx_.model.Count(pending_.size() + 16);
+    story_.Append(pending_, pending_attrs_);
     pending_.clear();
   }
 

@@ -212,6 +212,35 @@ TEST(Reader, CharactersXmlDoesNotAllowAreDroppedAndReadBackTheSame) {
   }
 }
 
+// Markup that expands (a space repeated 10,000 times in 24 bytes) is bounded by the model's
+// budget, as in a .docx: every story counts towards it, the notes too.
+TEST(Reader, ModelOverItsBudgetIsRefusedNamingTheLimit) {
+  engine::ooxml::ReadLimits limits;
+  limits.model_floor = 1'000'000;
+  std::string spaces;
+  for (int i = 0; i < 60; ++i) spaces += "<text:s text:c=\"10000\"/>";
+  const std::string note = "<text:note><text:note-body><text:p>" + spaces + "</text:p></text:note-body></text:note>";
+  const char* const kError =
+      "dense.odt: document too large: over 1 million characters and runs (32 per byte of the file, at least 1 million)";
+  struct {
+    std::string bytes;
+    const char* error;  // nullptr: it reads
+  } cases[] = {
+      {Flat("<text:p>" + spaces + "</text:p>"), nullptr},
+      {Flat("<text:p>" + spaces + spaces + "</text:p>"), kError},
+      {odf_test::Package("<text:p>" + spaces + note + "</text:p>"), kError},
+  };
+  for (const auto& c : cases) {
+    auto r = odf::ReadOdfBytes(c.bytes, "dense.odt", limits);
+    if (!c.error) {
+      EXPECT_TRUE(r.ok()) << r.error->ToString();
+      continue;
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->ToString(), c.error);
+  }
+}
+
 TEST(Reader, DeepNestingIsRefusedNotRecursedInto) {
   std::string body;
   for (int i = 0; i < 300; ++i) body += "<text:span>";
