@@ -11,7 +11,7 @@
 
 #include "engine/model/document.h"
 #include "engine/odf/read_styles.h"
-#include "engine/ooxml/package.h"
+#include "engine/ooxml/model_budget.h"
 #include "engine/ooxml/read_document.h"
 
 namespace engine::odf {

@@ -118,7 +118,7 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
       limits_(limits),
       budget_(std::min(limits.max_total_uncompressed,
                        std::max(limits.total_floor, limits.total_ratio * static_cast<std::uint64_t>(bytes.size())))),
-      model_(limits, bytes.size()) {
+      model_budget_(std::max(limits.model_floor, limits.model_per_byte * static_cast<std::uint64_t>(bytes.size()))) {
   if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") throw InputError("", NotZipReason(bytes));
   zip_error_t error;
   zip_error_init(&error);
@@ -155,18 +155,14 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
   LoadContentTypes();
 }
 
-ModelBudget::ModelBudget(const ReadLimits& limits, std::uint64_t file_bytes)
-    : per_byte_(limits.model_per_byte), floor_(limits.model_floor), budget_(std::max(floor_, per_byte_ * file_bytes)) {}
-
-void ModelBudget::Count(std::uint64_t units) {
-  used_ += units;
-  if (used_ <= budget_) return;
-  throw InputError("", "document too large: over " + std::to_string(budget_ / 1000000) +
-                           " million characters and runs (" + std::to_string(per_byte_) + " per byte of the file, at least " +
-                           std::to_string(floor_ / 1000000) + " million)");
+void Package::CountModel(std::uint64_t units) {
+  model_units_ += units;
+  if (model_units_ <= model_budget_) return;
+  throw InputError("", "document too large: over " + std::to_string(model_budget_ / 1000000) +
+                           " million characters and runs (" + std::to_string(limits_.model_per_byte) +
+                           " per byte of the file, at least " + std::to_string(limits_.model_floor / 1000000) +
+                           " million)");
 }
-
-void Package::CountModel(std::uint64_t units) { model_.Count(units); }
 
 void Package::OverBudget(const std::string& part, std::uint64_t bytes) const {
   throw InputError(part, "zip bomb refused: the parts inflate to " + std::to_string(bytes >> 20) +

@@ -40,20 +40,6 @@ std::string_view RelationshipKind(std::string_view type);
 // result would leave the package. `source` is an absolute part name ("/" for the package).
 std::string ResolvePartName(std::string_view source, std::string_view target);
 
-// The characters and runs a document's model may hold, for a file of `file_bytes`
-// (ReadLimits::model_per_byte, at least ReadLimits::model_floor): what bounds the model's memory
-// where the markup is dense.
-class ModelBudget {
- public:
-  ModelBudget(const ReadLimits& limits, std::uint64_t file_bytes);
-  // Counts `units` (characters, 16 for each run); throws InputError (a size error, see
-  // IsZipBomb) naming the limit once the document is over it.
-  void Count(std::uint64_t units);
-
- private:
-  std::uint64_t per_byte_, floor_, budget_, used_ = 0;
-};
-
 class Package {
  public:
   // Opens the zip held in `bytes` (kept alive by the caller). Throws InputError.
@@ -86,7 +72,8 @@ class Package {
   ReadLimits limits_;
   std::uint64_t budget_ = 0;  // bytes all parts may inflate to, together
   std::uint64_t total_read_ = 0;
-  ModelBudget model_;
+  std::uint64_t model_budget_ = 0;  // characters and runs the model may hold
+  std::uint64_t model_units_ = 0;
   std::map<std::string, std::int64_t> index_;  // lower-cased part name -> zip index
   std::map<std::string, std::string> defaults_, overrides_;  // lower-cased extension / part name -> type
 };

@@ -9,6 +9,7 @@
 #include "engine/odf/odf_reader.h"
 #include "engine/odf/odf_writer.h"
 #include "engine/odf/odt_builder.h"
+#include "engine/odf/read_xml.h"
 
 namespace {
 
@@ -239,6 +240,17 @@ TEST(Reader, ModelOverItsBudgetIsRefusedNamingTheLimit) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->ToString(), c.error);
   }
+}
+
+// Lengths in the units the reader knows; in any other unit no length, and the attribute is
+// passed over.
+TEST(Reader, LengthsInTheUnitsItKnowsAndNoneInOthers) {
+  const std::pair<const char*, std::optional<model::Twips>> kLengths[] = {
+      {"2.54cm", 1440}, {"25.4mm", 1440},         {"1in", 1440},           {"1inch", 1440},        {"12pt", 240},
+      {"1pc", 240},     {"10px", 150},            {"-0.5in", -720},        {"0", 0},               {"1683ttp", std::nullopt},
+      {"1683", std::nullopt}, {"3em", std::nullopt}, {"50%", std::nullopt}, {"cm", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [text, twips] : kLengths) EXPECT_EQ(odf::LengthTwips(text), twips) << '"' << text << '"';
 }
 
 TEST(Reader, DeepNestingIsRefusedNotRecursedInto) {
