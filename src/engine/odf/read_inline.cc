@@ -3,30 +3,12 @@
 #include "engine/odf/read_text_impl.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/model/text.h"
+#include "engine/odf/media_types.h"
 #include "engine/odf/read_xml.h"
 
 namespace engine::odf {
-
-namespace {
-
-std::string ContentTypeOf(const std::string& name) {
-  std::string ext = name.substr(name.find_last_of('.') + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == "png") return "image/png";
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "gif") return "image/gif";
-  if (ext == "svg") return "image/svg+xml";
-  if (ext == "bmp") return "image/bmp";
-  if (ext == "tif" || ext == "tiff") return "image/tiff";
-  if (ext == "wmf") return "image/x-wmf";
-  if (ext == "emf") return "image/x-emf";
-  return "application/octet-stream";
-}
-
-}  // namespace
 
 void TextReader::Text(const char* s, const std::shared_ptr<const CharProps>& props) {
   std::u16string out;
@@ -134,7 +116,7 @@ void TextReader::Drawing(const pugi::xml_node& n, const std::shared_ptr<const Ch
       const std::string id = "rIdOdf" + std::to_string(ctx_.next_picture);
       const int pic = ctx_.next_picture++;
       obj->picture = id;
-      obj->parts[id] = PartData{"/word/media/odf" + std::to_string(pic) + "_" + name, ContentTypeOf(name), std::move(*bytes)};
+      obj->parts[id] = PartData{"/word/media/odf" + std::to_string(pic) + "_" + name, MediaTypeOf(name), std::move(*bytes)};
       obj->xml = "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" +
                  std::to_string(obj->width_emu) + "\" cy=\"" + std::to_string(obj->height_emu) +
                  "\"/><wp:docPr id=\"" + std::to_string(pic) + "\" name=\"Picture " + std::to_string(pic) +
