@@ -7,7 +7,6 @@
 
 namespace engine::odf {
 
-// Elements that hold no text of the document's own: passed over without a word.
 bool Silent(const pugi::xml_node& n) {
   static const char* const kNames[] = {
       "text:bookmark", "text:bookmark-start", "text:bookmark-end", "text:reference-mark", "text:reference-mark-start",
