@@ -186,7 +186,8 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
 void TextLayout::Impl::ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info,
                                    double width) {
   pc.kind = PK::Object;
-  const auto f = ParseFloating(object);
+  auto f = ParseFloating(object);
+  if (f && f->fit_text) f->height = FitToTextHeight(*f->fit_text, f->width);
   if (!f) {
     pc.width = object.width_emu / 635.0;
     pc.ascent = std::max(pc.ascent, object.height_emu / 635.0);

@@ -305,6 +305,10 @@ class TextLayout::Impl {
   };
   BodyBox PageBody(int section, bool first, bool even);
   double HeaderFooterHeight(const std::string& part, double width);
+  // The height of a text box `box_width` wide that is sized to its text: its text laid out
+  // inside its insets, with them.
+  double FitToTextHeight(const model::Anchor::FitToText& fit, double box_width);
+  std::map<const model::Story*, double> fit_heights_;
   std::map<std::tuple<int, bool, bool>, BodyBox> body_boxes_;
   // Odd and even pages have bodies of different sizes somewhere: a page placed again after an
   // edit lines up only with an old page of its parity.
