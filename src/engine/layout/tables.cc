@@ -13,11 +13,19 @@ std::vector<double> TextLayout::Impl::CellWidths(const Table& t, const Row& r, d
   std::vector<Twips> grid = tp ? tp->grid : std::vector<Twips>{};
   int col = r.props ? r.props->grid_before : 0;
   bool grid_ok = !grid.empty();
+  // A table as wide as a share of the column (w:tblW in fiftieths of a percent) has its grid
+  // scaled to that width.
+  double scale = 1;
+  if (grid_ok && tp && tp->width_type == "pct" && tp->width && *tp->width > 0) {
+    double sum = 0;
+    for (Twips g : grid) sum += static_cast<double>(g);
+    if (sum > 0) scale = width * static_cast<double>(*tp->width) / 5000.0 / sum;
+  }
   for (const Cell& c : r.cells) {
     int span = c.props ? std::max(1, c.props->grid_span) : 1;
     double w = 0;
     if (grid_ok && col + span <= static_cast<int>(grid.size())) {
-      for (int k = col; k < col + span; ++k) w += grid[static_cast<std::size_t>(k)];
+      for (int k = col; k < col + span; ++k) w += grid[static_cast<std::size_t>(k)] * scale;
     } else if (c.props && c.props->width && c.props->width_type == "dxa") {
       w = *c.props->width;
     } else {
