@@ -26,9 +26,11 @@ std::vector<double> TextLayout::Impl::CellWidths(const Table& t, const Row& r, d
     double w = 0;
     if (grid_ok && col + span <= static_cast<int>(grid.size())) {
       for (int k = col; k < col + span; ++k) w += grid[static_cast<std::size_t>(k)] * scale;
-    } else if (c.props && c.props->width && c.props->width_type == "dxa") {
+    } else if (c.props && c.props->width && *c.props->width > 0 && c.props->width_type == "dxa") {
       w = *c.props->width;
     } else {
+      // Neither the grid nor the cell gives a width (a width of 0 is none): the row's cells
+      // share the column.
       w = width / std::max<std::size_t>(1, r.cells.size());
     }
     col += span;
