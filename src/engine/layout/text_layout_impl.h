@@ -280,6 +280,8 @@ class TextLayout::Impl {
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
   void AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
                     double width);
+  // Kerning between a word and the space beside it, which are shaped apart.
+  void KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start);
   // The pieces of an object and of a note reference (their character at `pc.start`).
   void ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info, double width);
   void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st);
