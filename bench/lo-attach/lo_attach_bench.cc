@@ -5,11 +5,16 @@
 //   mirabend_bench_lo_attach MIRABEND OXT GEN WORKDIR RUNS PAGES...
 //
 // A headless office of its own is started on a profile under WORKDIR, with the extension OXT
-// added as a user adds it, and stopped at the end.
+// added as a user adds it, and stopped at the end. Each timed step starts from an office that
+// has finished what the steps before it left it to do (its pending events and idle work: the
+// layout and repaint after a document was closed or activated), as a user's office is when
+// its menu is used; otherwise that work lands in whichever step comes next.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
@@ -74,6 +79,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   office.AddExtension(oxt);
+  Reference<css::awt::XToolkitExperimental> toolkit(css::awt::Toolkit::create(office.context()), UNO_QUERY_THROW);
+  const auto settled = [&](const std::function<void()>& step) {
+    toolkit->processEventsToIdle();
+    return Seconds(step);
+  };
   std::printf("%6s  %9s  %9s  %9s  %9s  %s  %s\n", "pages", "total s", "export s", "load s", "beyond s", "beyond/total",
               "(cursor at the end: total s, beyond/total)");
   for (int i = 6; i < argc; ++i) {
@@ -92,18 +102,18 @@ int main(int argc, char** argv) {
         Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(), UNO_QUERY_THROW)->getViewCursor();
     std::vector<double> total, at_end, exported, loaded;
     for (int r = 0; r < runs; ++r) {
-      exported.push_back(Seconds([&] { office.Export(model, work / "snapshot.docx"); }));
+      exported.push_back(settled([&] { office.Export(model, work / "snapshot.docx"); }));
       Reference<css::lang::XComponent> shown;
-      loaded.push_back(Seconds([&] { shown = office.Load(result, /*as_template=*/true); }));
+      loaded.push_back(settled([&] { shown = office.Load(result, /*as_template=*/true); }));
       Close(shown);
       model->getCurrentController()->getFrame()->activate();
       cursor->gotoStart(false);
-      total.push_back(Seconds([&] { Run({tool, "--batch", "--pipe", pipe}); }));
+      total.push_back(settled([&] { Run({tool, "--batch", "--pipe", pipe}); }));
       Close(office.desktop()->getCurrentComponent());
       model->getCurrentController()->getFrame()->activate();
-      // The insertion point at the end: its place is found by walking every paragraph before it.
+      // The insertion point at the end: the text before it is the whole document.
       cursor->gotoEnd(false);
-      at_end.push_back(Seconds([&] { Run({tool, "--batch", "--pipe", pipe}); }));
+      at_end.push_back(settled([&] { Run({tool, "--batch", "--pipe", pipe}); }));
       Close(office.desktop()->getCurrentComponent());
       model->getCurrentController()->getFrame()->activate();
     }

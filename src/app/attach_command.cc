@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/message.h"
 #include "engine/ooxml/docx_reader.h"
@@ -43,17 +44,19 @@ class PrivateFolder {
   std::string path_, error_;
 };
 
-// Sets the run's cursor or selection to the view's, as positions of the exported snapshot; false
-// (with the message written) when the export cannot be read.
+// Reads the exported snapshot for the run and sets the run's cursor or selection to the view's, as
+// positions of it; false (with the message written) when the export cannot be read.
 bool SelectionFromSnapshot(const lo::Snapshot& snapshot, RunRequest& request, std::ostream& err) {
-  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snapshot.path);
+  request.read = std::make_shared<engine::ooxml::ReadResult>(engine::ooxml::ReadDocx(snapshot.path));
+  const engine::ooxml::ReadResult& read = *request.read;
   if (!read.ok()) {
     err << "mirabend: " << snapshot.full_name << ": LibreOffice's .docx export could not be read: "
         << (read.error ? read.error->ToString() : snapshot.path) << '\n';
     return false;
   }
-  const auto start = lo::EnginePosition(*read.document, snapshot.start);
-  const auto end = lo::EnginePosition(*read.document, snapshot.end);
+  auto start = lo::EnginePosition(*read.document, snapshot.start);
+  auto end = lo::EnginePosition(*read.document, snapshot.end);
+  if (end < start) std::swap(start, end);
   request.at.reset();
   request.select.reset();
   if (start == end) request.at = start;

@@ -365,7 +365,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   std::error_code ec;
   const std::string source =
       request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;
-  engine::ooxml::ReadResult read = ReadInput(request.file);
+  engine::ooxml::ReadResult read = request.read ? std::move(*request.read) : ReadInput(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) ReportLine(err, request.file + ": " + d.ToString());
   if (!read.ok()) {

@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "selection/revision_filter.h"
 #include "ui/frm_rev_choice.h"
+
+namespace engine::ooxml {
+struct ReadResult;
+}
 
 namespace app {
 
@@ -36,6 +41,9 @@ struct RunRequest {
   std::string source_name;
   std::function<void()> on_hidden;
   std::function<void(const std::string& result)> on_shown;
+  // FILE as already read (attached: the snapshot, read once to place the insertion point); the
+  // run takes its document. Null: the run reads FILE.
+  std::shared_ptr<engine::ooxml::ReadResult> read;
 };
 
 // Exit statuses.

@@ -169,8 +169,8 @@ std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
     // Where the view's selection lies, read before anything else happens.
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
-    Reference<css::text::XText> body = Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
-    const auto [a, b] = FindPlaces(body, Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW));
+    const auto [a, b] = FindPlaces(Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW),
+                                   Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW));
     snap.start = a;
     snap.end = b;
 

@@ -40,7 +40,7 @@ class ExportFailed : public std::runtime_error {
 struct Snapshot {
   std::string path;       // the .docx the office wrote
   std::string full_name;  // the document's own path, or its title ("Untitled 1") when it has none
-  TextPlace start, end;   // the view's selection, start <= end (equal for an insertion point)
+  TextPlace start, end;   // the view's selection (equal for an insertion point)
 };
 
 class Office {

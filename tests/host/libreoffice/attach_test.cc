@@ -309,6 +309,83 @@ TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
   EXPECT_FALSE(snap->start.in_main_text);
 }
 
+// A document that opens with a table, with a line break, a second table and a table nested in
+// a cell: the places the office's text counts differently from the snapshot's.
+TEST_F(Attach, PlacesAroundTablesAndLineBreaksDenoteTheSameCharacters) {
+  Reference<css::text::XTextDocument> doc = office_->NewDocument();
+  Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
+  Reference<css::text::XText> text = doc->getText();
+  Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+  Reference<css::text::XTextRange> at(cursor, UNO_QUERY_THROW);
+  auto table = [&](const std::vector<std::pair<const char*, const char*>>& cells) {
+    Reference<css::text::XTextTable> t(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+    t->initialize(2, 2);
+    cursor->gotoEnd(false);
+    text->insertTextContent(at, Reference<css::text::XTextContent>(t, UNO_QUERY_THROW), false);
+    for (const auto& [name, value] : cells)
+      Reference<css::text::XText>(t->getCellByName(Ou(name)), UNO_QUERY_THROW)->setString(Ou(value));
+    return t;
+  };
+  text->setString("Closing words.");
+  cursor->gotoStart(false);
+  // The first table goes before the only paragraph, so the document opens with it.
+  Reference<css::text::XTextTable> first(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+  first->initialize(1, 2);
+  text->insertTextContent(at, Reference<css::text::XTextContent>(first, UNO_QUERY_THROW), false);
+  Reference<css::text::XText>(first->getCellByName("A1"), UNO_QUERY_THROW)->setString("Lead cell");
+  Reference<css::text::XText>(first->getCellByName("B1"), UNO_QUERY_THROW)->setString("Lead two");
+  cursor->gotoEnd(false);
+  text->insertString(at, "Before the break", false);
+  text->insertControlCharacter(at, css::text::ControlCharacter::LINE_BREAK, false);
+  text->insertString(at, "after the break", false);
+  text->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+  Reference<css::text::XTextTable> second = table({{"A1", "Top left"}, {"B1", "Top right"}, {"A2", "Low left"}});
+  // A table nested in the second table's last cell.
+  Reference<css::text::XText> last(second->getCellByName("B2"), UNO_QUERY_THROW);
+  Reference<css::text::XTextTable> inner(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+  inner->initialize(1, 1);
+  last->insertTextContent(last->getStart(), Reference<css::text::XTextContent>(inner, UNO_QUERY_THROW), false);
+  Reference<css::text::XText>(inner->getCellByName("A1"), UNO_QUERY_THROW)->setString("Deep inside");
+  cursor->gotoEnd(false);
+  text->insertString(at, "Tail text", false);
+
+  struct Case {
+    const char* name;
+    const char* text;
+    bool select;
+  } cases[] = {
+      {"a cell of the opening table", "Lead two", false},
+      {"the body after the opening table", "Before the break", false},
+      {"after a line break", "after the break", false},
+      {"a cell of the second table", "Low left", false},
+      {"a cell of a nested table", "Deep inside", false},
+      {"after the tables", "Closing words", false},
+      {"a selection after a line break", "after the", true},
+  };
+  const fs::path dir = Dir("tables");
+  auto attached = host::libreoffice::Office::Attach(office_->pipe());
+  ASSERT_TRUE(attached);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceView(doc, c.text, c.select);
+    auto snap = attached->ExportActive(dir.string());
+    ASSERT_TRUE(snap);
+    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
+    ASSERT_TRUE(read.ok());
+    const auto start = host::libreoffice::EnginePosition(*read.document, snap->start);
+    const auto end = host::libreoffice::EnginePosition(*read.document, snap->end);
+    const std::u16string want = engine::model::Utf8ToUtf16(c.text);
+    EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start, start + static_cast<int>(want.size()))),
+              c.text);
+    if (c.select) {
+      EXPECT_EQ(end - start, static_cast<int>(want.size()));
+      EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start - 1, start)), "\v");  // the line break
+    } else {
+      EXPECT_EQ(end, start);
+    }
+  }
+}
+
 TEST_F(Attach, ShowsTheEmbeddedRunsResultAsANewDocumentAndLeavesTheSourceAlone) {
   Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
   Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
