@@ -12,6 +12,7 @@
 
 #include "app/message.h"
 #include "engine/ooxml/docx_reader.h"
+#include "host/libreoffice/module.h"
 #include "host/libreoffice/office.h"
 #include "host/libreoffice/position.h"
 
@@ -121,7 +122,10 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
                 std::ostream& err) {
   std::unique_ptr<lo::Office> office;
   try {
-    office = lo::Office::Attach(pipe);
+    std::string why;
+    office = lo::AttachThroughModule(pipe, why);
+    // No office installed here (its libraries are missing): nothing to attach to, said once.
+    if (!why.empty()) ReportLine(err, "LibreOffice cannot be reached: " + why);
   } catch (const lo::OfficeGone& e) {
     ReportLine(err, e.what());
     return kExitBadInput;

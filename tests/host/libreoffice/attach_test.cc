@@ -257,6 +257,29 @@ TEST(AttachWithoutOffice, GivesTheAttachMessageAtOnce) {
   EXPECT_LT(r.seconds, 1.0);  // a refused connection is not waited on
 }
 
+// The office's libraries are a module of their own, loaded when the program attaches: a run on a
+// file and --version load none of them (the loader's own account of what it opens).
+TEST(AttachModule, IsLoadedOnlyWhenTheProgramAttaches) {
+  TempDir dir;
+  const auto loads_uno = [&](std::vector<std::string> args) {
+    const fs::path err = dir.path() / "loader";
+    args.insert(args.begin(), kBinary.string());
+    const pid_t pid = lotest::Spawn(args, {.env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp",
+                                                   "TMPDIR=" + dir.path().string(), "LD_DEBUG=files"},
+                                           .err = err.string()});
+    EXPECT_GT(pid, 0);
+    Wait(pid, std::chrono::seconds(60));
+    const std::string loaded = ReadFile(err);
+    EXPECT_NE(loaded.find("libc.so"), std::string::npos);  // the loader did report
+    return loaded.find("libuno_cppu") != std::string::npos;
+  };
+  EXPECT_FALSE(loads_uno({"--version"}));
+  const fs::path source = fs::path(MIRABEND_SOURCE_DIR) / "examples/services-agreement.docx";
+  EXPECT_FALSE(loads_uno({"--batch", "-o", (dir.path() / "result.docx").string(), source.string()}));
+  EXPECT_TRUE(fs::exists(dir.path() / "result.docx"));
+  EXPECT_TRUE(loads_uno({"--batch", "--pipe", Pipe("module")}));
+}
+
 TEST_F(Attach, WithoutAWriterDocumentGivesTheNoDocumentMessage) {
   const Ran r = RunMirabend({"--pipe", office_->pipe()}, Dir("nodoc"));
   EXPECT_EQ(r.status, 1) << r.err;
