@@ -169,7 +169,7 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
     const auto [a, b] = FindPlaces(Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW),
-                                   Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW));
+                                   Reference<css::text::XTextCursor>(cursor, UNO_QUERY_THROW));
     snap.start = a;
     snap.end = b;
 

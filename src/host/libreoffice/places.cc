@@ -2,7 +2,6 @@
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
@@ -217,15 +216,22 @@ std::optional<TextPlace> PlaceByLines(const Reference<css::text::XTextDocument>&
   before->gotoStart(false);
   before->gotoRange(target, true);
   place.lines = LineEnds(before->getString());
-  // The characters of its paragraph before it.
-  Reference<css::text::XParagraphCursor> paragraph(text->createTextCursorByRange(target), UNO_QUERY_THROW);
-  paragraph->gotoStartOfParagraph(false);
-  paragraph->gotoEndOfParagraph(true);
+  // The characters of its paragraph before it: the portions of the stretch from the paragraph's
+  // start to it, which the office cuts at its ends.
+  Reference<css::text::XParagraphCursor> stretch(text->createTextCursorByRange(target), UNO_QUERY_THROW);
+  stretch->gotoStartOfParagraph(true);
+  if (stretch->isCollapsed()) return place;
   Reference<css::container::XEnumeration> items =
-      Reference<css::container::XEnumerationAccess>(paragraph, UNO_QUERY_THROW)->createEnumeration();
-  Reference<css::text::XTextRange> whole;
-  if (items->hasMoreElements()) items->nextElement() >>= whole;
-  if (whole.is()) place.offset = OffsetIn(whole, target, Reference<css::text::XTextRangeCompare>(text, UNO_QUERY_THROW));
+      Reference<css::container::XEnumerationAccess>(stretch, UNO_QUERY_THROW)->createEnumeration();
+  Reference<css::container::XEnumerationAccess> part;
+  if (items->hasMoreElements()) items->nextElement() >>= part;
+  if (!part.is()) return place;
+  PortionCounter counter;
+  Reference<css::container::XEnumeration> portions = part->createEnumeration();
+  while (portions->hasMoreElements()) {
+    Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY);
+    if (portion.is()) place.offset += counter.Length(portion);
+  }
   return place;
 }
 
@@ -238,17 +244,10 @@ TextPlace PlaceOf(const Reference<css::text::XTextDocument>& doc, const Referenc
 }  // namespace
 
 std::pair<TextPlace, TextPlace> FindPlaces(const Reference<css::text::XTextDocument>& doc,
-                                           const Reference<css::text::XTextRange>& range) {
+                                           const Reference<css::text::XTextCursor>& range) {
   const Reference<css::text::XText> body = doc->getText();
   TextPlace a = PlaceOf(doc, body, range->getStart());
-  bool collapsed = false;
-  try {
-    Reference<css::text::XTextRangeCompare> compare(range->getText(), UNO_QUERY);
-    collapsed = compare.is() && compare->compareRegionStarts(range->getStart(), range->getEnd()) == 0;
-  } catch (const css::lang::IllegalArgumentException&) {
-    // The ends lie in different texts (the body and a cell): not an insertion point.
-  }
-  TextPlace b = collapsed ? a : PlaceOf(doc, body, range->getEnd());
+  TextPlace b = range->isCollapsed() ? a : PlaceOf(doc, body, range->getEnd());
   if (!a.in_main_text || !b.in_main_text) a = b = {.paragraph = 0, .offset = 0, .in_main_text = false};
   return {a, b};
 }
