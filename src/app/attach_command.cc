@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -65,30 +66,31 @@ bool SelectionFromSnapshot(const lo::Snapshot& snapshot, RunRequest& request, st
   return true;
 }
 
-// The source's window in the attached office through the run: hidden while the run asks, shown
-// again with the result opened beside it, and shown at the end whatever happened. Once the office
-// cannot be reached it is left alone and `lost` says why.
+// The source's window in the attached office through the run: hidden while the run works, shown
+// again with the result opened beside it, and shown at the end whatever happened. Hiding or
+// showing a window costs the office a few milliseconds of layout, so each is asked on a thread of
+// its own while the run goes on (the hiding while the run works, the showing while the result
+// is written), one after the other; the result is opened once the showing is done. Once the
+// office cannot be reached it is left alone and `lost` says why.
 class SourceWindow {
  public:
   SourceWindow(lo::Office& office, std::ostream& err) : office_(office), err_(err) {}
+  ~SourceWindow() { Settle(); }
+  SourceWindow(const SourceWindow&) = delete;
+  SourceWindow& operator=(const SourceWindow&) = delete;
 
-  void Hide() {
-    if (lost) return;
-    try {
-      office_.SetSourceVisible(false);
-      hidden_ = true;
-    } catch (const lo::OfficeGone& e) {
-      lost = e.what();
-    }
-  }
+  void Hide() { Ask(false); }
+  // The run is about to write the result and show it.
+  void Showing() { Ask(true); }
 
   void Show(const std::string& result) {
-    if (shown_ || lost) return;
+    if (shown_) return;
     shown_ = true;
+    if (asked_ != true) Ask(true);
+    Settle();
+    if (lost || result.empty()) return;
     try {
-      office_.SetSourceVisible(true);
-      hidden_ = false;
-      if (!result.empty()) office_.OpenResult(result);
+      office_.OpenResult(result);
     } catch (const lo::OfficeGone& e) {
       lost = e.what();
     } catch (const lo::ExportFailed& e) {
@@ -99,21 +101,36 @@ class SourceWindow {
 
   // Shows the source again if the run ended with it hidden.
   void Restore() {
-    if (!hidden_ || lost) return;
-    try {
-      office_.SetSourceVisible(true);
-    } catch (const lo::OfficeGone& e) {
-      lost = e.what();
-    }
+    if (asked_ == false) Ask(true);
+    Settle();
   }
 
   std::optional<std::string> lost;  // why the office could not be reached, once it could not
   bool open_failed = false;         // the result could not be opened
 
  private:
+  // Asks the office to hide or show the window, after what was asked before.
+  void Ask(bool visible) {
+    Settle();
+    if (lost) return;
+    asked_ = visible;
+    pending_ = std::async(std::launch::async, [this, visible] { office_.SetSourceVisible(visible); });
+  }
+  // Waits for what was asked.
+  void Settle() {
+    if (!pending_.valid()) return;
+    try {
+      pending_.get();
+    } catch (const lo::OfficeGone& e) {
+      lost = e.what();
+    }
+  }
+
   lo::Office& office_;
   std::ostream& err_;
-  bool hidden_ = false, shown_ = false;
+  std::future<void> pending_;
+  std::optional<bool> asked_;  // what was asked last: hidden (false) or shown (true)
+  bool shown_ = false;
 };
 
 }  // namespace
@@ -157,6 +174,7 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
   request.output = folder.path() + "/result.docx";
   request.no_open = true;
   request.on_hidden = [&] { window.Hide(); };
+  request.on_showing = [&] { window.Showing(); };
   request.on_shown = [&](const std::string& result) { window.Show(result); };
   const int status = RunDocument(request, argc, argv, out, err);
   window.Restore();

@@ -388,6 +388,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();
   options.shown = [&] {
+    if (request.on_showing) request.on_showing();
     saver.Save(*shown_host);
     if (request.on_shown) request.on_shown(saver.written());
   };

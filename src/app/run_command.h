@@ -36,10 +36,12 @@ struct RunRequest {
   bool comments = false;             // each element followed by the comments anchored in it
   bool no_open = false;
   // Attached to a running word processor (app/attach_command.h): the name the source goes by in
-  // the heading (empty: FILE's path), called when the run hides the application, and when it
-  // shows it again, with the result written (its path, or "" when the run made none).
+  // the heading (empty: FILE's path), called when the run hides the application, when it is
+  // about to show it again (before the result is written), and when it shows it, with the
+  // result written (its path, or "" when the run made none).
   std::string source_name;
   std::function<void()> on_hidden;
+  std::function<void()> on_showing;
   std::function<void(const std::string& result)> on_shown;
   // FILE as already read (attached: the snapshot, read once to place the insertion point); the
   // run takes its document. Null: the run reads FILE.
