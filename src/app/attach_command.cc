@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -90,7 +91,7 @@ class SourceWindow {
     Settle();
     if (lost || result.empty()) return;
     try {
-      office_.OpenResult(result);
+      load_seconds = office_.OpenResult(result);
     } catch (const lo::OfficeGone& e) {
       lost = e.what();
     } catch (const lo::ExportFailed& e) {
@@ -107,6 +108,7 @@ class SourceWindow {
 
   std::optional<std::string> lost;  // why the office could not be reached, once it could not
   bool open_failed = false;         // the result could not be opened
+  std::optional<double> load_seconds;  // how long the office took to load it
 
  private:
   // Asks the office to hide or show the window, after what was asked before.
@@ -132,6 +134,12 @@ class SourceWindow {
   std::optional<bool> asked_;  // what was asked last: hidden (false) or shown (true)
   bool shown_ = false;
 };
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f s", s);
+  return text;
+}
 
 }  // namespace
 
@@ -178,6 +186,11 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
   request.on_shown = [&](const std::string& result) { window.Show(result); };
   const int status = RunDocument(request, argc, argv, out, err);
   window.Restore();
+  // What of the run was the office's own work (bench/lo-attach counts the rest as the run's).
+  if (request.verbose) {
+    ReportLine(err, "LibreOffice exported the document in " + Seconds(snapshot->export_seconds));
+    if (window.load_seconds) ReportLine(err, "LibreOffice loaded the result in " + Seconds(*window.load_seconds));
+  }
   if (window.lost) {
     err << "mirabend: LibreOffice Writer went away during the run; the result could not be shown: " << *window.lost
         << '\n';

@@ -129,7 +129,9 @@ void AddListOptions(CLI::App& cli, CommandLine& c, CLI::Option* file_option) {
       },
       "", "DATE");
   ListFilterOptions(cli, c.list_request.filter, iso_date);
-  cli.add_flag("-v,--verbose", c.verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
+  cli.add_flag("-v,--verbose", c.verbose,
+               "Report what the reader passed over (unknown elements, broken optional parts); without FILE,\n"
+               "also how long LibreOffice took to export the document and to load the result");
 }
 
 // Where the run starts, and the answers to the dialog.

@@ -36,6 +36,7 @@
 #include <rtl/ustring.hxx>
 
 #include <cctype>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -112,7 +113,7 @@ class UnoOffice final : public Office {
   }
   std::optional<Snapshot> ExportActive(const std::string& dir) override;
   void SetSourceVisible(bool visible) override;
-  void OpenResult(const std::string& path) override;
+  double OpenResult(const std::string& path) override;
 
   Reference<css::uno::XComponentContext> local, remote;
   Reference<css::frame::XDesktop2> desktop;
@@ -177,12 +178,14 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
     Reference<css::frame::XStorable> storable(model, UNO_QUERY_THROW);
     const auto args =
         Props({Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML"))), Prop("Overwrite", css::uno::Any(true))});
+    const auto started = std::chrono::steady_clock::now();
     try {
       storable->storeToURL(ToOu(FileUrl(snap.path)), args);
     } catch (const css::io::IOException& e) {
       throw ExportFailed("LibreOffice could not export " + snap.full_name + " as .docx" +
                          (e.Message.isEmpty() ? std::string() : " (" + FromOu(e.Message) + ")"));
     }
+    snap.export_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     source = model;
     frame = controller->getFrame();
     return snap;
@@ -197,13 +200,14 @@ void UnoOffice::SetSourceVisible(bool visible) {
   });
 }
 
-void UnoOffice::OpenResult(const std::string& path) {
-  Call([&] {
+double UnoOffice::OpenResult(const std::string& path) {
+  return Call([&] {
     Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
     // As a template: the new document has no location, so the user saves it where they choose.
     const auto args = Props(
         {Prop("AsTemplate", css::uno::Any(true)), Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML")))});
     Reference<css::lang::XComponent> doc;
+    const auto started = std::chrono::steady_clock::now();
     try {
       doc = loader->loadComponentFromURL(ToOu(FileUrl(path)), "_blank", 0, args);
     } catch (const css::io::IOException& e) {
@@ -214,7 +218,9 @@ void UnoOffice::OpenResult(const std::string& path) {
     Reference<css::frame::XModel> model(doc, UNO_QUERY);
     if (!model.is()) throw ExportFailed("LibreOffice could not open the result " + path);
     Reference<css::frame::XController> controller = model->getCurrentController();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (controller.is() && controller->getFrame().is()) controller->getFrame()->activate();
+    return seconds;
   });
 }
 

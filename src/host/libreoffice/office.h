@@ -42,6 +42,7 @@ struct Snapshot {
   std::string path;       // the .docx the office wrote
   std::string full_name;  // the document's own path, or its title ("Untitled 1") when it has none
   TextPlace start, end;   // the view's selection (equal for an insertion point)
+  double export_seconds = 0;  // how long the office's export took
 };
 
 // The connection to the office. The program reaches it through the module that holds the UNO
@@ -66,8 +67,9 @@ class Office {
   virtual void SetSourceVisible(bool visible) = 0;
 
   // Loads the .docx `path` as a new untitled, unmodified document in a frame of its own and
-  // makes it the active one. Throws OfficeGone, ExportFailed (the office could not load it).
-  virtual void OpenResult(const std::string& path) = 0;
+  // makes it the active one; how long the office's loading took. Throws OfficeGone,
+  // ExportFailed (the office could not load it).
+  virtual double OpenResult(const std::string& path) = 0;
 };
 
 }  // namespace host::libreoffice
