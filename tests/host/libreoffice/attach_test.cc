@@ -211,6 +211,34 @@ std::string StableDump(const fs::path& docx, const std::vector<fs::path>& folder
   return std::regex_replace(dump, std::regex("prepared on [0-9./-]+ at [0-9:]+"), "prepared on {date} at {time}");
 }
 
+// Where the view's insertion point is put before `text` (or `text` selected), the snapshot's
+// positions denote `text` (selected: exactly), with `before` just before it when given.
+struct PlaceCase {
+  const char* name;
+  const char* text;
+  bool select;
+  const char* before = nullptr;
+};
+void ExpectPlaces(host::libreoffice::Office& attached, const Reference<css::text::XTextDocument>& doc,
+                  const fs::path& dir, const std::vector<PlaceCase>& cases) {
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceView(doc, c.text, c.select);
+    auto snap = attached.ExportActive(dir.string());
+    ASSERT_TRUE(snap);
+    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
+    ASSERT_TRUE(read.ok());
+    const auto start = host::libreoffice::EnginePosition(*read.document, snap->start);
+    const auto end = host::libreoffice::EnginePosition(*read.document, snap->end);
+    const auto size = static_cast<int>(engine::model::Utf8ToUtf16(c.text).size());
+    EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start, start + size)), c.text);
+    EXPECT_EQ(end - start, c.select ? size : 0);
+    if (c.before) {
+      EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start - 1, start)), c.before);
+    }
+  }
+}
+
 std::string Pipe(const char* what) { return "mirabend-test-" + std::string(what) + "-" + std::to_string(::getpid()); }
 
 // One office for the suite; each test starts from no open document.
@@ -290,41 +318,22 @@ TEST_F(Attach, WithoutAWriterDocumentGivesTheNoDocumentMessage) {
 // The view's insertion point and selection read through the host, as snapshot positions.
 TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
   Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
-  struct Case {
-    const char* name;
-    const char* text;  // put the insertion point before it, or select it
-    bool select;
-    const char* want;  // the snapshot's text there (selected: the whole selection)
-  } cases[] = {
-      {"body", "Beta two", false, "Beta two"},
-      {"after a tracked insertion", "one.", false, "one."},
-      {"table cell", "Cell three", false, "Cell three"},
-      {"second cell of a row", "Cell four", false, "Cell four"},
-      {"after a field", "then note", false, "then note"},
-      {"after a footnote reference", "after note", false, "after note"},
-      {"after a tracked deletion", "kept", false, "kept"},
-      {"selection in a cell", "Cell two", true, "Cell two"},
-      {"selection in the body", "Alpha one", true, "Alpha one"},
-  };
-  const fs::path dir = Dir("places");
   // One connection, as a run has.
   auto attached = host::libreoffice::Office::Attach(office_->pipe());
   ASSERT_TRUE(attached);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PlaceView(doc, c.text, c.select);
-    auto snap = attached->ExportActive(dir.string());
-    ASSERT_TRUE(snap);
-    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
-    ASSERT_TRUE(read.ok());
-    const auto start = host::libreoffice::EnginePosition(*read.document, snap->start);
-    const auto end = host::libreoffice::EnginePosition(*read.document, snap->end);
-    const std::u16string want = engine::model::Utf8ToUtf16(c.want);
-    EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start, start + static_cast<int>(want.size()))),
-              c.want);
-    if (c.select) EXPECT_EQ(end - start, static_cast<int>(want.size()));
-    else EXPECT_EQ(end, start);
-  }
+  const fs::path dir = Dir("places");
+  ExpectPlaces(*attached, doc, dir,
+               {
+                   {"body", "Beta two", false},
+                   {"after a tracked insertion", "one.", false},
+                   {"table cell", "Cell three", false},
+                   {"second cell of a row", "Cell four", false},
+                   {"after a field", "then note", false},
+                   {"after a footnote reference", "after note", false},
+                   {"after a tracked deletion", "kept", false},
+                   {"selection in a cell", "Cell two", true},
+                   {"selection in the body", "Alpha one", true},
+               });
   // In the footnote's own text: not the main text, so the start of the document.
   PlaceView(doc, "The note", false);
   auto snap = attached->ExportActive(dir.string());
@@ -372,41 +381,18 @@ TEST_F(Attach, PlacesAroundTablesAndLineBreaksDenoteTheSameCharacters) {
   cursor->gotoEnd(false);
   text->insertString(at, "Tail text", false);
 
-  struct Case {
-    const char* name;
-    const char* text;
-    bool select;
-  } cases[] = {
-      {"a cell of the opening table", "Lead two", false},
-      {"the body after the opening table", "Before the break", false},
-      {"after a line break", "after the break", false},
-      {"a cell of the second table", "Low left", false},
-      {"a cell of a nested table", "Deep inside", false},
-      {"after the tables", "Closing words", false},
-      {"a selection after a line break", "after the", true},
-  };
-  const fs::path dir = Dir("tables");
   auto attached = host::libreoffice::Office::Attach(office_->pipe());
   ASSERT_TRUE(attached);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PlaceView(doc, c.text, c.select);
-    auto snap = attached->ExportActive(dir.string());
-    ASSERT_TRUE(snap);
-    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
-    ASSERT_TRUE(read.ok());
-    const auto start = host::libreoffice::EnginePosition(*read.document, snap->start);
-    const auto end = host::libreoffice::EnginePosition(*read.document, snap->end);
-    const std::u16string want = engine::model::Utf8ToUtf16(c.text);
-    EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start, start + static_cast<int>(want.size()))),
-              c.text);
-    if (c.select) {
-      EXPECT_EQ(end - start, static_cast<int>(want.size()));
-      EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start - 1, start)), "\v");  // the line break
-    } else {
-      EXPECT_EQ(end, start);
-    }
-  }
+  ExpectPlaces(*attached, doc, Dir("tables"),
+               {
+                   {"a cell of the opening table", "Lead two", false},
+                   {"the body after the opening table", "Before the break", false},
+                   {"after a line break", "after the break", false, "\v"},
+                   {"a cell of the second table", "Low left", false},
+                   {"a cell of a nested table", "Deep inside", false},
+                   {"after the tables", "Closing words", false},
+                   {"a selection after a line break", "after the", true, "\v"},
+               });
 }
 
 TEST_F(Attach, ShowsTheEmbeddedRunsResultAsANewDocumentAndLeavesTheSourceAlone) {
