@@ -180,6 +180,7 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
   request.file = snapshot->path;
   request.source_name = snapshot->full_name;
   request.output = folder.path() + "/result.docx";
+  request.handoff = true;
   request.no_open = true;
   request.on_hidden = [&] { window.Hide(); };
   request.on_showing = [&] { window.Showing(); };

@@ -43,6 +43,10 @@ struct RunRequest {
   std::function<void()> on_hidden;
   std::function<void()> on_showing;
   std::function<void(const std::string& result)> on_shown;
+  // The result (-o) only goes to the attached word processor, which reads it at once, from a
+  // folder only this user can enter, removed afterwards: written plainly, not synced to disk
+  // (which took 4 to 16 ms for the file and its folder).
+  bool handoff = false;
   // FILE as already read (attached: the snapshot, read once to place the insertion point); the
   // run takes its document. Null: the run reads FILE.
   std::shared_ptr<engine::ooxml::ReadResult> read;
