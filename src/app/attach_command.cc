@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/message.h"
+#include "engine/layout/fonts.h"
 #include "engine/ooxml/docx_reader.h"
 #include "host/libreoffice/module.h"
 #include "host/libreoffice/office.h"
@@ -163,6 +164,9 @@ int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** a
     ReportLine(err, "a private temporary folder could not be made: " + folder.error());
     return kExitBadInput;
   }
+  // The office takes tens of milliseconds to export; the font configuration the run's layout
+  // needs is loaded meanwhile (the future waits for it when it goes).
+  std::future<void> fonts = std::async(std::launch::async, engine::layout::LoadFontConfiguration);
   std::optional<lo::Snapshot> snapshot;
   try {
     snapshot = office->ExportActive(folder.path());
