@@ -136,6 +136,18 @@ void Summarize(Node& n) {
   n.last = r.last;
 }
 
+// Makes room in a leaf's text for `extra` more characters. The text grows by doubling, as a
+// string does, but never past kMaxLeaf: a full leaf would otherwise keep almost as much again
+// unused (a string asked for a little more than it holds doubles even on reserve).
+void MakeRoom(std::u16string& text, std::size_t extra) {
+  const std::size_t needed = text.size() + extra;
+  if (needed <= text.capacity()) return;
+  std::u16string grown;
+  grown.reserve(std::max(needed, std::min<std::size_t>(Story::kMaxLeaf, 2 * text.capacity())));
+  grown.append(text);
+  text.swap(grown);
+}
+
 // Appends the leaf `piece` to the last leaf in place, when this tree alone holds every node of
 // its right spine and the last leaf has room: O(piece + log n). False when it cannot.
 bool AppendInPlace(NodePtr& root, const Node& piece) {
@@ -151,6 +163,7 @@ bool AppendInPlace(NodePtr& root, const Node& piece) {
   // A story appended to itself reaches its own last leaf through `piece`.
   if (n == &piece || n->length + piece.length > Story::kMaxLeaf) return false;
   const Pos base = n->length;
+  MakeRoom(n->text, piece.text.size());
   n->text += piece.text;
   for (std::uint16_t m : piece.mark_at) n->mark_at.push_back(static_cast<std::uint16_t>(base + m));
   for (const Run& r : piece.runs) {
@@ -206,6 +219,7 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   for (const Run& r : piece.runs) PushRun(runs, p + r.end, r.attrs);
   for (const Run& r : n->runs)  // the runs after p
     if (r.end > p) PushRun(runs, r.end + piece.length, r.attrs);
+  MakeRoom(n->text, piece.text.size());
   n->text.insert(static_cast<std::size_t>(p), piece.text);
   n->runs = std::move(runs);
   RecomputeLeaf(*n);

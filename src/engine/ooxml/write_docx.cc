@@ -232,18 +232,20 @@ void PlaceDefinitions(const Definitions& defs, const std::vector<int>& foot_sep,
 
 // The main part around `body` (which it takes), its relationships, the document properties and
 // the package's relationships.
-void PlaceMainAndPackage(std::string& body, const PartRels& doc_rels, const WriteOptions& options, WriteState& state) {
-  std::string document;
+void PlaceMainAndPackage(std::string body, const PartRels& doc_rels, const WriteOptions& options, WriteState& state) {
+  // The root element goes in front of the body in its own string: the body is the bulk of a
+  // large result, and the namespaces the root declares are known only once it is written.
+  std::string head;
   {
-    XmlWriter w(document);
+    XmlWriter w(head);
     w.Declaration();
     w.Raw("<w:document" + RootNamespaces(state.AllPrefixes()) + "><w:body>");
-    w.Raw(body);
-    w.Raw("</w:body></w:document>");
   }
-  body.clear();
-  body.shrink_to_fit();
-  state.parts.Place(kMainPart, Ct("document.main"), std::move(document));
+  constexpr std::string_view kTail = "</w:body></w:document>";
+  body.reserve(body.size() + head.size() + kTail.size());
+  body.insert(0, head);
+  body += kTail;
+  state.parts.Place(kMainPart, Ct("document.main"), std::move(body));
   state.parts.Place("word/_rels/document.xml.rels", "", doc_rels.Xml());
   state.parts.Place("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
                     CoreXml(options.now.value_or(NowUtc())));
@@ -269,11 +271,11 @@ DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
   std::vector<int> end_sep = PlaceNotes(doc.endnotes, "endnotes", StoryKind::Endnote, state, doc_rels);
   PlaceComments(defs, state, doc_rels);
   PlaceDefinitions(defs, foot_sep, end_sep, state, doc_rels);
-  PlaceMainAndPackage(body, doc_rels, options, state);
+  PlaceMainAndPackage(std::move(body), doc_rels, options, state);
 
   DocxParts out;
   out.parts.emplace_back("[Content_Types].xml", state.parts.ContentTypesXml());
-  for (const OutPart& p : state.parts.parts()) out.parts.emplace_back(p.name, p.bytes);
+  for (OutPart& p : state.parts.Take()) out.parts.emplace_back(std::move(p.name), std::move(p.bytes));
   return out;
 }
 

@@ -159,6 +159,8 @@ std::string DeflatePiece(std::string_view bytes, std::size_t k, int level) {
   z.avail_out = static_cast<uInt>(out.size());
   const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
   out.resize(z.total_out);
+  // The bound is a whole piece or more; the pieces of a large part wait side by side to be joined.
+  out.shrink_to_fit();
   deflateEnd(&z);
   if (rc != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) throw std::runtime_error("zip: cannot deflate a part");
   return out;
@@ -190,7 +192,13 @@ std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
   });
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::size_t end = i + 1 < parts.size() ? first[i + 1] : tasks.size();
-    for (std::size_t t = first[i]; t < end; ++t) out[i].data += done[t];
+    std::size_t size = 0;
+    for (std::size_t t = first[i]; t < end; ++t) size += done[t].size();
+    out[i].data.reserve(size);
+    for (std::size_t t = first[i]; t < end; ++t) {
+      out[i].data += done[t];
+      std::string().swap(done[t]);
+    }
   }
   return out;
 }

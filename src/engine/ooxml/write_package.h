@@ -44,6 +44,13 @@ class OutParts {
   // Returns the name used.
   std::string Place(std::string name, std::string content_type, std::string bytes);
   const std::vector<OutPart>& parts() const { return parts_; }
+  // Hands the parts over (their bytes moved, not copied) and leaves none.
+  std::vector<OutPart> Take() {
+    std::vector<OutPart> out = std::move(parts_);
+    parts_.clear();
+    index_.clear();
+    return out;
+  }
   const OutPart* Find(std::string_view name) const;
   // [Content_Types].xml for the parts placed so far.
   std::string ContentTypesXml() const;

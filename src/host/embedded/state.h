@@ -50,6 +50,9 @@ struct Doc {
     layout_dirty = true;
     ++edits_since_layout;
     last_edit = {at, removed, inserted};
+    // Past one edit the layout is made again from the text when next asked for, so its pages
+    // are dead weight until then: a whole document's lines while the result is written.
+    if (edits_since_layout > 1) layout.reset();
   }
 };
 
