@@ -227,12 +227,21 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   return true;
 }
 
+// A leaf of both leaves' characters. Its lists are made at their size: a story holds thousands
+// of leaves, and growing them by doubling would leave up to half of each unused.
 NodePtr MergeLeaves(const Node& a, const Node& b) {
-  std::vector<Run> runs = a.runs;
+  std::vector<Run> runs;
+  runs.reserve(a.runs.size() + b.runs.size());
+  runs = a.runs;
   for (const Run& r : b.runs) PushRun(runs, r.end + a.length, r.attrs);
-  std::vector<std::uint16_t> mark_at = a.mark_at;
+  std::vector<std::uint16_t> mark_at;
+  mark_at.reserve(a.mark_at.size() + b.mark_at.size());
+  mark_at = a.mark_at;
   for (std::uint16_t at : b.mark_at) mark_at.push_back(static_cast<std::uint16_t>(at + a.length));
-  return MakeLeaf(a.text + b.text, std::move(runs), std::move(mark_at));
+  std::u16string text;
+  text.reserve(a.text.size() + b.text.size());
+  text.append(a.text).append(b.text);
+  return MakeLeaf(std::move(text), std::move(runs), std::move(mark_at));
 }
 
 // Builds a node from two subtrees whose heights differ by at most 2.
@@ -260,7 +269,11 @@ NodePtr Join(const NodePtr& l, const NodePtr& r) {
 // The characters [from, to) of a leaf as a new leaf (null when empty).
 NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
   if (from >= to) return nullptr;
+  // The runs overlapping [from, to), counted first so that the list is made at its size.
+  const auto first_run = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= from; });
+  const auto past_run = std::partition_point(first_run, leaf.runs.end(), [&](const Run& r) { return r.end < to; });
   std::vector<Run> runs;
+  runs.reserve(static_cast<std::size_t>(past_run - first_run) + 1);
   Pos run_start = 0;
   for (const Run& r : leaf.runs) {
     const Pos s = std::max(run_start, from), e = std::min(r.end, to);
