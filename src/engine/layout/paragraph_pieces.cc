@@ -40,7 +40,7 @@ std::size_t SpacePiece(Piece& pc, std::u16string_view text, std::size_t k, const
   std::size_t len = 1;
   while (k + len < text.size() && text[k + len] == u' ' && !breaks[k + len]) ++len;
   pc.kind = PK::Space;
-  pc.width = st.Shape(text.substr(k, len)).advance * st.face->Scale(st.size) +
+  pc.width = st.Advance(text.substr(k, len)) * st.face->Scale(st.size) +
              st.ch.spacing * static_cast<double>(len);
   return len;
 }
@@ -64,7 +64,7 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     pc.style = &cs;
     pc.ascent = cs.ascent;
     pc.descent = cs.descent;
-    pc.width = cs.Shape(word).advance * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
+    pc.width = cs.Advance(word) * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
     return len;
   }
   const double scale = st.face->Scale(st.size);
@@ -73,9 +73,9 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     for (auto& ch : up)
       if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
     double s = st.ch.small_caps && !st.ch.caps ? scale * 0.8 : scale;
-    pc.width = st.Shape(up).advance * s;
+    pc.width = st.Advance(up) * s;
   } else {
-    pc.width = st.Shape(word).advance * scale;
+    pc.width = st.Advance(word) * scale;
   }
   pc.width += spacing * static_cast<double>(len);
   return len;
@@ -108,7 +108,7 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
   pc.kind = PK::Label;
   pc.style = &st;
   pc.label = info.label;
-  pc.width = st.Shape(info.label).advance * st.face->Scale(st.size);
+  pc.width = st.Advance(info.label) * st.face->Scale(st.size);
   // A label the font found cannot draw (a bullet of a symbol font that is not installed) has
   // no height of its own: the substitute's metrics are not those of the font it names.
   const bool drawable = std::all_of(info.label.begin(), info.label.end(),
@@ -131,7 +131,7 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
     s.start = s.end = info.start;
     s.kind = PK::Space;
     s.style = &st;
-    s.width = st.Shape(u" ").advance * st.face->Scale(st.size);
+    s.width = st.Advance(u" ") * st.face->Scale(st.size);
     m.pieces.push_back(s);
   }
 }
@@ -218,7 +218,7 @@ void TextLayout::Impl::NotePiece(Piece& pc, const model::NoteRef& note, const Ru
   // raises it): footnotes 1, 2, 3 ..., endnotes i, ii, iii ..., counted in the order of the
   // notes' ids. A reference followed by a mark of its own (w:customMarkFollows) shows none.
   if (!note.custom_mark) pc.label = options_.note_label.empty() ? NoteLabel(note) : options_.note_label;
-  pc.width = st.Shape(pc.label).advance * st.face->Scale(st.size) +
+  pc.width = st.Advance(pc.label) * st.face->Scale(st.size) +
              st.ch.spacing * static_cast<double>(pc.label.size());
 }
 

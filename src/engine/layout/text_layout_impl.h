@@ -40,6 +40,8 @@ struct RunStyle {
   // The text shaped in this style's face (kerned where the style asks for it).
   const Shaped& Shape(std::u16string_view text) const { return face->Shape(text, kern); }
   Shaped ShapeOnce(std::u16string_view text) const { return face->ShapeOnce(text, kern); }
+  // Its advance alone (font units), without shaping where the text needs none.
+  std::int64_t Advance(std::u16string_view text) const { return face->Advance(text, kern); }
   // The same run's complex-script formatting (w:cs font, w:szCs, w:bCs, w:iCs), for words in
   // right-to-left scripts.
   std::unique_ptr<RunStyle> complex;
