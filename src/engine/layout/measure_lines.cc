@@ -2,6 +2,8 @@
 // (fill_lines.cc, tab_stops.cc, line_heights.cc).
 #include "engine/layout/text_layout_impl.h"
 
+#include "engine/layout/line_breaks.h"
+
 #include <cmath>
 
 namespace engine::layout {

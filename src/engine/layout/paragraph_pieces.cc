@@ -3,8 +3,6 @@
 #include "engine/layout/text_layout_impl.h"
 
 #include <algorithm>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 namespace engine::layout {
 
@@ -82,20 +80,6 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
 }
 
 }  // namespace
-
-std::vector<char> TextLayout::Impl::BreakOpportunities(std::u16string_view text) {
-  std::vector<char> can_break(text.size() + 1, 0);
-  if (text.empty()) return can_break;
-  if (!line_breaker_) {
-    UErrorCode st = U_ZERO_ERROR;
-    line_breaker_.reset(icu::BreakIterator::createLineInstance(icu::Locale::getEnglish(), st));
-  }
-  icu::UnicodeString us(false, text.data(), static_cast<std::int32_t>(text.size()));
-  line_breaker_->setText(us);
-  for (std::int32_t b = line_breaker_->first(); b != icu::BreakIterator::DONE; b = line_breaker_->next())
-    can_break[static_cast<std::size_t>(b)] = 1;
-  return can_break;
-}
 
 void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp) {
   const EffectivePara& ep = info.ep;

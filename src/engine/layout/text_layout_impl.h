@@ -186,7 +186,6 @@ class TextLayout::Impl {
   std::unique_ptr<model::Resolver> resolver_;
   FontCache fonts_;
   std::map<std::tuple<const model::CharProps*, std::string, const model::TableProps*>, std::unique_ptr<RunStyle>> styles_;
-  std::unique_ptr<icu::BreakIterator> line_breaker_;
 
   std::vector<RunRef> runs_;
   std::vector<ParaInfo> paras_;
@@ -260,8 +259,6 @@ class TextLayout::Impl {
   // Measuring, in stages: the paragraph's pieces (its label, then its runs' words, spaces, tabs,
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
   void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);
-  // Where the paragraph's text may break a line: [k] for a break before character k.
-  std::vector<char> BreakOpportunities(std::u16string_view text);
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
   void AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
                     double width);
