@@ -64,7 +64,10 @@ Face::~Face() {
   if (ft_face_) FT_Done_Face(static_cast<FT_Face>(ft_face_));
 }
 
-bool Face::HasGlyph(char32_t c) const { return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0; }
+bool Face::HasGlyph(char32_t c) const {
+  std::lock_guard lock(ft_mutex_);
+  return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0;
+}
 
 Shaped Face::ShapeOnce(std::u16string_view text, bool kern) {
   hb_buffer_t* buf = WidthTable::ThreadBuffer();

@@ -85,6 +85,7 @@ class Face {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
   };
+  mutable std::mutex ft_mutex_;  // FreeType's face is read by one thread at a time
   std::shared_mutex cache_mutex_;
   std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_[2];  // [kern]
 };

@@ -73,16 +73,22 @@ bool PlainBreakOpportunities(std::u16string_view text, std::vector<char>& out) {
   if (text.empty()) return true;
   out[0] = 1;
   out[text.size()] = 1;
+  const std::size_t n = text.size();
+  Lb before = Lb::Space;  // the class two characters back: the text's start counts as a space
   Lb prev = classes[text[0]];
-  if (prev == Lb::Other || ((prev == Lb::Mark || prev == Lb::CellMark) && text.size() > 1)) return false;
-  Lb cur = text.size() > 1 ? classes[text[1]] : Lb::Other;
-  for (std::size_t k = 1; k < text.size(); ++k) {
-    const Lb next = k + 1 < text.size() ? classes[text[k + 1]] : Lb::Other;
+  if (prev == Lb::Other || ((prev == Lb::Mark || prev == Lb::CellMark) && n > 1)) return false;
+  for (std::size_t k = 1; k < n; ++k) {
+    const Lb cur = classes[text[k]];
+    if (cur == Lb::Letter && prev == Lb::Letter) {  // most of any text: no opportunity
+      before = prev;
+      continue;
+    }
     // The marks only end the text.
-    if (cur == Lb::Other || ((cur == Lb::Mark || cur == Lb::CellMark) && k + 1 < text.size())) return false;
-    out[k] = Opportunity(prev, cur, next, k == 1 || classes[text[k - 2]] == Lb::Space);
+    if (cur == Lb::Other || ((cur == Lb::Mark || cur == Lb::CellMark) && k + 1 < n)) return false;
+    const Lb next = k + 1 < n ? classes[text[k + 1]] : Lb::Other;
+    out[k] = Opportunity(prev, cur, next, before == Lb::Space);
+    before = prev;
     prev = cur;
-    cur = next;
   }
   return true;
 }
@@ -102,10 +108,8 @@ std::vector<char> IcuBreakOpportunities(std::u16string_view text) {
   return can_break;
 }
 
-std::vector<char> BreakOpportunities(std::u16string_view text) {
-  std::vector<char> out;
-  if (PlainBreakOpportunities(text, out)) return out;
-  return IcuBreakOpportunities(text);
+void BreakOpportunities(std::u16string_view text, std::vector<char>& out) {
+  if (!PlainBreakOpportunities(text, out)) out = IcuBreakOpportunities(text);
 }
 
 }  // namespace engine::layout

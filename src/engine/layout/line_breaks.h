@@ -9,8 +9,9 @@
 
 namespace engine::layout {
 
-// [k] is 1 where a line may start at character k (the text's start and end always).
-std::vector<char> BreakOpportunities(std::u16string_view text);
+// Sets out[k] to 1 where a line may start at character k (the text's start and end always),
+// else 0; `out` has one entry more than the text.
+void BreakOpportunities(std::u16string_view text, std::vector<char>& out);
 // The same from the rules alone; false (and `out` unusable) when the text holds a character
 // outside their classes.
 bool PlainBreakOpportunities(std::u16string_view text, std::vector<char>& out);

@@ -2,8 +2,10 @@
 // (fill_lines.cc, tab_stops.cc, line_heights.cc).
 #include "engine/layout/text_layout_impl.h"
 
+#include "engine/common/jobs.h"
 #include "engine/layout/line_breaks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::layout {
@@ -23,10 +25,18 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   m.wrapped = band != nullptr;
   const model::ParaProps* pp = info.mark && info.mark->mark ? info.mark->mark->para.get() : nullptr;
 
-  std::u16string text;
-  text.reserve(static_cast<std::size_t>(info.end - info.start));
+  // The text, its break opportunities and (when the pieces are not kept) the pieces in buffers
+  // of the thread's own, reused from paragraph to paragraph.
+  thread_local std::u16string text;
+  thread_local std::vector<char> can_break;
+  thread_local std::vector<Piece> scratch;
+  text.clear();
   for (std::size_t r = info.run_begin; r < info.run_end; ++r) text.append(runs_[r].text);
-  const std::vector<char> can_break = BreakOpportunities(text);
+  BreakOpportunities(text, can_break);
+  if (!options_.glyphs) {
+    scratch.clear();
+    m.pieces.swap(scratch);
+  }
 
   // The list label stands first; then about a word and a space for every six characters.
   if (!info.label.empty()) AddLabelPieces(m, info, pp);
@@ -40,17 +50,41 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   for (std::size_t l = 1; l < m.lines.size(); ++l) m.lines[l - 1].end = m.lines[l].start;
   if (!m.lines.empty()) m.lines.front().start = info.start;
   // Pagination needs only the lines; the pieces (most of a paragraph's memory) stay for drawing.
-  if (!options_.glyphs) std::vector<Piece>().swap(m.pieces);
+  if (!options_.glyphs) m.pieces.swap(scratch);
+}
+
+bool TextLayout::Impl::Fresh(int para, double width) const {
+  const ParaM& m = measured_[static_cast<std::size_t>(para)];
+  const ParaInfo& info = paras_[static_cast<std::size_t>(para)];
+  return m.measured && !m.wrapped && std::abs(m.width - width) < 0.01 && m.start == info.start && m.end == info.end &&
+         m.mark_attrs == info.mark && m.label == info.label;
 }
 
 ParaM& TextLayout::Impl::Measure(int para, double width) {
   ParaM& m = measured_[static_cast<std::size_t>(para)];
-  const ParaInfo& info = paras_[static_cast<std::size_t>(para)];
-  if (m.measured && !m.wrapped && std::abs(m.width - width) < 0.01 && m.start == info.start && m.end == info.end &&
-      m.mark_attrs == info.mark && m.label == info.label)
-    return m;
-  MeasureInto(m, info, width);
+  if (!Fresh(para, width)) MeasureInto(m, paras_[static_cast<std::size_t>(para)], width);
   return m;
+}
+
+void TextLayout::Impl::MeasureAhead() {
+  // Glyph runs keep every paragraph's pieces until its page is drawn: measured ahead, they
+  // would all be held at once.
+  if (options_.glyphs || engine::Jobs() < 2) return;
+  std::vector<double> widths;
+  for (const auto* s : sections_) widths.push_back(Geometry(s).col_w.front());
+  std::vector<int> todo;
+  for (const Item& item : body_)
+    if (item.para >= 0 && !Fresh(item.para, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(item.para)].section)]))
+      todo.push_back(item.para);
+  // Batches of paragraphs, so that a thread's share is worth its start.
+  constexpr std::size_t kBatch = 64;
+  if (todo.size() < 2 * kBatch) return;
+  engine::ParallelFor((todo.size() + kBatch - 1) / kBatch, [&](std::size_t b) {
+    for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
+      const auto p = static_cast<std::size_t>(todo[i]);
+      MeasureInto(measured_[p], paras_[p], widths[static_cast<std::size_t>(paras_[p].section)]);
+    }
+  });
 }
 
 }  // namespace engine::layout

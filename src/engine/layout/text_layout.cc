@@ -73,6 +73,7 @@ const model::SectionProps* SectionOfMark(const model::Attributes* a) {
 const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const model::ParaProps* para,
                                            const model::TableProps* table) {
   auto key = std::make_tuple(&props, para && para->style ? *para->style : std::string(), table);
+  std::lock_guard lock(styles_mutex_);
   auto it = styles_.find(key);
   if (it != styles_.end()) return *it->second;
   auto rs = std::make_unique<RunStyle>();
@@ -100,6 +101,12 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
   return *styles_.emplace(key, std::move(rs)).first->second;
 }
 
+const model::NumberingLevel* TextLayout::Impl::LevelOf(const EffectivePara& ep) {
+  if (!ep.numbering) return nullptr;
+  std::lock_guard lock(styles_mutex_);
+  return resolver_->Level(*ep.numbering);
+}
+
 void TextLayout::Impl::CollectParagraphs() {
   runs_.clear();
   paras_.clear();
@@ -108,9 +115,10 @@ void TextLayout::Impl::CollectParagraphs() {
   std::size_t para_run_begin = 0;
   Pos para_start = 0;
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
-    // Runs are split so that a paragraph-ending character ends its run.
+    // Runs are split so that a paragraph-ending character ends its run (only a run with mark
+    // properties holds one).
     std::size_t from = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) {
+    for (std::size_t k = 0; attrs.mark && k < text.size(); ++k) {
       char16_t ch = text[k];
       if ((ch == model::kParagraphMark || ch == model::kCellOrRowMark) && attrs.mark) {
         runs_.push_back({start + static_cast<Pos>(from), text.substr(from, k + 1 - from), &attrs});
@@ -274,6 +282,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   }
   measured_.assign(paras_.size(), ParaM());
   if (edit) KeepMeasured(old, *edit);
+  MeasureAhead();
   if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
     Paginate();
     return;

@@ -5,7 +5,9 @@
 
 #include <unicode/brkiter.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -196,7 +198,7 @@ class TextLayout::Impl {
 
   std::vector<LaidOutPage> pages_;
   std::vector<LineEntry> lines_;
-  int paragraphs_measured_ = 0;
+  std::atomic<int> paragraphs_measured_ = 0;
   int pages_placed_ = 0;
 
   // Building blocks.
@@ -206,7 +208,12 @@ class TextLayout::Impl {
   void CollectParagraphs();
   void ParseBody();
   Item ParseTableItem(std::size_t& i, int depth);
+  // Paragraphs are measured side by side (MeasureAhead): the styles, the label formatting and
+  // the resolver's caches are filled under this lock.
+  std::mutex styles_mutex_;
   const RunStyle& StyleFor(const model::CharProps& props, const model::ParaProps* para, const model::TableProps* table);
+  // The numbering level of a paragraph's list (null: none).
+  const model::NumberingLevel* LevelOf(const EffectivePara& ep);
   const RunStyle& LabelStyle(const model::CharProps& props, const ParaInfo& info, const model::ParaProps* para);
   // Label formatting per mark formatting and list level.
   std::map<std::tuple<const void*, int, std::string>, std::unique_ptr<model::CharProps>> label_props_;
@@ -256,6 +263,11 @@ class TextLayout::Impl {
   std::vector<Pos> page_starts_;
   // A paragraph's lines at `width`, measured again only when the width or the paragraph changed.
   ParaM& Measure(int para, double width);
+  // Paragraph `para` is measured at `width` as it stands.
+  bool Fresh(int para, double width) const;
+  // The body's paragraphs measured side by side (engine::Jobs() threads) at their sections'
+  // column width before pagination asks for them; the same lines as measured one by one.
+  void MeasureAhead();
   // Measuring, in stages: the paragraph's pieces (its label, then its runs' words, spaces, tabs,
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
   void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);

@@ -58,7 +58,8 @@ TEST(LineBreaksTest, OtherTextGoesToIcu) {
   std::vector<char> out;
   for (const std::u16string t : {u"a/b", u"(a)", u"a\tb", u"\u4E2D\u6587", u"a\rb", u"\u00ADx", u"a\u00A0b"})
     EXPECT_FALSE(PlainBreakOpportunities(t, out)) << Show(t);
-  EXPECT_EQ(BreakOpportunities(u"a/b c"), IcuBreakOpportunities(u"a/b c"));
+  BreakOpportunities(u"a/b c", out);
+  EXPECT_EQ(out, IcuBreakOpportunities(u"a/b c"));
 }
 
 }  // namespace
