@@ -80,7 +80,7 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
   rs->ch = resolver_->Char(props, para, table);
   const EffectiveChar& c = rs->ch;
   auto fill = [&](RunStyle& r, const std::string& family, bool bold, bool italic, int size) {
-    r.face = &fonts_.Get(family, bold, italic);
+    r.face = &fonts_->Get(family, bold, italic);
     r.size = size > 0 ? size : 20;
     if (c.vert_align != model::VertAlign::Baseline) r.size = std::max(2, static_cast<int>(std::lround(r.size * 0.65)));
     double scale = r.face->Scale(size > 0 ? size : 20);
@@ -249,7 +249,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     history_.clear();
     note_heights_.clear();
     resolver_ = std::make_unique<model::Resolver>(doc.defs);
-    fonts_.SetDocumentFonts(doc.defs->embedded_fonts);
+    fonts_->SetDocumentFonts(doc.defs->embedded_fonts);
   }
   history_.push_back(doc_);
   std::vector<ParaM> old = std::move(measured_);

@@ -179,14 +179,14 @@ double RowRule(const Row& row, bool above, bool outer, const model::TableBorders
 
 class TextLayout::Impl {
  public:
-  explicit Impl(TextLayoutOptions o) : options_(o) {}
+  explicit Impl(TextLayoutOptions o) : options_(o), fonts_(o.fonts ? o.fonts : std::make_shared<FontCache>()) {}
 
   void Rebuild(const model::Document& doc, const Edit* edit);
 
   TextLayoutOptions options_;
   model::Document doc_;
   std::unique_ptr<model::Resolver> resolver_;
-  FontCache fonts_;
+  std::shared_ptr<FontCache> fonts_;
   std::map<std::tuple<const model::CharProps*, std::string, const model::TableProps*>, std::unique_ptr<RunStyle>> styles_;
 
   std::vector<RunRef> runs_;
