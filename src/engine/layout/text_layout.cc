@@ -112,32 +112,42 @@ void TextLayout::Impl::CollectParagraphs() {
   paras_.clear();
   sections_.clear();
   const model::Story& story = doc_.main;
-  std::size_t para_run_begin = 0;
-  Pos para_start = 0;
+  // Where each paragraph ends, then the paragraphs (large) in a vector reserved for them all.
+  struct End {
+    Pos end;
+    const Attributes* mark;
+    std::size_t run_end;
+  };
+  std::vector<End> ends;
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
     // Runs are split so that a paragraph-ending character ends its run (only a run with mark
     // properties holds one).
     std::size_t from = 0;
     for (std::size_t k = 0; attrs.mark && k < text.size(); ++k) {
       char16_t ch = text[k];
-      if ((ch == model::kParagraphMark || ch == model::kCellOrRowMark) && attrs.mark) {
+      if (ch == model::kParagraphMark || ch == model::kCellOrRowMark) {
         runs_.push_back({start + static_cast<Pos>(from), text.substr(from, k + 1 - from), &attrs});
         from = k + 1;
-        ParaInfo p;
-        p.start = para_start;
-        p.end = start + static_cast<Pos>(k) + 1;
-        p.mark = &attrs;
-        p.depth = attrs.mark->table_depth;
-        p.kind = attrs.mark->kind;
-        p.run_begin = para_run_begin;
-        p.run_end = runs_.size();
-        paras_.push_back(std::move(p));
-        para_run_begin = runs_.size();
-        para_start = start + static_cast<Pos>(k) + 1;
+        ends.push_back({start + static_cast<Pos>(k) + 1, &attrs, runs_.size()});
       }
     }
     if (from < text.size()) runs_.push_back({start + static_cast<Pos>(from), text.substr(from), &attrs});
   });
+  paras_.reserve(ends.size() + 1);
+  std::size_t para_run_begin = 0;
+  Pos para_start = 0;
+  for (const End& e : ends) {
+    ParaInfo& p = paras_.emplace_back();
+    p.start = para_start;
+    p.end = e.end;
+    p.mark = e.mark;
+    p.depth = e.mark->mark->table_depth;
+    p.kind = e.mark->mark->kind;
+    p.run_begin = para_run_begin;
+    p.run_end = e.run_end;
+    para_run_begin = e.run_end;
+    para_start = e.end;
+  }
   if (para_start < story.Length() || paras_.empty()) {
     // Characters after the last mark (a story under construction): one more paragraph.
     ParaInfo p;
@@ -275,9 +285,12 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   ParseBody();
   model::ListCounter counter(*resolver_);
   static const model::ParaProps kNone;
+  // Paragraphs share their marks' properties: each is resolved once.
+  std::map<std::pair<const model::ParaProps*, const model::TableProps*>, const EffectivePara*> resolved;
   for (auto& p : paras_) {
     const model::ParaProps* pp = p.mark && p.mark->mark ? p.mark->mark->para.get() : nullptr;
-    p.ep = resolver_->Para(pp ? *pp : kNone, p.table);
+    auto [it, added] = resolved.try_emplace({pp, p.table}, &p.ep);
+    p.ep = added ? resolver_->Para(pp ? *pp : kNone, p.table) : *it->second;
     p.label = counter.Next(p.ep);
   }
   measured_.assign(paras_.size(), ParaM());
