@@ -66,23 +66,45 @@ ParaM& TextLayout::Impl::Measure(int para, double width) {
   return m;
 }
 
+void TextLayout::Impl::TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out) {
+  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  for (const Row& r : t.rows) {
+    const std::vector<double> widths = CellWidths(t, r, width);
+    for (std::size_t c = 0; c < r.cells.size() && c < widths.size(); ++c) {
+      const Cell& cell = r.cells[c];
+      const CellBox m = CellMarginsOf(et, cell);
+      const double inner = std::max(60.0, widths[c] - m.left - m.right);
+      for (const Item& item : cell.items) {
+        if (item.table) TableParagraphWidths(*item.table, inner, out);
+        else out.emplace_back(item.para, inner);
+      }
+    }
+  }
+}
+
 void TextLayout::Impl::MeasureAhead() {
   // Glyph runs keep every paragraph's pieces until its page is drawn: measured ahead, they
   // would all be held at once.
   if (options_.glyphs || engine::Jobs() < 2) return;
   std::vector<double> widths;
   for (const auto* s : sections_) widths.push_back(Geometry(s).col_w.front());
-  std::vector<int> todo;
-  for (const Item& item : body_)
-    if (item.para >= 0 && !Fresh(item.para, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(item.para)].section)]))
-      todo.push_back(item.para);
+  std::vector<std::pair<int, double>> todo;  // paragraph, width
+  for (const Item& item : body_) {
+    if (item.table) {
+      const int first = item.table->first_para;
+      TableParagraphWidths(*item.table, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(first)].section)], todo);
+    } else if (item.para >= 0) {
+      todo.emplace_back(item.para, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(item.para)].section)]);
+    }
+  }
+  todo.erase(std::remove_if(todo.begin(), todo.end(), [&](const auto& t) { return Fresh(t.first, t.second); }), todo.end());
   // Batches of paragraphs, so that a thread's share is worth its start.
   constexpr std::size_t kBatch = 64;
   if (todo.size() < 2 * kBatch) return;
   engine::ParallelFor((todo.size() + kBatch - 1) / kBatch, [&](std::size_t b) {
     for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-      const auto p = static_cast<std::size_t>(todo[i]);
-      MeasureInto(measured_[p], paras_[p], widths[static_cast<std::size_t>(paras_[p].section)]);
+      const auto p = static_cast<std::size_t>(todo[i].first);
+      MeasureInto(measured_[p], paras_[p], todo[i].second);
     }
   });
 }

@@ -268,6 +268,9 @@ class TextLayout::Impl {
   // The body's paragraphs measured side by side (engine::Jobs() threads) at their sections'
   // column width before pagination asks for them; the same lines as measured one by one.
   void MeasureAhead();
+  // The paragraphs of table `t` in a column `width` wide, with the widths of the cells they
+  // stand in (inside the cells' margins), nested tables' too.
+  void TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out);
   // Measuring, in stages: the paragraph's pieces (its label, then its runs' words, spaces, tabs,
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
   void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);

@@ -1,6 +1,6 @@
 // Paragraphs measured side by side give the lines and pages measured one by one: a document of
 // a few hundred paragraphs (plain prose, words for ICU's iterator and for shaping, tabs, small
-// and large sizes, kerning left to the defaults) laid out with one thread and with four.
+// and large sizes, tables and a nested one) laid out with one thread and with four.
 // Pinned fonts: Carlito for the default font (pinned_fonts.h).
 
 #include <gtest/gtest.h>
@@ -24,9 +24,11 @@ std::string Notation() {
       "\u05E9\u05DC\u05D5\u05DD and \u0645\u0631\u062D\u0628\u0627 between them.¶",
       "[^sz=36:Large] and [^sz=14:small] text →with a tab [*bold] [/italic] [^caps:caps] [^smallcaps:small caps].¶",
       "A paragraph kept with the next one, short.{keepnext}¶",
+      "[TWords in a cell of a table, long enough to wrap in it¤second cell¤¦"
+      "[Ta nested¤table¤¦]in the row below¤[+Ann@2024-03-01T10:00:00:last] cell¤¦]",
   };
   std::string s;
-  for (int i = 0; i < 400; ++i) s += kinds[i % 4];
+  for (int i = 0; i < 400; ++i) s += kinds[i % 5];
   return s;
 }
 
