@@ -65,8 +65,12 @@ Face::~Face() {
 }
 
 bool Face::HasGlyph(char32_t c) const {
+  if (c < kGlyphKnown)
+    if (const std::uint8_t known = has_glyph_[c].load(std::memory_order_relaxed)) return known == 2;
   std::lock_guard lock(ft_mutex_);
-  return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0;
+  const bool has = FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0;
+  if (c < kGlyphKnown) has_glyph_[c].store(has ? 2 : 1, std::memory_order_relaxed);
+  return has;
 }
 
 Shaped Face::ShapeOnce(std::u16string_view text, bool kern) {

@@ -6,6 +6,7 @@
 // is measured from a width table (width_table.h). FontCache is not safe to share between
 // threads; a Face's Shape, ShapeOnce and Advance may be called from several at once.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,9 @@ class Face {
     std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
   };
   mutable std::mutex ft_mutex_;  // FreeType's face is read by one thread at a time
+  // HasGlyph's answers below kGlyphKnown: 0 not asked yet, 1 no, 2 yes.
+  static constexpr char32_t kGlyphKnown = 0x3000;
+  mutable std::unique_ptr<std::atomic<std::uint8_t>[]> has_glyph_{new std::atomic<std::uint8_t>[kGlyphKnown]()};
   std::shared_mutex cache_mutex_;
   std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_[2];  // [kern]
 };

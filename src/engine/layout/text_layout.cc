@@ -70,8 +70,34 @@ const model::SectionProps* SectionOfMark(const model::Attributes* a) {
   return a->mark->para->section.get();
 }
 
+namespace {
+std::atomic<std::uint64_t> g_style_generations{0};
+}  // namespace
+
 const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const model::ParaProps* para,
                                            const model::TableProps* table) {
+  // Each thread remembers the styles it found since the last Rebuild (the generation names it,
+  // and no other layout has the same), so that paragraphs measured side by side seldom meet at
+  // the lock.
+  struct Memo {
+    std::uint64_t generation = 0;
+    std::map<std::tuple<const void*, const void*, const void*>, const RunStyle*> styles;
+  };
+  thread_local Memo memo;
+  if (memo.generation != styles_generation_) {
+    memo.styles.clear();
+    memo.generation = styles_generation_;
+  }
+  const auto memo_key = std::make_tuple(static_cast<const void*>(&props), static_cast<const void*>(para),
+                                        static_cast<const void*>(table));
+  if (auto it = memo.styles.find(memo_key); it != memo.styles.end()) return *it->second;
+  const RunStyle& style = LockedStyleFor(props, para, table);
+  memo.styles.emplace(memo_key, &style);
+  return style;
+}
+
+const RunStyle& TextLayout::Impl::LockedStyleFor(const model::CharProps& props, const model::ParaProps* para,
+                                                 const model::TableProps* table) {
   auto key = std::make_tuple(&props, para && para->style ? *para->style : std::string(), table);
   std::lock_guard lock(styles_mutex_);
   auto it = styles_.find(key);
@@ -103,8 +129,20 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
 
 const model::NumberingLevel* TextLayout::Impl::LevelOf(const EffectivePara& ep) {
   if (!ep.numbering) return nullptr;
+  // Remembered by each thread, as StyleFor's styles are.
+  struct Memo {
+    std::uint64_t generation = 0;
+    std::map<std::pair<int, int>, const model::NumberingLevel*> levels;
+  };
+  thread_local Memo memo;
+  if (memo.generation != styles_generation_) {
+    memo.levels.clear();
+    memo.generation = styles_generation_;
+  }
+  const std::pair<int, int> key{ep.numbering->num_id, ep.numbering->level};
+  if (auto it = memo.levels.find(key); it != memo.levels.end()) return it->second;
   std::lock_guard lock(styles_mutex_);
-  return resolver_->Level(*ep.numbering);
+  return memo.levels.emplace(key, resolver_->Level(*ep.numbering)).first->second;
 }
 
 void TextLayout::Impl::CollectParagraphs() {
@@ -253,6 +291,7 @@ void TextLayout::Impl::ParseBody() {
 
 void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   paragraphs_measured_ = 0;
+  styles_generation_ = ++g_style_generations;
   if (!doc_.defs || doc.defs != doc_.defs || history_.size() > 64) {
     styles_.clear();
     label_props_.clear();

@@ -212,6 +212,9 @@ class TextLayout::Impl {
   // the resolver's caches are filled under this lock.
   std::mutex styles_mutex_;
   const RunStyle& StyleFor(const model::CharProps& props, const model::ParaProps* para, const model::TableProps* table);
+  const RunStyle& LockedStyleFor(const model::CharProps& props, const model::ParaProps* para, const model::TableProps* table);
+  // Set anew by every Rebuild: what a thread remembered of StyleFor's answers before is stale.
+  std::uint64_t styles_generation_ = 0;
   // The numbering level of a paragraph's list (null: none).
   const model::NumberingLevel* LevelOf(const EffectivePara& ep);
   const RunStyle& LabelStyle(const model::CharProps& props, const ParaInfo& info, const model::ParaProps* para);
