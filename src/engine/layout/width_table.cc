@@ -376,6 +376,20 @@ bool WidthTable::Measure(std::u16string_view text, bool kern, std::int64_t& adva
 }
 
 std::int32_t WidthTable::Pair(bool latin, const Entry& a, char16_t ca, const Entry& b, char16_t cb) const {
+  const int da = DenseId(ca), db = DenseId(cb);
+  if (da < 0 || db < 0) return ShapedPair(latin, a, ca, b, cb);
+  std::call_once(dense_once_[latin], [&] {
+    dense_[latin].reset(new std::atomic<std::int16_t>[kDense * kDense]);
+    for (int i = 0; i < kDense * kDense; ++i) dense_[latin][i].store(kUnknown, std::memory_order_relaxed);
+  });
+  std::atomic<std::int16_t>& slot = dense_[latin][da * kDense + db];
+  if (const std::int16_t known = slot.load(std::memory_order_relaxed); known != kUnknown) return known;
+  const std::int32_t adjust = ShapedPair(latin, a, ca, b, cb);
+  if (adjust > kUnknown && adjust <= INT16_MAX) slot.store(static_cast<std::int16_t>(adjust), std::memory_order_relaxed);
+  return adjust;
+}
+
+std::int32_t WidthTable::ShapedPair(bool latin, const Entry& a, char16_t ca, const Entry& b, char16_t cb) const {
   const std::uint64_t key = static_cast<std::uint64_t>(latin) << 32 | static_cast<std::uint64_t>(a.glyph) << 16 | b.glyph;
   {
     std::shared_lock lock(pairs_mutex_);

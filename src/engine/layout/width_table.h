@@ -9,8 +9,11 @@
 
 #include <hb.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
@@ -54,10 +57,22 @@ class WidthTable {
   // The adjustment shaping puts between two glyphs of the table, kerned, in a text of the script
   // `latin` says (Latin, or none: common characters only).
   std::int32_t Pair(bool latin, const Entry& a, char16_t ca, const Entry& b, char16_t cb) const;
+  std::int32_t ShapedPair(bool latin, const Entry& a, char16_t ca, const Entry& b, char16_t cb) const;
+  // Pairs of the commonest characters (Latin-1, Latin Extended-A, the quotes and dashes) are
+  // kept in a square of atomics, read without a lock; the rest in pairs_.
+  static int DenseId(char16_t c) {
+    if (c < 0x0180) return c;
+    if (c >= 0x2000 && c < 0x2040) return 0x0180 + (c - 0x2000);
+    return -1;
+  }
+  static constexpr int kDense = 0x01C0;
+  static constexpr std::int16_t kUnknown = INT16_MIN;
 
   hb_font_t* font_ = nullptr;
   std::vector<Entry> entries_;
   bool kern_pairs_[2] = {false, false};  // [latin]: kerned texts too, the kerning being by pairs alone
+  mutable std::once_flag dense_once_[2];
+  mutable std::unique_ptr<std::atomic<std::int16_t>[]> dense_[2];  // [latin]
   mutable std::shared_mutex pairs_mutex_;
   mutable std::unordered_map<std::uint64_t, std::int32_t> pairs_;
 };
