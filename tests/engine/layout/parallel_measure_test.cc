@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,16 +54,24 @@ Laid LayOut(const model::Document& doc, int jobs) {
   return out;
 }
 
+// Plain and kerned (w:kern from 1 pt in the document's defaults: pairs from the width table).
 TEST(ParallelMeasureTest, FourThreadsLayOutAsOne) {
   REQUIRE_PINNED_FONTS();
-  const model::Document doc = model::ParseFixture(Notation());
-  const Laid one = LayOut(doc, 1);
-  const Laid four = LayOut(doc, 4);
-  EXPECT_GT(one.pages, 10);
-  EXPECT_EQ(four.pages, one.pages);
-  EXPECT_EQ(four.lines, one.lines);
-  // What was measured ahead is what pagination used: no paragraph measured twice.
-  EXPECT_EQ(four.measured, one.measured);
+  for (bool kern : {false, true}) {
+    model::Document doc = model::ParseFixture(Notation());
+    if (kern) {
+      auto defs = std::make_shared<model::Definitions>(*doc.defs);
+      defs->styles.default_rpr.kern = 2;
+      doc.defs = defs;
+    }
+    const Laid one = LayOut(doc, 1);
+    const Laid four = LayOut(doc, 4);
+    EXPECT_GT(one.pages, 10);
+    EXPECT_EQ(four.pages, one.pages) << "kern " << kern;
+    EXPECT_EQ(four.lines, one.lines) << "kern " << kern;
+    // What was measured ahead is what pagination used: no paragraph measured twice.
+    EXPECT_EQ(four.measured, one.measured) << "kern " << kern;
+  }
 }
 
 }  // namespace
