@@ -85,10 +85,12 @@ void CloseAccumulator(const Refs& refs) {
   Guarded(refs, p, [&] { CloseSteps(refs, p); });
 }
 
-void AppendSelectionToAccumulator(const Refs& refs) {
+void AppendSelectionToAccumulator(const Refs& refs) { AppendRangeToAccumulator(refs, refs.refwa.Selection().Range()); }
+
+void AppendRangeToAccumulator(const Refs& refs, const host::Range& range) {
   Progress p;
   Guarded(refs, p, [&] {
-    refs.refa.Add({.Name = ScratchEntry, .Range = refs.refwa.Selection().Range()});
+    refs.refa.Add({.Name = ScratchEntry, .Range = range});
     p.scratch_made = true;
     OpenSteps(refs, p);
     refs.refa.Item(ScratchEntry).Insert({.Where = refs.refwa.Selection().Range(), .RichText = true});

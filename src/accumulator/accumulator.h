@@ -30,6 +30,8 @@ void CreateWorkingCopy(const Refs& refs);
 // Appends the active document's selection to AccumulatorEntry. The active document and its
 // selection are as before afterwards.
 void AppendSelectionToAccumulator(const Refs& refs);
+// The same for `range`, which may lie in any story of the active document.
+void AppendRangeToAccumulator(const Refs& refs, const host::Range& range);
 
 // Moves the accumulated content into a new temporary document, which becomes active, with the
 // insertion point after the content; AccumulatorEntry no longer exists. Pair with

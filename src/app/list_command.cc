@@ -11,6 +11,7 @@
 #include "app/message.h"
 #include "app/open_input.h"
 #include "engine/ooxml/docx_reader.h"
+#include "engine/model/header_pages.h"
 #include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
 
@@ -120,14 +121,16 @@ class Lister {
  public:
   Lister(const Document& doc, const engine::layout::DocumentLayout* layout, bool full)
       : doc_(doc), layout_(layout), full_(full) {
-    doc.main.ForEachRun(0, doc.main.Length(), [&](Pos pos, std::u16string_view text, const Attributes& a) {
+    doc.main.ForEachRun(0, doc.main.Length(), [&](Pos pos, std::u16string_view, const Attributes& a) {
       if (a.note) note_refs_.emplace(std::pair(a.note->endnote, a.note->id), pos);
-      if (a.comments)
-        for (int id : *a.comments) {
-          auto [it, fresh] = anchors_.emplace(id, Span{pos, pos + static_cast<Pos>(text.size())});
-          if (!fresh) it->second.end = pos + static_cast<Pos>(text.size());
-        }
     });
+    if (layout_ && !doc_.headers_footers.empty())
+      places_ = HeaderFooterFirstPages(doc_, [&](Pos p) { return layout_->PageOf(p); });
+    // Comments may be anchored in the notes and headers too; the main text's first.
+    NoteAnchors(doc.main, -1);
+    for (const auto& [id, note] : doc.footnotes) NoteAnchors(note, PageOfNote(false, id));
+    for (const auto& [id, note] : doc.endnotes) NoteAnchors(note, PageOfNote(true, id));
+    for (const auto& [name, story] : doc.headers_footers) NoteAnchors(story, PageOfPart(name));
   }
 
   std::vector<ListedRevision> List() {
@@ -138,7 +141,7 @@ class Lister {
     for (const auto& [name, story] : doc_.headers_footers) {
       auto part = doc_.defs->kept_parts.find(name);
       const bool footer = part != doc_.defs->kept_parts.end() && part->second.content_type.find("footer") != std::string::npos;
-      Story(story, footer ? "footer" : "header", 0);
+      Story(story, footer ? "footer" : "header", PageOfPart(name));
     }
     return std::move(out_);
   }
@@ -147,6 +150,22 @@ class Lister {
   int PageOfNote(bool endnote, int id) const {
     auto it = note_refs_.find({endnote, id});
     return it != note_refs_.end() && layout_ ? layout_->PageOf(it->second) : 0;
+  }
+
+  int PageOfPart(const std::string& part) const {
+    auto it = places_.find(part);
+    return it == places_.end() ? 0 : it->second.page;
+  }
+
+  // Where the comments anchored in `story` stand; `page` as for Row.
+  void NoteAnchors(const engine::model::Story& story, int page) {
+    story.ForEachRun(0, story.Length(), [&](Pos pos, std::u16string_view text, const Attributes& a) {
+      if (!a.comments) return;
+      for (int id : *a.comments) {
+        auto [it, fresh] = anchors_.emplace(id, Anchor{&story, Span{pos, pos + static_cast<Pos>(text.size())}, page});
+        if (!fresh && it->second.story == &story) it->second.span.end = pos + static_cast<Pos>(text.size());
+      }
+    });
   }
 
   // `page` -1: from the layout, position by position (the main text); otherwise the story's.
@@ -206,9 +225,12 @@ class Lister {
     for (const auto& [id, c] : doc_.defs->comments) order.push_back(id);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
       auto pa = anchors_.find(a), pb = anchors_.find(b);
-      const Pos sa = pa == anchors_.end() ? doc_.main.Length() : pa->second.start;
-      const Pos sb = pb == anchors_.end() ? doc_.main.Length() : pb->second.start;
-      return sa < sb;
+      // The main text's by position, then those of the other stories, then those anchored nowhere.
+      auto key = [&](auto p) {
+        if (p == anchors_.end()) return std::pair(2, doc_.main.Length());
+        return std::pair(p->second.story == &doc_.main ? 0 : 1, p->second.story == &doc_.main ? p->second.span.start : 0);
+      };
+      return key(pa) < key(pb);
     });
     for (int id : order) {
       const Comment& c = doc_.defs->comments.at(id);
@@ -220,11 +242,12 @@ class Lister {
       r.story = "comments";
       auto a = anchors_.find(id);
       if (a != anchors_.end()) {
-        r.start = a->second.start;
-        r.end = a->second.end;
-        r.page = layout_ ? layout_->PageOf(r.start) : 0;
-        r.text = ShowText(doc_.main, a->second, full_);
-        r.context = ShowText(doc_.main, doc_.main.ParagraphAt(r.start), full_);
+        const engine::model::Story& story = *a->second.story;
+        r.start = a->second.span.start;
+        r.end = a->second.span.end;
+        r.page = a->second.page >= 0 ? a->second.page : layout_ ? layout_->PageOf(r.start) : 0;
+        r.text = ShowText(story, a->second.span, full_);
+        r.context = ShowText(story, story.ParagraphAt(r.start), full_);
       }
       r.detail = PlainText(c.body);
       if (c.parent && rows.count(*c.parent)) r.detail = "reply to " + std::to_string(rows[*c.parent]) + ": " + r.detail;
@@ -237,7 +260,13 @@ class Lister {
   const engine::layout::DocumentLayout* layout_;
   bool full_;
   std::map<std::pair<bool, int>, Pos> note_refs_;
-  std::map<int, Span> anchors_;
+  struct Anchor {
+    const engine::model::Story* story;
+    Span span;
+    int page;  // -1: from the layout
+  };
+  std::map<int, Anchor> anchors_;
+  std::map<std::string, HeaderFooterPlace> places_;
   std::vector<ListedRevision> out_;
 };
 

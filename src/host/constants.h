@@ -38,6 +38,23 @@ inline constexpr std::int32_t wdRevisionInsert = 1;
 inline constexpr std::int32_t wdRevisionDelete = 2;
 inline constexpr std::int32_t wdRevisionProperty = 3;
 
+// WdStoryType: the story a range lies in.
+inline constexpr std::int32_t wdMainTextStory = 1;
+inline constexpr std::int32_t wdFootnotesStory = 2;
+inline constexpr std::int32_t wdEndnotesStory = 3;
+inline constexpr std::int32_t wdEvenPagesHeaderStory = 6;
+inline constexpr std::int32_t wdPrimaryHeaderStory = 7;
+inline constexpr std::int32_t wdEvenPagesFooterStory = 8;
+inline constexpr std::int32_t wdPrimaryFooterStory = 9;
+inline constexpr std::int32_t wdFirstPageHeaderStory = 10;
+inline constexpr std::int32_t wdFirstPageFooterStory = 11;
+inline bool IsHeaderStory(std::int32_t type) {
+  return type == wdEvenPagesHeaderStory || type == wdPrimaryHeaderStory || type == wdFirstPageHeaderStory;
+}
+inline bool IsFooterStory(std::int32_t type) {
+  return type == wdEvenPagesFooterStory || type == wdPrimaryFooterStory || type == wdFirstPageFooterStory;
+}
+
 // WdGoToItem, WdGoToDirection
 inline constexpr std::int32_t wdGoToPage = 1;
 inline constexpr std::int32_t wdGoToAbsolute = 1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/constants.h"
 #include "host/handle.h"
@@ -21,6 +22,27 @@ struct CloseArgs {
   std::int32_t SaveChanges = wdDoNotSaveChanges;
 };
 
+class StoryRangesImpl {
+ public:
+  virtual ~StoryRangesImpl() = default;
+  virtual std::int32_t Count() = 0;
+  virtual host::Range Item(std::int32_t index) = 0;  // 1-based
+};
+
+// The stories of a document, each as a range over the whole of it: the main text first, then
+// each footnote and each endnote in the order of their references, then each header and footer
+// in the order of the first page it stands on. (Word lists the first story of each type and
+// chains the others through NextStoryRange; here each note and each header or footer is a range
+// of its own.) Information(wdActiveEndPageNumber) of a note's range is the page of its reference,
+// of a header's or footer's the first page it stands on (0 for none).
+class StoryRanges : public Handle<StoryRangesImpl> {
+ public:
+  using Handle::Handle;
+  std::int32_t Count() const;
+  host::Range Item(std::int32_t index) const;
+  std::vector<host::Range> Enumerate() const;
+};
+
 class DocumentImpl {
  public:
   virtual ~DocumentImpl() = default;
@@ -29,6 +51,7 @@ class DocumentImpl {
   virtual host::Range Content() = 0;
   virtual host::Range WholeRange() = 0;
   virtual host::Range PartRange(const RangeArgs& args) = 0;
+  virtual host::StoryRanges StoryRanges() = 0;
   virtual bool TrackRevisions() = 0;
   virtual void SetTrackRevisions(bool value) = 0;
   virtual bool PrintRevisions() = 0;
@@ -48,6 +71,7 @@ class Document : public Handle<DocumentImpl> {
   host::Range Content() const;
   host::Range Range() const;  // the whole main text
   host::Range Range(const RangeArgs& args) const;
+  host::StoryRanges StoryRanges() const;
   bool TrackRevisions() const;
   void SetTrackRevisions(bool value) const;
   bool PrintRevisions() const;

@@ -65,6 +65,8 @@ std::int32_t Range::Bold() const { return Get("Range.Bold").Bold(); }
 void Range::SetBold(bool value) const { Get("Range.Bold=").SetBold(value); }
 host::ParagraphFormat Range::ParagraphFormat() const { return Get("Range.ParagraphFormat").ParagraphFormat(); }
 host::Borders Range::Borders() const { return Get("Range.Borders").Borders(); }
+std::int32_t Range::StoryType() const { return Get("Range.StoryType").StoryType(); }
+std::int32_t Range::Expand(std::int32_t unit) const { return Get("Range.Expand").Expand(unit); }
 
 // Selection
 host::Range Selection::Range() const { return Get("Selection.Range").Range(); }
@@ -84,6 +86,16 @@ std::string Document::Name() const { return Get("Document.Name").Name(); }
 host::Range Document::Content() const { return Get("Document.Content").Content(); }
 host::Range Document::Range() const { return Get("Document.Range").WholeRange(); }
 host::Range Document::Range(const RangeArgs& args) const { return Get("Document.Range").PartRange(args); }
+host::StoryRanges Document::StoryRanges() const { return Get("Document.StoryRanges").StoryRanges(); }
+std::int32_t StoryRanges::Count() const { return Get("StoryRanges.Count").Count(); }
+host::Range StoryRanges::Item(std::int32_t index) const { return Get("StoryRanges.Item").Item(index); }
+std::vector<host::Range> StoryRanges::Enumerate() const {
+  StoryRangesImpl& impl = Get("StoryRanges._NewEnum");
+  std::vector<host::Range> items;
+  const std::int32_t n = impl.Count();
+  for (std::int32_t i = 1; i <= n; ++i) items.push_back(impl.Item(i));
+  return items;
+}
 bool Document::TrackRevisions() const { return Get("Document.TrackRevisions").TrackRevisions(); }
 void Document::SetTrackRevisions(bool value) const { Get("Document.TrackRevisions=").SetTrackRevisions(value); }
 bool Document::PrintRevisions() const { return Get("Document.PrintRevisions").PrintRevisions(); }

@@ -1,5 +1,5 @@
 #pragma once
-// A range of a document's main text: Start inclusive, End exclusive, character positions.
+// A range of one story of a document (the main text unless it came from StoryRanges): Start inclusive, End exclusive, character positions.
 // Ranges are live: their bounds follow edits of the document.
 
 #include <cstdint>
@@ -51,6 +51,11 @@ class RangeImpl : public SpanImpl {
   virtual void SetBold(bool value) = 0;
   virtual host::ParagraphFormat ParagraphFormat() = 0;
   virtual host::Borders Borders() = 0;
+  // The story the range lies in (wdMainTextStory, wdFootnotesStory, ...).
+  virtual std::int32_t StoryType() { return wdMainTextStory; }
+  // Widens the range to whole units (wdParagraph, wdSentence, wdRow; wdLine too, from the
+  // layout of its story); returns how many characters it gained.
+  virtual std::int32_t Expand(std::int32_t unit) = 0;
 };
 
 // The names under which the call hook sees the shared members of one kind of span.
@@ -99,6 +104,8 @@ class Range : public SpanHandle<RangeImpl, kRangeMembers> {
   void SetBold(bool value) const;
   host::ParagraphFormat ParagraphFormat() const;
   host::Borders Borders() const;
+  std::int32_t StoryType() const;
+  std::int32_t Expand(std::int32_t unit) const;
 };
 
 }  // namespace host

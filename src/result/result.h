@@ -33,6 +33,16 @@ void StartSummary(const accumulator::Refs& refs, const std::string& srcFullName,
 // Collapses the working copy's selection to its start (the page is read there).
 void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev);
 
+// How a note names the story its revision lies in: "Footnote 3", "Endnote 1" (`number`, the
+// note's place among the document's footnotes or endnotes), "Header (page 2)", "Footer (page 1)"
+// (`page`, the first page it stands on).
+std::string StoryName(std::int32_t story_type, std::int32_t number, std::int32_t page);
+// Appends "Story: Page N   Author   Date" for `rev`, a revision of a story other than the main
+// text, in the form of AppendRevisionNote's note; N is `page`, where the note's reference or the
+// header stands. The selection is left as it was.
+void AppendStoryRevisionNote(const accumulator::Refs& refs, const host::Revision& rev, const std::string& story_name,
+                             std::int32_t page);
+
 // "Comment (Author, Date): text", or "Reply (...)" for a reply; the date in the general format.
 std::string CommentText(const host::CommentInfo& comment);
 // Appends one paragraph per comment to the accumulator, in small plain type (not bold, not

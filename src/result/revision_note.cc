@@ -3,8 +3,10 @@
 
 namespace result {
 
-void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev) {
-  const std::int32_t page = selection::CurrentPageNumber(refs.refwa);
+namespace {
+
+// "Page N   Author   Date", the page turned into text first, then the author read, then the date.
+std::string NoteText(std::int32_t page, const host::Revision& rev) {
   const std::string page_text = std::to_string(page);
   const std::string author = rev.Author();
   const std::string date = RevisionDateText(rev.Date());
@@ -13,6 +15,11 @@ void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev
   // the notes of one element's revisions follow one another.
   for (const host::Authorship& ins : rev.CoveredInsertions())
     note += "Page " + page_text + "   " + ins.Author + "   " + RevisionDateText(ins.Date);
+  return note;
+}
+
+// Appends `note` to the accumulator, bold, underlined and not struck through.
+void AppendNote(const accumulator::Refs& refs, const std::string& note) {
   accumulator::OpenAccumulator(refs);
   accumulator::WhileOpen(refs, [&] {
     host::Selection sel = refs.refwa.Selection();
@@ -22,6 +29,25 @@ void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev
     sel.Font().SetStrikeThrough(false);
   });
   accumulator::CloseAccumulator(refs);
+}
+
+}  // namespace
+
+void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev) {
+  const std::int32_t page = selection::CurrentPageNumber(refs.refwa);
+  AppendNote(refs, NoteText(page, rev));
+}
+
+std::string StoryName(std::int32_t story_type, std::int32_t number, std::int32_t page) {
+  if (story_type == host::wdFootnotesStory) return "Footnote " + std::to_string(number);
+  if (story_type == host::wdEndnotesStory) return "Endnote " + std::to_string(number);
+  const char* kind = host::IsFooterStory(story_type) ? "Footer" : "Header";
+  return std::string(kind) + " (page " + std::to_string(page) + ")";
+}
+
+void AppendStoryRevisionNote(const accumulator::Refs& refs, const host::Revision& rev, const std::string& story_name,
+                             std::int32_t page) {
+  AppendNote(refs, story_name + ": " + NoteText(page, rev));
 }
 
 }  // namespace result

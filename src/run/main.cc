@@ -17,6 +17,7 @@ void Main(host::ObjectTable& objects, ui::Toolkit& toolkit, ui::Clock& clock, Ou
   if (!StartUp(s, objects)) return;
   if (!WorkingCopyAndSearchScope(s)) return;
   RevisionWalk(s);
+  StoryWalk(s);
   ResultAssembly(s);
 }
 

@@ -18,22 +18,26 @@ namespace {
 
 bool RevIsInsertionOrDeletion(const RunState& s) { return host::IsInsertionOrDeletion(s.rev.Type()); }
 
-// Appends the selection to the accumulator, and then, when asked for, the comments anchored in
-// it that no earlier element showed.
-void AppendElement(RunState& s) {
+}  // namespace
+
+void AppendElement(RunState& s, const host::Range& element) {
+  const bool selection = element.IsNothing();
   std::vector<host::CommentInfo> fresh;
   if (s.showComments) {
     Do([&] {
-      for (host::CommentInfo& c : s.refwa.Selection().Range().Comments()) {
+      for (host::CommentInfo& c : (selection ? s.refwa.Selection().Range() : element).Comments()) {
         if (std::find(s.commentsShown.begin(), s.commentsShown.end(), c.Id) != s.commentsShown.end()) continue;
         s.commentsShown.push_back(c.Id);
         fresh.push_back(std::move(c));
       }
     });
   }
-  Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+  if (selection) Do([&] { accumulator::AppendSelectionToAccumulator(s.Refs()); });
+  else Do([&] { accumulator::AppendRangeToAccumulator(s.Refs(), element); });
   if (!fresh.empty()) Do([&] { result::AppendComments(s.Refs(), fresh); });
 }
+
+namespace {
 
 // Appends [a, b) of the working copy; the selection is left on it.
 void AppendSpan(RunState& s, std::int32_t a, std::int32_t b) {
@@ -88,6 +92,7 @@ void CollectPage(RunState& s) {
     if (Test([&] { return s.refwa.Selection().Start() != s.refwa.Selection().End(); }))
       AppendElement(s);
     Do([&] { s.refwa.Selection().Collapse(host::wdCollapseEnd); });
+    s.pagesCollected.push_back(s.pageNow);
   }
   GoOnAfterRevisionInPageMode(s, new_page);
   s.lastPage = s.pageNow;

@@ -68,6 +68,7 @@ struct RunState {
   std::int32_t nInElement = 0;    // insertions and deletions wholly inside the widened selection
   std::int32_t pageNow = 0;       // page mode: the page the revision starts on
   std::int32_t lastPage = 0;      // page mode: the page handled last
+  std::vector<std::int32_t> pagesCollected;  // page mode: the pages appended
   // Several per element: the element noted but not yet appended, [pendStart, pendEnd).
   bool pending = false;
   std::int32_t pendStart = 0;
@@ -99,6 +100,17 @@ bool WorkingCopyAndSearchScope(RunState& s);
 
 // Visits the revisions of the search range, appending notes and elements (or pages).
 void RevisionWalk(RunState& s);
+
+// Appends `element` (a range of any story; the selection when Nothing) to the accumulator, and
+// then, when asked for, the comments anchored in it that no earlier element showed.
+void AppendElement(RunState& s, const host::Range& element = {});
+
+// After the main text's revisions, those of the other stories (notes, headers, footers) whose
+// page lies in the search range.
+void StoryWalk(RunState& s);
+// Whether the stories of `doc` other than the main text hold revisions (with `scoped`, in
+// stories whose page lies in the search range).
+bool StoriesHoldRevisions(RunState& s, const host::Document& doc, bool scoped);
 
 // Turns the working copy into the result, prints it on request, shows it and the final message.
 void ResultAssembly(RunState& s);

@@ -112,7 +112,8 @@ bool WorkingCopyAndSearchScope(RunState& s) {
   Do([&] { s.workName = s.refwa.ActiveDocument().Name(); });
   Do([&] { s.nPages = s.refwa.Selection().Information(host::wdNumberOfPagesInDocument); });
   ChooseSearchRange(s);
-  if (Test([&] { return s.searchRange.Revisions().Count() == 0; }) && !SearchTheRest(s)) {
+  if (Test([&] { return s.searchRange.Revisions().Count() == 0 && !StoriesHoldRevisions(s, s.refd(s.workName), true); }) &&
+      !SearchTheRest(s)) {
     s.outcome.ending = Ending::AnsweredNo;
     Do([&] { s.refwa.SetVisible(true); });
     return false;

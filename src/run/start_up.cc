@@ -27,7 +27,11 @@ bool StartUp(RunState& s, host::ObjectTable& objects) {
   }
   Do([&] { s.refrev = s.refwa.Selection().Range().Revisions(); });
   Do([&] { s.srcFullName = s.refwa.ActiveDocument().FullName(); });
-  if (Test([&] { return s.refd(s.srcFullName).Range().Revisions().Count() == 0; })) {
+  // Revisions in the notes, headers or footers alone are revisions too.
+  if (Test([&] {
+        return s.refd(s.srcFullName).Range().Revisions().Count() == 0 &&
+               !StoriesHoldRevisions(s, s.refd(s.srcFullName), false);
+      })) {
     s.ShowMessage(kNoRevisionMessage);
     return s.End(Ending::NoRevisions);
   }

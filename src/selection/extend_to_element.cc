@@ -64,3 +64,30 @@ void ExtendToElement(const host::Application& app, const ui::RevisionOptions& op
 }
 
 }  // namespace selection
+
+namespace selection {
+
+host::Range StoryElement(const host::Range& revision, const ui::RevisionOptions& options) {
+  host::Range r = revision;
+  if (r.Information(wdWithInTable) != host::False) {
+    r.Expand(wdRow);
+    return r;
+  }
+  const std::int32_t unit = ElementUnit(options);
+  r.Expand(unit);
+  if (unit != wdLine) return r;
+  int below = 1;
+  if (r.Start() > 0) {
+    r.SetStart(r.Start() - 1);
+    r.Expand(wdLine);
+  } else {
+    below = 2;
+  }
+  for (int i = 0; i < below; ++i) {
+    r.SetEnd(r.End() + 1);
+    r.Expand(wdLine);
+  }
+  return r;
+}
+
+}  // namespace selection

@@ -16,6 +16,12 @@ namespace selection {
 void ExtendToElement(const host::Application& app, const ui::RevisionOptions& options, std::int32_t start,
                      std::int32_t end);
 
+// The element around `revision`, a revision's range in a story other than the main text, as a
+// range of that story: in a table its row, else the paragraph, the sentence, or three lines (the
+// revision's lines with the line above and the line below; the two below on the story's first
+// line). `revision` itself is widened.
+host::Range StoryElement(const host::Range& revision, const ui::RevisionOptions& options);
+
 // Moves the selection's start past paragraph marks and takes doubled paragraph marks off its
 // end; never empties the selection.
 void TrimParagraphMarks(const host::Application& app);

@@ -74,6 +74,15 @@ TEST(Cli, CsvReadsBackWithPythonsCsvModule) {
     EXPECT_NE(lines.out.find(story), std::string::npos) << story << " missing:\n" << lines.out;
 }
 
+// The changes of a header and a footer are listed with the first page each stands on.
+TEST(Cli, HeaderAndFooterChangesHaveTheirPage) {
+  Result r = Mirabend(std::string("--list ") + Corpus(kStories));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\tinsertion\tArman Aghaei\t2011-05-05T15:20:00Z\t1\t9\t24\tsadfasdfsadf¶¶¶\theader\t"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tformat\tArman Aghaei\t2011-05-05T15:32:00Z\t1\t317\t723\t"), std::string::npos) << r.out;
+}
+
 // --list --json as jq reads it: the counts agree with the changes listed, per kind and author.
 TEST(Cli, JsonReadsBackWithJq) {
   const std::string json = Quote(testing::TempDir() + "/list_" + std::to_string(getpid()) + ".json");

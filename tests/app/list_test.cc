@@ -7,6 +7,7 @@
 #include "app/list_command.h"
 #include "engine/layout/document_layout.h"
 #include "engine/model/testing/fixture.h"
+#include "engine/model/testing/stories.h"
 
 namespace {
 
@@ -102,6 +103,41 @@ TEST(List, NotesFollowTheMainTextWithTheirStory) {
   EXPECT_EQ(list[1].story, "footnote 3");
   EXPECT_EQ(list[1].text, "note");
   EXPECT_EQ(list[2].story, "endnote 7");
+}
+
+// A comment anchored in a footnote and one in a header: their anchored text is the notes' and
+// the header's, their page the reference's and the header's.
+TEST(List, CommentsAnchoredInNotesAndHeaders) {
+  namespace model = engine::model;
+  model::Document doc = ParseFixture("Main [+Ann:a] text.¶");
+  model::AddNote(doc, 2, 3, false, "Note words¶");
+  model::AddHeaderFooter(doc, "word/header1.xml", "default", "Head words¶");
+  auto anchor = [&](model::Story& story, model::Pos a, model::Pos b, int id, const char* text) {
+    story.MapAttrs(a, b, [&](const model::AttrPtr& old) {
+      auto attrs = std::make_shared<model::Attributes>(*old);
+      attrs->comments = std::make_shared<std::vector<int>>(std::vector<int>{id});
+      return model::AttrPtr(attrs);
+    });
+    model::Comment c;
+    c.id = id;
+    c.author = "Dee";
+    c.body = model::ParseFixtureStory(text);
+    doc.MutableDefs().comments[id] = c;
+  };
+  anchor(doc.footnotes[3], 5, 10, 1, "on the note¶");
+  anchor(doc.headers_footers["word/header1.xml"], 0, 4, 2, "on the header¶");
+  auto layout = engine::layout::MakeFixedMetricLayout(40, 10);
+  layout->Rebuild(doc);
+  std::vector<app::ListedRevision> comments;
+  for (auto& r : ListRevisions(doc, layout.get()))
+    if (r.kind == "comment") comments.push_back(r);
+  ASSERT_EQ(comments.size(), 2u);
+  EXPECT_EQ(comments[0].text, "words");
+  EXPECT_EQ(comments[0].detail, "on the note");
+  EXPECT_EQ(comments[0].page, 1);
+  EXPECT_EQ(comments[1].text, "Head");
+  EXPECT_EQ(comments[1].context, "Head words¶");
+  EXPECT_EQ(comments[1].page, 1);
 }
 
 app::ListedRevision Made(const char* kind, const char* author, const char* date) {

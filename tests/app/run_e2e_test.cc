@@ -33,6 +33,7 @@
 
 #include "engine/model/testing/dump.h"
 #include "engine/model/testing/fixture.h"
+#include "engine/model/text.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
 #include "support/process.h"
@@ -517,3 +518,58 @@ TEST(RunE2e, AnyNumberOfJobsGivesTheSameResult) {
 }
 
 }  // namespace
+
+// Changes in a header, a footnote and an endnote (a document from Word): counted, noted after
+// the main text's with their story named, copied with their paragraph and its revision marks;
+// LibreOffice reads those marks back in the result with their author.
+TEST(RunE2eWithLibreOffice, ChangesInNotesAndHeadersAreNotedAndCarried) {
+  TempDir dir;
+  fs::copy_file(kCorpus / "Open-XML-SDK/Comment042.docx", dir.path() / "in.docx");
+  Ran r = Exec({kBinary.string(), "--batch", "--one-per-revision", "-o", "result.docx", "in.docx"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 6 in the main text, 1 in the footnote, 7 in the endnote, 1 each in the header and the footer.
+  EXPECT_NE(r.out.find("16 Revisions found\n"), std::string::npos) << r.out;
+
+  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx((dir.path() / "result.docx").string());
+  ASSERT_TRUE(read.ok());
+  const engine::model::Story& main = read.document->main;
+  const std::string text = engine::model::Utf16ToUtf8(main.Text(0, main.Length()));
+  std::vector<std::string> notes;
+  const std::regex note("(Footnote|Endnote|Header|Footer)[^:]*: Page [0-9]+   Arman Aghaei   [0-9.]+ [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), note); it != std::sregex_iterator(); ++it)
+    notes.push_back(it->str());
+  const std::string by = ": Page 1   Arman Aghaei   05.05.2011 ";
+  EXPECT_EQ(notes, (std::vector<std::string>{"Footnote 1" + by + "15:23:00", "Endnote 1" + by + "15:23:00",
+                                             "Endnote 1" + by + "15:29:00", "Endnote 1" + by + "15:29:00",
+                                             "Endnote 1" + by + "15:33:00", "Endnote 1" + by + "15:29:00",
+                                             "Endnote 1" + by + "15:29:00", "Header (page 1)" + by + "15:20:00"}));
+  // The main text's notes come first, as before.
+  EXPECT_LT(text.find("Page 1   Arman Aghaei   05.05.2011 15:36:00"), text.find("Footnote 1"));
+
+  // The stories' changes stand in the result's XML as insertions and deletions.
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string(ZipEntry(dir.path() / "result.docx", "word/document.xml").c_str()));
+  std::string inserted, deleted;
+  for (pugi::xpath_node n : xml.select_nodes("//w:ins//w:t")) inserted += n.node().child_value();
+  for (pugi::xpath_node n : xml.select_nodes("//w:del//w:delText")) deleted += n.node().child_value();
+  for (const char* s : {"sdfasdfasdfsadf", "=rand()", "erall ", "sadfasdfsadf"})
+    EXPECT_NE(inserted.find(s), std::string::npos) << s;
+  EXPECT_NE(deleted.find("blocks. When you"), std::string::npos) << deleted;
+  // The footnote's own mark became its number.
+  EXPECT_NE(text.find("Footnote 1" + by + "15:23:001 sdfasdfasdfsadf"), std::string::npos);
+
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const fs::path profile = dir.path() / "lo-profile";
+  Ran lo = Exec({"/usr/bin/soffice", "-env:UserInstallation=file://" + profile.string(), "--headless", "--convert-to",
+                 "odt", "--outdir", dir.path().string(), "result.docx"},
+                dir.path());
+  ASSERT_EQ(lo.status, 0) << lo.err;
+  const auto theirs = Joined(ReadOdt(dir.path() / "result.odt").changes);
+  // One author, both kinds, and the stories' changes among them.
+  std::set<std::string> keys;
+  for (const auto& [key, joined] : theirs) keys.insert(key);
+  EXPECT_EQ(keys, (std::set<std::string>{"deletion\tArman Aghaei", "insertion\tArman Aghaei"}));
+  for (const char* s : {"sdfasdfasdfsadf", "=rand()", "sadfasdfsadf"})
+    EXPECT_NE(theirs.at("insertion\tArman Aghaei").find(s), std::string::npos) << s;
+  EXPECT_NE(theirs.at("deletion\tArman Aghaei").find("blocks.Whenyou"), std::string::npos);
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/testing/fixture.h"
+#include "engine/model/testing/stories.h"
 #include "run/harness.h"
 
 namespace {
@@ -52,6 +54,7 @@ class FailAt : public run_test::Probe {
 struct SweepCase {
   const char* name;
   ui::ScriptedAnswers answers;
+  bool stories = false;  // a footnote and a header with changes too
 };
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
@@ -60,6 +63,12 @@ class FaultSweep : public testing::TestWithParam<SweepCase> {};
 TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
   RunSetup setup;
   setup.fixture = kEveryKind;
+  if (GetParam().stories) {
+    engine::model::Document doc = engine::model::ParseFixture(kEveryKind);
+    engine::model::AddNote(doc, 3, 1, false, "A [+Eve@2001-12-22T09:00:00:new] note.¶[TA¤[-Eve:b]¤¦]¶");
+    engine::model::AddHeaderFooter(doc, "word/header1.xml", "default", "[+Fay@2001-12-23T09:00:00:New] header¶");
+    setup.document = std::move(doc);
+  }
   setup.start = setup.end = 5;
   setup.answers = GetParam().answers;
   setup.units_per_line = 24;
@@ -68,6 +77,10 @@ TEST_P(FaultSweep, EveryRunEndsNormallyAndKeepsWhatWasCollected) {
   Trace trace;
   const run_test::Ran clean = run_test::Run(setup, &trace);
   ASSERT_EQ(clean.outcome.ending, run::Ending::ResultMade);
+  if (GetParam().stories && GetParam().answers.element != ui::Element::Pages) {
+    ASSERT_NE(clean.result_text.find("Footnote 1: Page 1"), std::string::npos) << clean.result_text;
+    ASSERT_NE(clean.result_text.find("Header (page 1): Page 1"), std::string::npos) << clean.result_text;
+  }
   const std::int64_t n = clean.calls;
   ASSERT_GT(n, 100);
   RecordProperty("host_calls", std::to_string(n));
@@ -105,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, FaultSweep,
                          testing::Values(SweepCase{"ParagraphsSeveral", {}},
                                          SweepCase{"SentencesOnePerRevision",
                                                    {.element = ui::Element::Sentences, .several_per_element = false}},
-                                         SweepCase{"Pages", {.element = ui::Element::Pages}}),
+                                         SweepCase{"Pages", {.element = ui::Element::Pages}},
+                                         SweepCase{"LinesWithStories",
+                                                   {.element = ui::Element::Lines, .several_per_element = false}, true},
+                                         SweepCase{"PagesWithStories", {.element = ui::Element::Pages}, true}),
                          [](const testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
 
 }  // namespace

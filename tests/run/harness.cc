@@ -108,7 +108,7 @@ Ran Run(const RunSetup& setup, Probe* probe, Peek** peek) {
   ProbeHook hook(probe);
   host::CallHook* previous = host::SetCallHook(&hook);
   try {
-    run::Main(objects, user, clock, outcome);
+    run::Main(objects, user, clock, outcome, {}, setup.show_comments);
   } catch (const host::Error&) {
     ran.escaped_host_error = true;
   }

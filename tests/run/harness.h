@@ -31,6 +31,7 @@ struct RunSetup {
   std::string full_name = "/home/editor/Report.docx";
   // Opened before the source, so that the source is the active document.
   std::string other_fixture;
+  bool show_comments = false;  // each element followed by the comments anchored in it
 };
 
 struct Ran {

@@ -1,7 +1,9 @@
 // Putting a package together from a model document, and writing it to disk.
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -168,11 +170,60 @@ std::vector<int> PlaceNotes(const std::map<int, Story>& notes, const std::string
   return separators;
 }
 
+// The paraIds that name the comments written in commentsExtended, by comment id: only when one
+// of them is a reply to another written, or resolved (the part says nothing else).
+std::map<int, std::string> CommentParaIds(const Definitions& defs, const WriteState& state) {
+  std::map<int, std::string> ids;
+  bool needed = false;
+  for (int id : state.comments) {
+    auto it = defs.comments.find(id);
+    if (it == defs.comments.end()) continue;
+    const Comment& c = it->second;
+    needed = needed || c.done || (c.parent && state.comments.count(*c.parent));
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", 0x10000000u + static_cast<unsigned>(ids.size()));
+    ids[id] = hex;
+  }
+  if (!needed) ids.clear();
+  return ids;
+}
+
+// Tags the last paragraph of a comment's body with `para_id`.
+void TagLastParagraph(std::string& xml, const std::string& para_id) {
+  for (std::size_t at = xml.size(); at != std::string::npos && at > 0;) {
+    at = xml.rfind("<w:p", at - 1);
+    if (at == std::string::npos) return;
+    const char next = at + 4 < xml.size() ? xml[at + 4] : '\0';
+    if (next == '>' || next == ' ' || next == '/') {
+      xml.insert(at + 4, " w14:paraId=\"" + para_id + "\"");
+      return;
+    }
+  }
+}
+
+// commentsExtended: for each comment written, its paraId, the paraId of the comment it answers
+// and whether it is resolved, so that a word processor reads replies back as replies.
+void PlaceCommentsExtended(const Definitions& defs, const std::map<int, std::string>& para_ids, WriteState& state,
+                           PartRels& doc_rels) {
+  std::string body;
+  XmlWriter w(body);
+  for (const auto& [id, para] : para_ids) {
+    const Comment& c = defs.comments.at(id);
+    w.Open("w15:commentEx").Attr("w15:paraId", para);
+    if (c.parent && para_ids.count(*c.parent)) w.Attr("w15:paraIdParent", para_ids.at(*c.parent));
+    w.Attr("w15:done", c.done ? "1" : "0").Close("w15:commentEx");
+  }
+  state.parts.Place("word/commentsExtended.xml", Ct("commentsExtended"),
+                    RootedPart("w15:commentsEx", state.AllPrefixes(), body));
+  doc_rels.Add("http://schemas.microsoft.com/office/2011/relationships/commentsExtended", "commentsExtended.xml");
+}
+
 // The comments part: the comments the text written anchors, with their bodies. Nothing when
 // the text anchors none.
 void PlaceComments(const Definitions& defs, WriteState& state, PartRels& doc_rels) {
   if (state.comments.empty()) return;
   const std::string part = "word/comments.xml";
+  const std::map<int, std::string> para_ids = CommentParaIds(defs, state);
   PartRels rels;
   std::string body;
   XmlWriter w(body);
@@ -184,10 +235,14 @@ void PlaceComments(const Definitions& defs, WriteState& state, PartRels& doc_rel
     w.Open("w:comment").Attr("w:id", id).Attr("w:author", c.author);
     if (c.date) w.Attr("w:date", FormatDate(*c.date));
     if (!c.initials.empty()) w.Attr("w:initials", c.initials);
+    std::string paragraphs;
+    XmlWriter pw(paragraphs);
     if (c.body.Empty())
-      w.Raw("<w:p/>");
+      pw.Raw("<w:p/>");
     else
-      writer.WriteBlocks(w, c.body);
+      writer.WriteBlocks(pw, c.body);
+    if (auto para = para_ids.find(id); para != para_ids.end()) TagLastParagraph(paragraphs, para->second);
+    w.Raw(paragraphs);
     w.Close("w:comment");
   }
   std::string xml;
@@ -199,6 +254,7 @@ void PlaceComments(const Definitions& defs, WriteState& state, PartRels& doc_rel
   state.parts.Place(part, Ct("comments"), std::move(xml));
   if (!rels.Empty()) state.parts.Place("word/_rels/comments.xml.rels", "", rels.Xml());
   doc_rels.Add("comments", "comments.xml");
+  if (!para_ids.empty()) PlaceCommentsExtended(defs, para_ids, state, doc_rels);
 }
 
 // Styles, numbering, settings, theme and font table: what the text written so far needs.

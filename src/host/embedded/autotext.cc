@@ -33,6 +33,7 @@ class EntryObj : public AutoTextEntryImpl {
   Range Insert(const InsertEntryArgs& args) override {
     Live();
     const RangeAnchor where = RangeOfThisHost(args.Where, "AutoTextEntry.Insert");
+    if (!where.anchor.story.IsMain()) Fail(kErrCommandFailed, "AutoText is inserted into the main text only");
     Doc& doc = *where.anchor.doc;
     Bounds& b = *where.anchor.bounds;
     const bool is_selection = where.of_selection && b.start == doc.selection->start && b.end == doc.selection->end;
@@ -72,7 +73,8 @@ class EntriesObj : public AutoTextEntriesImpl {
     const RangeAnchor range = RangeOfThisHost(args.Range, "AutoTextEntries.Add");
     auto entry = std::make_shared<StoredEntry>();
     entry->name = args.Name;
-    entry->content = Capture(*range.anchor.doc, range.anchor.bounds->start, range.anchor.bounds->end);
+    entry->content =
+        CaptureStory(*range.anchor.doc, range.anchor.story, range.anchor.bounds->start, range.anchor.bounds->end);
     auto& list = host_->entries;
     auto old = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e->name == args.Name; });
     if (old != list.end()) {

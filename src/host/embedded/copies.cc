@@ -53,17 +53,13 @@ Story AsParagraphs(const Story& story, Pos from, Pos end) {
 
 }  // namespace
 
-engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
-  engine::model::Document out;
-  out.defs = doc.model.defs;
-  const Story& story = doc.model.main;
-  out.main = story.Slice(start, end);
-  // The headers and footers its sections may name.
-  out.headers_footers = doc.model.headers_footers;
-  CopyNotes(doc, start, end, out);
-  if (end <= start || TableDepthAt(doc, end - 1) == 0 || IsRowMark(doc, end - 1)) return out;
-  // The copy ends inside a table row whose end-of-row mark it does not hold: from the last
-  // end-of-row mark it holds on, the cells' text becomes paragraphs.
+namespace {
+
+// A copy that ends inside a table row whose end-of-row mark it does not hold: from the last
+// end-of-row mark it holds on, the cells' text becomes paragraphs. `out` is [start, end) of
+// `story`.
+void CutOpenRow(const Story& story, Pos start, Pos end, Story& out) {
+  if (end <= start || TableDepthAt(story, end - 1) == 0 || IsRowMark(story, end - 1)) return;
   Pos from = start;
   for (Pos k = story.ParagraphEndsBefore(end) - 1; k >= 0; --k) {
     const Pos m = story.NthParagraphEnd(k);
@@ -74,8 +70,53 @@ engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
       break;
     }
   }
-  out.main.Erase(from - start, end - start);
-  out.main.Append(AsParagraphs(story, from, end));
+  out.Erase(from - start, end - start);
+  out.Append(AsParagraphs(story, from, end));
+}
+
+// A note's own mark, copied out of its note, would read as a reference to a note the copy does
+// not carry: it becomes the note's number as text, in the mark's formatting.
+Story OwnMarksAsNumbers(const Story& piece, int number) {
+  bool any = false;
+  piece.ForEachRun(0, piece.Length(), [&](Pos, std::u16string_view, const Attributes& a) { any = any || a.note; });
+  if (!any) return piece;
+  Story out;
+  const std::string digits = std::to_string(number);
+  const std::u16string text(digits.begin(), digits.end());
+  piece.ForEachRun(0, piece.Length(), [&](Pos, std::u16string_view run, const Attributes& a) {
+    if (!a.note) {
+      out.Append(run, std::make_shared<Attributes>(a));
+      return;
+    }
+    auto plain = std::make_shared<Attributes>(a);
+    plain->note = nullptr;
+    for (std::size_t i = 0; i < run.size(); ++i) out.Append(text, plain);
+  });
+  return out;
+}
+
+}  // namespace
+
+engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
+  engine::model::Document out;
+  out.defs = doc.model.defs;
+  const Story& story = doc.model.main;
+  out.main = story.Slice(start, end);
+  // The headers and footers its sections may name.
+  out.headers_footers = doc.model.headers_footers;
+  CopyNotes(doc, start, end, out);
+  CutOpenRow(story, start, end, out.main);
+  return out;
+}
+
+engine::model::Document CaptureStory(const Doc& doc, const StoryKey& key, Pos start, Pos end) {
+  if (key.IsMain()) return Capture(doc, start, end);
+  engine::model::Document out;
+  out.defs = doc.model.defs;
+  const Story& story = StoryOf(doc, key);
+  out.main = story.Slice(start, end);
+  CutOpenRow(story, start, end, out.main);
+  out.main = OwnMarksAsNumbers(out.main, key.number);
   return out;
 }
 

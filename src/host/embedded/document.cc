@@ -23,6 +23,7 @@ class DocumentObj : public DocumentImpl {
     SetEndOf(*doc_, b, args.End);
     return MakeRange(host_, doc_, b.start, b.end);
   }
+  host::StoryRanges StoryRanges() override { return Open(), MakeStoryRanges(host_, doc_); }
   bool TrackRevisions() override { return Open(), doc_->recorded.track_revisions; }
   void SetTrackRevisions(bool v) override {
     Open();

@@ -240,8 +240,10 @@ void DeleteRange(Doc& doc, Pos start, Pos end) {
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) Replace(doc, it->start, it->end, Story());
 }
 
-std::string TextOf(const Doc& doc, Pos start, Pos end) {
-  std::u16string text = doc.model.main.Text(start, end);
+std::string TextOf(const Doc& doc, Pos start, Pos end) { return TextOf(doc.model.main, start, end); }
+
+std::string TextOf(const Story& story, Pos start, Pos end) {
+  std::u16string text = story.Text(start, end);
   std::u16string shown;
   shown.reserve(text.size());
   for (char16_t c : text) {

@@ -23,6 +23,7 @@ Span InsertText(Doc& doc, Pos at, const std::string& utf8);
 void DeleteRange(Doc& doc, Pos start, Pos end);
 // The text of [start, end) as Range.Text gives it.
 std::string TextOf(const Doc& doc, Pos start, Pos end);
+std::string TextOf(const Story& story, Pos start, Pos end);
 // True when the story's last character is a paragraph mark outside any table.
 bool EndsWithBodyParagraphMark(const Story& s);
 
@@ -31,6 +32,8 @@ bool EndsWithBodyParagraphMark(const Story& s);
 // The content of [start, end) as an entry keeps it; rows whose end-of-row mark lies outside
 // become paragraphs.
 engine::model::Document Capture(const Doc& doc, Pos start, Pos end);
+// The same for [start, end) of any story; a note's own mark becomes its number.
+engine::model::Document CaptureStory(const Doc& doc, const StoryKey& key, Pos start, Pos end);
 // Inserts an entry's content over [start, end); adds the styles the document lacks.
 Span InsertEntry(Doc& doc, Pos start, Pos end, const engine::model::Document& content);
 

@@ -21,6 +21,9 @@ host::Documents MakeDocuments(HostPtr host);
 
 // range.cc: a range over new live bounds; `of_selection` when it is the selection's Range.
 host::Range MakeRange(HostPtr host, DocPtr doc, Pos start, Pos end, bool of_selection = false);
+// The comments anchored on characters of [s.start, s.end) of `story`, in the order their anchors
+// start, each once.
+std::vector<CommentInfo> CommentsIn(const engine::model::Document& doc, const Story& story, Span s);
 // The live bounds behind a range this host made, and whether it came from the selection; none
 // for Nothing or a range of another host.
 struct RangeAnchor {
@@ -29,12 +32,23 @@ struct RangeAnchor {
 };
 std::optional<RangeAnchor> AnchorOf(const host::Range& range);
 
+// stories.cc: a range of a story other than the main text (its bounds stand still), and the
+// document's story ranges.
+host::Range MakeStoryRange(HostPtr host, DocPtr doc, StoryKey story, Pos start, Pos end);
+host::StoryRanges MakeStoryRanges(HostPtr host, DocPtr doc);
+std::optional<RangeAnchor> StoryAnchorOf(const host::Range& range);
+// The page of a note's reference, or the first page a header or footer stands on; 0 for none.
+std::int32_t StoryPage(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key);
+// Widens `b` in the story to whole units holding its start and its last character; returns
+// the characters gained.
+std::int32_t ExpandBounds(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key, Bounds& b, std::int32_t unit);
+
 // selection.cc
 host::Selection MakeSelection(HostPtr host, DocPtr doc);
 
 // revision.cc: a revision over `span` (which a listed revision starts), and those overlapping
 // a stretch.
-host::Revision MakeRevision(HostPtr host, DocPtr doc, Span span);
+host::Revision MakeRevision(HostPtr host, DocPtr doc, Span span, StoryKey story = {});
 host::Revisions MakeRevisions(Anchor anchor);
 
 // formatting.cc

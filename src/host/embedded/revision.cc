@@ -11,9 +11,11 @@ namespace {
 // What it reports is read when it is made; its range follows later edits.
 class RevisionObj : public RevisionImpl {
  public:
-  RevisionObj(HostPtr host, DocPtr doc, Span span)
-      : host_(std::move(host)), doc_(std::move(doc)), bounds_(doc_->NewBounds(span.start, span.end)) {
-    const engine::model::RevisionMark* mark = doc_->model.main.AttrsAt(span.start)->Listed();
+  RevisionObj(HostPtr host, DocPtr doc, Span span, StoryKey story)
+      : host_(std::move(host)), doc_(std::move(doc)), story_(std::move(story)),
+        bounds_(story_.IsMain() ? doc_->NewBounds(span.start, span.end) : std::make_shared<Bounds>(Bounds{span.start, span.end})) {
+    const Story& text = StoryOf(*doc_, story_);
+    const engine::model::RevisionMark* mark = text.AttrsAt(span.start)->Listed();
     kind_ = static_cast<std::int32_t>(mark->kind);
     author_ = mark->author;
     move_ = mark->move;
@@ -21,7 +23,7 @@ class RevisionObj : public RevisionImpl {
     if (mark->kind == engine::model::RevisionKind::Deletion) {
       // Each character is listed under its deletion; the insertions beneath it are its history.
       const engine::model::RevisionMark* last = nullptr;
-      doc_->model.main.ForEachRun(span.start, span.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
+      text.ForEachRun(span.start, span.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
         const engine::model::RevisionMark* ins = a.insertion.get();
         if (!ins || (last && ins->SameRevision(*last))) return;
         last = ins;
@@ -46,12 +48,14 @@ class RevisionObj : public RevisionImpl {
   bool IsMove() override { return CheckOpen(*doc_), move_; }
   Range GetRange() override {
     CheckOpen(*doc_);
+    if (!story_.IsMain()) return MakeStoryRange(host_, doc_, story_, bounds_->start, bounds_->end);
     return MakeRange(host_, doc_, bounds_->start, bounds_->end);
   }
 
  private:
   HostPtr host_;
   DocPtr doc_;
+  StoryKey story_;
   std::shared_ptr<Bounds> bounds_;
   std::int32_t kind_ = 0;
   std::string author_;
@@ -67,9 +71,9 @@ class RevisionsObj : public RevisionsImpl {
   Revision Item(std::int32_t index) override {
     const Listing l = List();
     if (index < 1 || index > l.count) Fail(kErrNoSuchMember, "The requested member of the collection does not exist");
-    const Story& story = a_.doc->model.main;
+    const Story& story = StoryOf(*a_.doc, a_.story);
     const Span span = l.collapsed ? l.only : story.RevisionAt(story.NthRevisionStart(l.first + index - 1));
-    return MakeRevision(a_.host, a_.doc, span);
+    return MakeRevision(a_.host, a_.doc, span, a_.story);
   }
 
  private:
@@ -83,7 +87,7 @@ class RevisionsObj : public RevisionsImpl {
   };
   Listing List() const {
     const Span range = a_.Get();
-    const Story& story = a_.doc->model.main;
+    const Story& story = StoryOf(*a_.doc, a_.story);
     const Pos s = std::min(range.start, story.Length()), e = std::min(range.end, story.Length());
     Listing l;
     if (s == e) {
@@ -106,8 +110,8 @@ class RevisionsObj : public RevisionsImpl {
 
 }  // namespace
 
-host::Revision MakeRevision(HostPtr host, DocPtr doc, Span span) {
-  return host::Revision(std::make_shared<RevisionObj>(std::move(host), std::move(doc), span));
+host::Revision MakeRevision(HostPtr host, DocPtr doc, Span span, StoryKey story) {
+  return host::Revision(std::make_shared<RevisionObj>(std::move(host), std::move(doc), span, std::move(story)));
 }
 
 host::Revisions MakeRevisions(Anchor anchor) {

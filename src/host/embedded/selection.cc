@@ -17,7 +17,7 @@ void CheckExtend(std::int32_t extend) {
 
 class SelectionObj : public SpanObj<SelectionImpl> {
  public:
-  SelectionObj(HostPtr host, DocPtr doc) : SpanObj(Anchor{std::move(host), doc, doc->selection}) {}
+  SelectionObj(HostPtr host, DocPtr doc) : SpanObj(Anchor{std::move(host), doc, doc->selection, {}}) {}
 
   host::Range Range() override {
     Open();

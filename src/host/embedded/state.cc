@@ -122,6 +122,7 @@ void EmbeddedHost::Impl::CloseDocument(const std::shared_ptr<Doc>& doc) {
   docs.erase(std::remove(docs.begin(), docs.end(), doc), docs.end());
   activation.erase(std::remove(activation.begin(), activation.end(), doc), activation.end());
   doc->layout.reset();
+  doc->story_layouts.clear();
 }
 
 engine::layout::DocumentLayout& EmbeddedHost::Impl::Layout(Doc& doc) {

@@ -3,6 +3,7 @@
 // entries, the application's recorded settings; and the checks every object makes of them.
 // Private to src/host/embedded.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct Doc {
   int edits_since_layout = 0;
   engine::layout::Edit last_edit;
   bool closed = false;
+  // The other stories laid out alone, for their lines, by story and the root of its text (the
+  // other stories are not edited, only replaced).
+  std::map<std::string, std::unique_ptr<engine::layout::DocumentLayout>> story_layouts;
   const HostOptions* options = nullptr;  // the host's: who and when tracked edits are recorded as
 
   Pos Length() const { return model.main.Length(); }
@@ -84,13 +88,27 @@ class EmbeddedHost::Impl : public std::enable_shared_from_this<EmbeddedHost::Imp
 using HostPtr = std::shared_ptr<EmbeddedHost::Impl>;
 using DocPtr = std::shared_ptr<Doc>;
 
+// The story of a document a range or a revision lies in: the main text, one footnote or
+// endnote, or one header or footer.
+struct StoryKey {
+  std::int32_t type = wdMainTextStory;  // wdFootnotesStory, wdPrimaryHeaderStory, ...
+  int note = 0;                         // a note's id in Document::footnotes or endnotes
+  int number = 0;                       // a note's number: its reference's place among the notes'
+  std::string part;                     // a header's or footer's part name
+  bool IsMain() const { return type == wdMainTextStory; }
+};
+// The story `key` names; fails when the document no longer has it.
+const Story& StoryOf(const Doc& doc, const StoryKey& key);
+
 // A live stretch of an open document: a range's or the selection's bounds, with the document
 // and the host they belong to. The objects reached through a range hold one and read it at
-// each call, so that they see the bounds as edits have moved them.
+// each call, so that they see the bounds as edits have moved them. The stories other than the
+// main text are not edited, so bounds in them stand still.
 struct Anchor {
   HostPtr host;
   DocPtr doc;
   std::shared_ptr<Bounds> bounds;
+  StoryKey story;
 
   Span Get() const;  // fails when the document has been closed
 };

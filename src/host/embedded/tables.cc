@@ -12,35 +12,38 @@ using engine::model::MarkKind;
 
 namespace {
 
-const engine::model::MarkProps* MarkAt(const Doc& doc, Pos m) { return doc.model.main.AttrsAt(m)->mark.get(); }
+const engine::model::MarkProps* MarkAt(const Story& story, Pos m) { return story.AttrsAt(m)->mark.get(); }
 
 }  // namespace
 
-int TableDepthAt(const Doc& doc, Pos p) {
-  const Pos length = doc.Length();
+int TableDepthAt(const Story& story, Pos p) {
+  const Pos length = story.Length();
   if (length == 0) return 0;
-  const Span para = doc.model.main.ParagraphAt(std::clamp(p, 0, length - 1));
-  const auto* mark = MarkAt(doc, para.end - 1);
+  const Span para = story.ParagraphAt(std::clamp(p, 0, length - 1));
+  const auto* mark = MarkAt(story, para.end - 1);
   return mark ? mark->table_depth : 0;
 }
 
-bool IsRowMark(const Doc& doc, Pos p) {
-  if (p < 0 || p >= doc.Length() || doc.model.main.CharAt(p) != kCellOrRowMark) return false;
-  const auto* mark = MarkAt(doc, p);
+bool IsRowMark(const Story& story, Pos p) {
+  if (p < 0 || p >= story.Length() || story.CharAt(p) != kCellOrRowMark) return false;
+  const auto* mark = MarkAt(story, p);
   return mark != nullptr && mark->kind == MarkKind::Row;
 }
 
-Span RowAt(const Doc& doc, Pos p) {
-  const Story& story = doc.model.main;
-  p = std::clamp(p, 0, doc.Length() - 1);
-  const int depth = TableDepthAt(doc, p);
+int TableDepthAt(const Doc& doc, Pos p) { return TableDepthAt(doc.model.main, p); }
+bool IsRowMark(const Doc& doc, Pos p) { return IsRowMark(doc.model.main, p); }
+Span RowAt(const Doc& doc, Pos p) { return RowAt(doc.model.main, p); }
+
+Span RowAt(const Story& story, Pos p) {
+  p = std::clamp(p, 0, story.Length() - 1);
+  const int depth = TableDepthAt(story, p);
   if (depth == 0) Fail(kErrCommandFailed, "The selection is not in a table");
   Span row{0, 0};
   const Pos marks = story.ParagraphEndCount();
   for (Pos k = story.ParagraphEndsBefore(p);; ++k) {
     if (k >= marks) Fail(kErrCommandFailed, "The table row has no end-of-row mark");
     const Pos m = story.NthParagraphEnd(k);
-    const auto* mark = MarkAt(doc, m);
+    const auto* mark = MarkAt(story, m);
     if (mark == nullptr || mark->table_depth < depth) Fail(kErrCommandFailed, "The table row has no end-of-row mark");
     if (mark->kind == MarkKind::Row && mark->table_depth == depth) {
       row.end = m + 1;
@@ -49,7 +52,7 @@ Span RowAt(const Doc& doc, Pos p) {
   }
   for (Pos k = story.ParagraphEndsBefore(p) - 1; k >= 0; --k) {
     const Pos m = story.NthParagraphEnd(k);
-    const auto* mark = MarkAt(doc, m);
+    const auto* mark = MarkAt(story, m);
     if (mark == nullptr || mark->table_depth < depth || (mark->kind == MarkKind::Row && mark->table_depth == depth)) {
       row.start = m + 1;
       break;

@@ -55,18 +55,19 @@ Span WordAt(const Doc& doc, Pos p) {
 
 // ICU's sentence rules in the language of the text at p (the document's default language when
 // the text names none), with that language's abbreviations not ending a sentence.
-Span SentenceAt(const Doc& doc, Pos p) {
-  const Story& story = doc.model.main;
-  p = std::clamp(p, 0, std::max(0, doc.Length() - 1));
+Span SentenceAt(const Doc& doc, Pos p) { return SentenceAt(doc.model.main, *doc.model.defs, p); }
+
+Span SentenceAt(const Story& story, const engine::model::Definitions& defs, Pos p) {
+  p = std::clamp(p, 0, std::max(0, story.Length() - 1));
   const Span para = story.ParagraphAt(p);
   std::u16string text = story.Text(para.start, para.end);
   for (char16_t& c : text)
     if (c == kCellOrRowMark) c = u'\r';
   std::string lang;
-  if (p < doc.Length() && story.AttrsAt(p)->props && story.AttrsAt(p)->props->lang) {
+  if (p < story.Length() && story.AttrsAt(p)->props && story.AttrsAt(p)->props->lang) {
     lang = *story.AttrsAt(p)->props->lang;
-  } else if (doc.model.defs->styles.default_rpr.lang) {
-    lang = *doc.model.defs->styles.default_rpr.lang;
+  } else if (defs.styles.default_rpr.lang) {
+    lang = *defs.styles.default_rpr.lang;
   }
   const std::vector<std::int32_t> bounds = engine::layout::SentenceBoundaries(text, lang);
   const std::int32_t off = p - para.start;

@@ -91,7 +91,8 @@ std::map<int, std::string> Anchors(const model::Story& story) {
 }
 
 std::string Described(const model::Comment& c) {
-  return c.author + "|" + c.initials + "|" + c.date_text + "|" + model::Utf16ToUtf8(c.body.Text(0, c.body.Length()));
+  return c.author + "|" + c.initials + "|" + c.date_text + "|" + model::Utf16ToUtf8(c.body.Text(0, c.body.Length())) +
+         "|reply to " + (c.parent ? std::to_string(*c.parent) : "none") + (c.done ? "|done" : "");
 }
 
 class CorpusComments : public testing::TestWithParam<const char*> {};
@@ -123,7 +124,8 @@ TEST_P(CorpusComments, KeepTheirAnchorsAndBodiesThroughWriting) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusComments,
                          testing::Values("Open-XML-SDK/Comment042.docx", "Open-XML-SDK/Comment020.docx",
-                                         "Open-XML-SDK/Comment025.docx", "Aspose.Words-for-.NET/Revisions.docx"),
+                                         "Open-XML-SDK/Comment025.docx", "Aspose.Words-for-.NET/Revisions.docx",
+                                         "Open-XML-SDK/Comment024.docx"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
