@@ -120,6 +120,9 @@ class StoryReader::Impl {
               const std::shared_ptr<const RevisionMark>& ins, const std::shared_ptr<const RevisionMark>& del,
               const std::shared_ptr<const PropertyChange>& change);
   std::shared_ptr<const ObjectData> Object(const pugi::xml_node& el);
+  // The text of a text box sized to its text (wps:bodyPr with a:spAutoFit) in the object `el`,
+  // read as a story of its own; null for any other object.
+  std::shared_ptr<const Anchor::FitToText> FitToText(const pugi::xml_node& el);
   // The parts and external targets the relationship attributes (r:...) of `n` name.
   void KeepObjectParts(const pugi::xml_node& n, ObjectData& obj);
 
