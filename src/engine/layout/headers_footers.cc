@@ -49,6 +49,7 @@ double TextLayout::Impl::HeaderFooterHeight(const std::string& part, double widt
 
 double TextLayout::Impl::FitToTextHeight(const model::Anchor::FitToText& fit, double box_width) {
   if (!fit.text) return 0;
+  std::lock_guard lock(fit_mutex_);
   auto [it, added] = fit_heights_.try_emplace(fit.text.get(), 0.0);
   if (added) {
     double bottom = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace engine::layout {
 
@@ -26,10 +27,25 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   const model::ParaProps* pp = info.mark && info.mark->mark ? info.mark->mark->para.get() : nullptr;
 
   // The text, its break opportunities and (when the pieces are not kept) the pieces in buffers
-  // of the thread's own, reused from paragraph to paragraph.
-  thread_local std::u16string text;
-  thread_local std::vector<char> can_break;
-  thread_local std::vector<Piece> scratch;
+  // of the thread's own, reused from paragraph to paragraph; one set for each depth, since
+  // measuring a paragraph may lay out a text box's story inside it.
+  struct Buffers {
+    std::u16string text;
+    std::vector<char> can_break;
+    std::vector<Piece> scratch;
+  };
+  thread_local std::vector<std::unique_ptr<Buffers>> stack;
+  thread_local std::size_t depth = 0;
+  if (stack.size() <= depth) stack.push_back(std::make_unique<Buffers>());
+  Buffers& buffers = *stack[depth];
+  struct Enter {
+    std::size_t& depth;
+    explicit Enter(std::size_t& d) : depth(d) { ++depth; }
+    ~Enter() { --depth; }
+  } enter(depth);
+  std::u16string& text = buffers.text;
+  std::vector<char>& can_break = buffers.can_break;
+  std::vector<Piece>& scratch = buffers.scratch;
   text.clear();
   for (std::size_t r = info.run_begin; r < info.run_end; ++r) text.append(runs_[r].text);
   BreakOpportunities(text, can_break);

@@ -180,9 +180,8 @@ void TextLayout::Impl::KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos 
     if (at == 0 || at >= text.size()) continue;
     const RunStyle& st = *a.style;
     const char16_t pair[2] = {text[at - 1], text[at]};
-    const std::int64_t kerned = st.Shape(std::u16string_view(pair, 2)).advance -
-                                st.Shape(std::u16string_view(pair, 1)).advance -
-                                st.Shape(std::u16string_view(pair + 1, 1)).advance;
+    const std::int64_t kerned = st.Advance(std::u16string_view(pair, 2)) - st.Advance(std::u16string_view(pair, 1)) -
+                                st.Advance(std::u16string_view(pair + 1, 1));
     if (kerned != 0) a.width += static_cast<double>(kerned) * st.face->Scale(st.size);
   }
 }

@@ -328,6 +328,7 @@ class TextLayout::Impl {
   // inside its insets, with them.
   double FitToTextHeight(const model::Anchor::FitToText& fit, double box_width);
   std::map<const model::Story*, double> fit_heights_;
+  std::mutex fit_mutex_;  // measuring side by side asks for text boxes' heights from several threads
   std::map<std::tuple<int, bool, bool>, BodyBox> body_boxes_;
   // Odd and even pages have bodies of different sizes somewhere: a page placed again after an
   // edit lines up only with an old page of its parity.
