@@ -150,13 +150,11 @@ void TextLayout::Impl::CollectParagraphs() {
   paras_.clear();
   sections_.clear();
   const model::Story& story = doc_.main;
-  // Where each paragraph ends, then the paragraphs (large) in a vector reserved for them all.
-  struct End {
-    Pos end;
-    const Attributes* mark;
-    std::size_t run_end;
-  };
-  std::vector<End> ends;
+  // A paragraph's record is large: grown by doubling, the list of a long document would keep
+  // half as much again unused, and hold both copies while it moves.
+  paras_.reserve(static_cast<std::size_t>(story.ParagraphEndCount()) + 1);
+  std::size_t para_run_begin = 0;
+  Pos para_start = 0;
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
     // Runs are split so that a paragraph-ending character ends its run (only a run with mark
     // properties holds one).
@@ -166,26 +164,21 @@ void TextLayout::Impl::CollectParagraphs() {
       if (ch == model::kParagraphMark || ch == model::kCellOrRowMark) {
         runs_.push_back({start + static_cast<Pos>(from), text.substr(from, k + 1 - from), &attrs});
         from = k + 1;
-        ends.push_back({start + static_cast<Pos>(k) + 1, &attrs, runs_.size()});
+        ParaInfo p;
+        p.start = para_start;
+        p.end = start + static_cast<Pos>(k) + 1;
+        p.mark = &attrs;
+        p.depth = attrs.mark->table_depth;
+        p.kind = attrs.mark->kind;
+        p.run_begin = para_run_begin;
+        p.run_end = runs_.size();
+        paras_.push_back(std::move(p));
+        para_run_begin = runs_.size();
+        para_start = start + static_cast<Pos>(k) + 1;
       }
     }
     if (from < text.size()) runs_.push_back({start + static_cast<Pos>(from), text.substr(from), &attrs});
   });
-  paras_.reserve(ends.size() + 1);
-  std::size_t para_run_begin = 0;
-  Pos para_start = 0;
-  for (const End& e : ends) {
-    ParaInfo& p = paras_.emplace_back();
-    p.start = para_start;
-    p.end = e.end;
-    p.mark = e.mark;
-    p.depth = e.mark->mark->table_depth;
-    p.kind = e.mark->mark->kind;
-    p.run_begin = para_run_begin;
-    p.run_end = e.run_end;
-    para_run_begin = e.run_end;
-    para_start = e.end;
-  }
   if (para_start < story.Length() || paras_.empty()) {
     // Characters after the last mark (a story under construction): one more paragraph.
     ParaInfo p;
