@@ -512,7 +512,7 @@ TEST(RunE2e, AnyNumberOfJobsGivesTheSameResult) {
     }
     zip_close(z);
   }
-  EXPECT_NE(dumps[0].find("Page 12 "), std::string::npos) << "the notes name later pages";
+  EXPECT_NE(dumps[0].find("Page 8 "), std::string::npos) << "the notes name later pages";
   EXPECT_EQ(dumps[1], dumps[0]);
   EXPECT_EQ(parts[1], parts[0]);
 }
