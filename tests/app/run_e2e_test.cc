@@ -485,30 +485,32 @@ TEST(RunE2e, DatesKeepTheirZoneAndFractionAndNotesShowLocalTime) {
 
 }  // namespace
 
-// Changes in a header, a footnote and an endnote (a document from Word): counted, noted after
-// the main text's with their story named, copied with their paragraph and its revision marks;
-// LibreOffice reads those marks back in the result with their author.
+// Changes in a header, a footnote, an endnote and text boxes (a document from Word): counted,
+// noted after the main text's with their story named, copied with their paragraph and its
+// revision marks; LibreOffice reads those marks back in the result with their author.
 TEST(RunE2eWithLibreOffice, ChangesInNotesAndHeadersAreNotedAndCarried) {
   TempDir dir;
   fs::copy_file(kCorpus / "Open-XML-SDK/Comment042.docx", dir.path() / "in.docx");
   Ran r = Exec({kBinary.string(), "--batch", "--one-per-revision", "-o", "result.docx", "in.docx"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  // 6 in the main text, 1 in the footnote, 7 in the endnote, 1 each in the header and the footer.
-  EXPECT_NE(r.out.find("16 Revisions found\n"), std::string::npos) << r.out;
+  // 6 in the main text, 1 in the footnote, 7 in the endnote, 1 each in the header, the footer
+  // and the two text boxes (each a DrawingML shape with its VML fallback, counted once).
+  EXPECT_NE(r.out.find("18 Revisions found\n"), std::string::npos) << r.out;
 
   engine::ooxml::ReadResult read = engine::ooxml::ReadDocx((dir.path() / "result.docx").string());
   ASSERT_TRUE(read.ok());
   const engine::model::Story& main = read.document->main;
   const std::string text = engine::model::Utf16ToUtf8(main.Text(0, main.Length()));
   std::vector<std::string> notes;
-  const std::regex note("(Footnote|Endnote|Header|Footer)[^:]*: Page [0-9]+   Arman Aghaei   [0-9.]+ [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  const std::regex note("(Footnote|Endnote|Header|Footer|Text box)[^:]*: Page [0-9]+   Arman Aghaei   [0-9.]+ [0-9]{2}:[0-9]{2}:[0-9]{2}");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), note); it != std::sregex_iterator(); ++it)
     notes.push_back(it->str());
   const std::string by = ": Page 1   Arman Aghaei   05.05.2011 ";
   EXPECT_EQ(notes, (std::vector<std::string>{"Footnote 1" + by + "15:23:00", "Endnote 1" + by + "15:23:00",
                                              "Endnote 1" + by + "15:29:00", "Endnote 1" + by + "15:29:00",
                                              "Endnote 1" + by + "15:33:00", "Endnote 1" + by + "15:29:00",
-                                             "Endnote 1" + by + "15:29:00", "Header (page 1)" + by + "15:20:00"}));
+                                             "Endnote 1" + by + "15:29:00", "Header (page 1)" + by + "15:20:00", "Text box 1" + by + "15:33:00",
+                                             "Text box 2" + by + "15:33:00"}));
   // The main text's notes come first, as before.
   EXPECT_LT(text.find("Page 1   Arman Aghaei   05.05.2011 15:36:00"), text.find("Footnote 1"));
 

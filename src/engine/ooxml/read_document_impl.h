@@ -120,6 +120,8 @@ class StoryReader::Impl {
               const std::shared_ptr<const RevisionMark>& ins, const std::shared_ptr<const RevisionMark>& del,
               const std::shared_ptr<const PropertyChange>& change);
   std::shared_ptr<const ObjectData> Object(const pugi::xml_node& el);
+  // The text boxes of the object `el`, each read as a story of its own (read_text_boxes.cc).
+  TextBoxes TextBoxesOf(const pugi::xml_node& el);
   // The parts and external targets the relationship attributes (r:...) of `n` name.
   void KeepObjectParts(const pugi::xml_node& n, ObjectData& obj);
 
@@ -164,6 +166,7 @@ class StoryReader::Impl {
   std::shared_ptr<const PropertyChange> final_section_change_;
   int note_id_ = -1;
   bool note_endnote_ = false;
+  int text_box_depth_ = 0;  // text boxes inside the one being read
 };
 
 }  // namespace engine::ooxml

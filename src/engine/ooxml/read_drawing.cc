@@ -238,6 +238,7 @@ std::shared_ptr<const ObjectData> StoryReader::Impl::Object(const pugi::xml_node
   ForEachElement(el, [&](const pugi::xml_node& n) { KeepObjectParts(n, *obj); });
   obj->anchor = ParseAnchor(el, obj->width_emu, obj->height_emu);
   obj->picture = PictureRelationship(el, *obj);
+  obj->text_boxes = TextBoxesOf(el);
   // The element with the namespaces of its part declared on it, so that it stands alone.
   pugi::xml_document copy;
   pugi::xml_node root = copy.append_copy(el);
