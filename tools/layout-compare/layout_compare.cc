@@ -389,6 +389,67 @@ int EndnoteOnlyPages(const engine::model::Document& doc, const Stream& lo, int l
   return count;
 }
 
+// The break type of the section that position `p` of the main story stands in: that of the
+// first mark at or after it that ends a section.
+engine::model::SectionBreak SectionTypeAt(const engine::model::Story& story, Pos p) {
+  std::optional<engine::model::SectionBreak> type;
+  story.ForEachRun(p, story.Length(), [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
+    if (!type && a.mark && a.mark->para && a.mark->para->section) type = a.mark->para->section->type;
+  });
+  return type.value_or(engine::model::SectionBreak::NextPage);
+}
+
+// The text of each page (1-based; [0] unused).
+std::vector<std::u32string> PageTexts(const Stream& s, int pages) {
+  std::vector<std::u32string> out(static_cast<std::size_t>(std::max(pages, 0)) + 1);
+  for (std::size_t i = 0; i < s.chars.size(); ++i)
+    if (s.page[i] >= 1 && s.page[i] <= pages) out[static_cast<std::size_t>(s.page[i])] += s.chars[i];
+  return out;
+}
+
+// The blank pages LibreOffice inserts of itself: the pages of `full` (converted with them) that
+// `skipped` (converted without them) does not have.
+std::vector<int> InsertedBlankPages(const Stream& full, int full_pages, const Stream& skipped, int skipped_pages) {
+  const auto a = PageTexts(full, full_pages), b = PageTexts(skipped, skipped_pages);
+  std::vector<int> out;
+  std::size_t j = 1;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (j < b.size() && a[i] == b[j]) {
+      ++j;
+      continue;
+    }
+    if (a[i].empty()) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+// LibreOffice inserts a blank page before a section that starts on an odd or even page where
+// the page would have the other parity, as Word does; it also inserts one where a section
+// restarts its page numbers on a page whose parity the new number does not have, which Word
+// does not. The `inserted` blank pages of the second kind (before text that, by `map` from
+// ours, stands in a section of another break type) are taken out of `lo`; returns how many.
+int DropNumberingBlankPages(Stream& lo, int lo_pages, const std::vector<int>& inserted, const std::vector<int>& map,
+                            const std::vector<Pos>& char_pos, const engine::model::Story& story) {
+  if (inserted.empty()) return 0;
+  std::vector<int> ours_of(lo.chars.size(), -1);
+  for (std::size_t k = 0; k < map.size(); ++k)
+    if (map[k] >= 0) ours_of[static_cast<std::size_t>(map[k])] = static_cast<int>(k);
+  std::vector<int> drop_before(static_cast<std::size_t>(lo_pages) + 2, 0);  // pages dropped before page n
+  for (int page : inserted) {
+    // The text that follows: its first characters that ours has.
+    auto first = std::find_if(lo.page.begin(), lo.page.end(), [&](int pg) { return pg > page; });
+    int next = -1;
+    for (auto i = static_cast<std::size_t>(first - lo.page.begin()); i < lo.chars.size() && next < 0; ++i)
+      next = ours_of[i];
+    if (next < 0) continue;
+    const auto type = SectionTypeAt(story, char_pos[static_cast<std::size_t>(next)]);
+    if (type == engine::model::SectionBreak::OddPage || type == engine::model::SectionBreak::EvenPage) continue;
+    for (int pg = page + 1; pg <= lo_pages + 1; ++pg) ++drop_before[static_cast<std::size_t>(pg)];
+  }
+  for (int& pg : lo.page) pg -= drop_before[static_cast<std::size_t>(pg)];
+  return drop_before.back();
+}
+
 struct Share {
   long same = 0, total = 0;
   void Add(bool ok) {
@@ -414,6 +475,7 @@ struct DocResult {
   int ours = 0, lo = 0, word_app = 0, word_breaks = -1;
   int ours_body = 0;         // our last page with text of the main story
   int lo_endnote_pages = 0;  // LibreOffice's pages at the end with endnotes only
+  int lo_numbering_blank = 0;  // LibreOffice's blank pages before restarted page numbers, not counted
   // Equal page counts; where LibreOffice gives the endnotes pages of their own, the pages up to
   // the last one with the document's text are compared.
   bool PagesEqual() const { return ours == lo || (lo_endnote_pages > 0 && ours_body == lo - lo_endnote_pages); }
@@ -428,7 +490,9 @@ struct Ours {
   std::vector<char> note_label;  // the character is part of a note reference's number (may be short)
 };
 
-DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& label, const std::string& group) {
+// `pdf`: LibreOffice's PDF with the blank pages it inserts; `skipped_pdf`: without them.
+DocResult Compare(const fs::path& docx, const fs::path& pdf, const fs::path& skipped_pdf, const std::string& label,
+                  const std::string& group) {
   DocResult r;
   r.name = label;
   r.group = group;
@@ -591,6 +655,12 @@ DocResult Compare(const fs::path& docx, const fs::path& pdf, const std::string& 
 
   if (auto lo = ReadPdf(pdf)) {
     r.lo = PdfPages(pdf);
+    if (auto skipped = ReadPdf(skipped_pdf)) {
+      const std::vector<int> inserted = InsertedBlankPages(*lo, r.lo, *skipped, PdfPages(skipped_pdf));
+      r.lo_numbering_blank = DropNumberingBlankPages(*lo, r.lo, inserted, Align(ours.stream.chars, lo->chars),
+                                                     ours.char_pos, story);
+      r.lo -= r.lo_numbering_blank;
+    }
     std::vector<int> map = compare_pages(*lo, r.paras, r.revs);
     r.ours_body = ours.stream.page.empty() ? 1 : ours.stream.page.back();
     r.lo_endnote_pages = EndnoteOnlyPages(doc, *lo, r.lo);
@@ -681,32 +751,42 @@ int main(int argc, char** argv) {
     std::cerr << "mirabend_layout_compare: no .docx given\n";
     return 2;
   }
-  // Stage the files under unique names and convert those without a PDF in one soffice run.
+  // Stage the files under unique names and convert those without a PDF in one soffice run for
+  // each kind: PDFs as LibreOffice exports them by default, which leave out the blank pages it
+  // inserts, and PDFs with those pages (in --pdf-dir/with-blank-pages).
+  const fs::path full_dir = pdf_dir / "with-blank-pages";
   fs::create_directories(pdf_dir / "in");
-  std::vector<fs::path> pdfs;
-  std::vector<std::string> todo;
+  fs::create_directories(full_dir);
+  std::vector<fs::path> pdfs, full_pdfs;
+  std::vector<std::string> todo, todo_full;
   for (const auto& in : inputs) {
     std::string flat = in.group + "__" + in.label;
     std::replace(flat.begin(), flat.end(), '/', '_');
     fs::path staged = pdf_dir / "in" / flat;
-    fs::path pdf = pdf_dir / (staged.stem().string() + ".pdf");
-    pdfs.push_back(pdf);
-    if (fs::exists(pdf) && fs::last_write_time(pdf) >= fs::last_write_time(in.docx)) continue;
-    fs::copy_file(in.docx, staged, fs::copy_options::overwrite_existing);
-    todo.push_back(staged.string());
+    const std::string name = staged.stem().string() + ".pdf";
+    pdfs.push_back(pdf_dir / name);
+    full_pdfs.push_back(full_dir / name);
+    auto fresh = [&](const fs::path& pdf) { return fs::exists(pdf) && fs::last_write_time(pdf) >= fs::last_write_time(in.docx); };
+    const bool need = !fresh(pdfs.back()), need_full = !fresh(full_pdfs.back());
+    if (need || need_full) fs::copy_file(in.docx, staged, fs::copy_options::overwrite_existing);
+    if (need) todo.push_back(staged.string());
+    if (need_full) todo_full.push_back(staged.string());
   }
-  if (!todo.empty()) {
+  auto convert = [&](const std::string& filter, const fs::path& out, const std::vector<std::string>& files) {
+    if (files.empty()) return;
     std::vector<std::string> cmd = {soffice, "--headless", "-env:UserInstallation=file://" + (pdf_dir / "profile").string(),
-                                     "--convert-to", "pdf", "--outdir", pdf_dir.string()};
-    cmd.insert(cmd.end(), todo.begin(), todo.end());
+                                     "--convert-to", filter, "--outdir", out.string()};
+    cmd.insert(cmd.end(), files.begin(), files.end());
     int status = 0;
     Run(cmd, &status);
     if (status != 0) std::cerr << "mirabend_layout_compare: soffice reported a failure\n";
-  }
+  };
+  convert("pdf", pdf_dir, todo);
+  convert("pdf:writer_pdf_Export:{\"IsSkipEmptyPages\":{\"type\":\"boolean\",\"value\":\"false\"}}", full_dir, todo_full);
 
   std::vector<DocResult> results;
   for (std::size_t i = 0; i < inputs.size(); ++i)
-    results.push_back(Compare(inputs[i].docx, pdfs[i], inputs[i].label, inputs[i].group));
+    results.push_back(Compare(inputs[i].docx, full_pdfs[i], pdfs[i], inputs[i].label, inputs[i].group));
 
   struct Total {
     int docs = 0, pages_equal = 0, pages_equal_raw = 0, word_docs = 0, word_equal = 0, app_docs = 0, app_equal = 0;
@@ -742,9 +822,11 @@ int main(int argc, char** argv) {
     }
     if (per_doc)
       std::printf("%-70s %5d %5s %5s %5s  %-20s %-20s %-20s %s\n", r.name.c_str(), r.ours,
-                  r.lo_endnote_pages > 0
-                      ? (std::to_string(r.lo - r.lo_endnote_pages) + "+" + std::to_string(r.lo_endnote_pages)).c_str()
-                      : std::to_string(r.lo).c_str(),
+                  ((r.lo_endnote_pages > 0 ? std::to_string(r.lo - r.lo_endnote_pages) + "+" +
+                                                 std::to_string(r.lo_endnote_pages)
+                                           : std::to_string(r.lo)) +
+                   (r.lo_numbering_blank > 0 ? "*" : ""))
+                      .c_str(),
                   r.word_breaks > 0 ? std::to_string(r.word_breaks).c_str() : "-",
                   r.word_app > 0 ? std::to_string(r.word_app).c_str() : "-", r.paras.Text().c_str(),
                   r.revs.Text().c_str(), r.lines.Text().c_str(),
@@ -752,7 +834,9 @@ int main(int argc, char** argv) {
   }
   if (per_doc)
     std::printf("(LO a+b: LibreOffice's last b pages hold only endnotes, which Word sets after the text; the page\n"
-                " count is compared on the a pages up to the last one with the document's text.)\n");
+                " count is compared on the a pages up to the last one with the document's text. LO n*: the blank\n"
+                " pages LibreOffice inserts where a section restarts its page numbers on a page of the other\n"
+                " parity, which Word does not, are left out.)\n");
   std::printf("\nSummary (ours vs LibreOffice; Word: w:lastRenderedPageBreak and docProps/app.xml Pages)\n");
   auto print_total = [](const std::string& name, const Total& t) {
     std::printf("  %s: %d documents\n", name.c_str(), t.docs);

@@ -265,9 +265,11 @@ void TextLayout::Impl::FillLines(ParaM& m, const ParaInfo& info, std::u16string_
   const std::vector<Stretch> whole{{0, width}};
   std::vector<Stretch> beside;
   for (bool done = false; !done;) {
-    if (band && row_y < band->bottom)
-      beside = StretchesBeside(band->areas, band->column_x, width, row_y, std::max(row_h, 1.0));
-    const std::vector<Stretch>& stretches = band && row_y < band->bottom && !beside.empty() ? beside : whole;
+    // A row that does not end above the column's bottom goes on to the next page, where the
+    // objects of this one do not reach: it takes the whole column.
+    const bool on_page = band && row_y + std::max(row_h, 1.0) <= band->bottom + 0.01;
+    if (on_page) beside = StretchesBeside(band->areas, band->column_x, width, row_y, std::max(row_h, 1.0));
+    const std::vector<Stretch>& stretches = on_page && !beside.empty() ? beside : whole;
     double tallest = 0;
     for (std::size_t k = 0; k < stretches.size() && !done; ++k) {
       LineM line;

@@ -25,7 +25,7 @@ struct Match {
 Match FcLookup(std::string_view family, bool bold, bool italic) {
   Match m;
   FcPattern* pat = FcPatternCreate();
-  std::string fam(family.empty() ? "Calibri" : family);
+  std::string fam(family.empty() ? "Times New Roman" : family);
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -156,7 +156,7 @@ Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
 }
 
 Face* FontCache::Embedded(std::string_view family, bool bold, bool italic) {
-  const std::string_view name = family.empty() ? std::string_view("Calibri") : family;
+  const std::string_view name = family.empty() ? std::string_view("Times New Roman") : family;
   // The family's nearest style: one that lacks an asked-for style (synthesized) comes before one
   // that has a style not asked for (which cannot be undone).
   const model::EmbeddedFont* best = nullptr;

@@ -47,6 +47,19 @@ double TextLayout::Impl::HeaderFooterHeight(const std::string& part, double widt
   return bottom;
 }
 
+double TextLayout::Impl::FitToTextHeight(const model::Anchor::FitToText& fit, double box_width) {
+  if (!fit.text) return 0;
+  auto [it, added] = fit_heights_.try_emplace(fit.text.get(), 0.0);
+  if (added) {
+    double bottom = 0;
+    const std::vector<LaidOutPage> pages = LayOutAlone(doc_, *fit.text, std::max(360.0, box_width - fit.left - fit.right));
+    for (const auto& pg : pages)
+      for (const auto& ln : pg.lines) bottom = std::max(bottom, (pg.number - 1) * pg.height + ln.y + ln.height);
+    it->second = bottom + fit.top + fit.bottom;
+  }
+  return it->second;
+}
+
 TextLayout::Impl::BodyBox TextLayout::Impl::PageBody(int section, bool first, bool even) {
   const auto key = std::make_tuple(section, first, even);
   if (auto it = body_boxes_.find(key); it != body_boxes_.end()) return it->second;

@@ -128,16 +128,9 @@ double TextLayout::Impl::KeepChainHeight(std::size_t k, double width) {
   double need = 0;
   for (std::size_t j = k; j < body_.size(); ++j) {
     if (body_[j].table) {
-      const Table& t = *body_[j].table;
-      if (!t.rows.empty()) {
-        std::vector<Slice> sl;
-        double h = 0;
-        Table first_row;
-        first_row.props = t.props;
-        first_row.rows.push_back(t.rows.front());
-        TableSlices(first_row, width, 0, 1, sl, h);
-        need += h;
-      }
+      // The table starts below the space after the paragraph before it.
+      const int before = body_[j - 1].para;
+      need += SpaceAfter(before, -1) + BorderBottom(before, -1) + TableStartHeight(*body_[j].table, width);
       break;
     }
     const int q = body_[j].para;

@@ -183,10 +183,31 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
   }
 }
 
+void TextLayout::Impl::KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start) {
+  // Pairs are kerned across a word's edge too (a space before "A" or "T" is narrower): each
+  // word and space is shaped alone, so the first of the two pieces takes the pair's kerning.
+  // Text of other attributes (another run, a revision's edge) is shaped apart, unkerned.
+  for (std::size_t i = 0; i + 1 < m.pieces.size(); ++i) {
+    Piece& a = m.pieces[i];
+    const Piece& b = m.pieces[i + 1];
+    if (a.style != b.style || a.attrs != b.attrs || !a.style || !a.style->kern || a.end != b.start) continue;
+    if (!((a.kind == PK::Space && b.kind == PK::Text) || (a.kind == PK::Text && b.kind == PK::Space))) continue;
+    const std::size_t at = static_cast<std::size_t>(b.start - para_start);
+    if (at == 0 || at >= text.size()) continue;
+    const RunStyle& st = *a.style;
+    const char16_t pair[2] = {text[at - 1], text[at]};
+    const std::int64_t kerned = st.Shape(std::u16string_view(pair, 2)).advance -
+                                st.Shape(std::u16string_view(pair, 1)).advance -
+                                st.Shape(std::u16string_view(pair + 1, 1)).advance;
+    if (kerned != 0) a.width += static_cast<double>(kerned) * st.face->Scale(st.size);
+  }
+}
+
 void TextLayout::Impl::ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info,
                                    double width) {
   pc.kind = PK::Object;
-  const auto f = ParseFloating(object);
+  auto f = ParseFloating(object);
+  if (f && f->fit_text) f->height = FitToTextHeight(*f->fit_text, f->width);
   if (!f) {
     pc.width = object.width_emu / 635.0;
     pc.ascent = std::max(pc.ascent, object.height_emu / 635.0);

@@ -23,21 +23,32 @@ double BorderExtent(const std::optional<model::BorderLine>& b) {
 
 }  // namespace
 
-double RowRule(const Row& row, bool above, bool outer, const model::TableBorders& table_borders) {
-  // Cells state their own borders over the table's: the rule is as wide as the widest a cell
-  // draws, the table's counting for the cells that state none.
-  auto side = [above](const model::TableBorders& b) -> const std::optional<model::BorderLine>& {
-    return above ? b.top : b.bottom;
-  };
-  const double table = StatedBorder(outer ? side(table_borders) : table_borders.inside_h).value_or(0);
+namespace {
+
+// The width of one row's border along its top or bottom edge: the widest its cells state, the
+// table's (`table`) counting for the cells that state none.
+double RowEdge(const Row& row, bool top, double table) {
   double rule = 0;
   bool all_stated = !row.cells.empty();
   for (const Cell& c : row.cells) {
-    const auto stated = c.props ? StatedBorder(side(c.props->borders)) : std::nullopt;
+    const auto& line = top ? (c.props ? c.props->borders.top : std::nullopt) : (c.props ? c.props->borders.bottom : std::nullopt);
+    const auto stated = StatedBorder(line);
     if (stated) rule = std::max(rule, *stated);
     else all_stated = false;
   }
   return all_stated ? rule : std::max(rule, table);
+}
+
+}  // namespace
+
+double RowRule(const Row* above, const Row* below, const model::TableBorders& table_borders) {
+  // Cells state their own borders over the table's; between two rows the rule is the wider of
+  // the upper row's bottom edge and the lower row's top edge.
+  if (!above && !below) return 0;
+  if (!above) return RowEdge(*below, true, StatedBorder(table_borders.top).value_or(0));
+  if (!below) return RowEdge(*above, false, StatedBorder(table_borders.bottom).value_or(0));
+  const double inside = StatedBorder(table_borders.inside_h).value_or(0);
+  return std::max(RowEdge(*above, false, inside), RowEdge(*below, true, inside));
 }
 
 std::optional<double> StatedBorder(const std::optional<model::BorderLine>& line) {

@@ -13,14 +13,24 @@ std::vector<double> TextLayout::Impl::CellWidths(const Table& t, const Row& r, d
   std::vector<Twips> grid = tp ? tp->grid : std::vector<Twips>{};
   int col = r.props ? r.props->grid_before : 0;
   bool grid_ok = !grid.empty();
+  // A table as wide as a share of the column (w:tblW in fiftieths of a percent) has its grid
+  // scaled to that width.
+  double scale = 1;
+  if (grid_ok && tp && tp->width_type == "pct" && tp->width && *tp->width > 0) {
+    double sum = 0;
+    for (Twips g : grid) sum += static_cast<double>(g);
+    if (sum > 0) scale = width * static_cast<double>(*tp->width) / 5000.0 / sum;
+  }
   for (const Cell& c : r.cells) {
     int span = c.props ? std::max(1, c.props->grid_span) : 1;
     double w = 0;
     if (grid_ok && col + span <= static_cast<int>(grid.size())) {
-      for (int k = col; k < col + span; ++k) w += grid[static_cast<std::size_t>(k)];
-    } else if (c.props && c.props->width && c.props->width_type == "dxa") {
+      for (int k = col; k < col + span; ++k) w += grid[static_cast<std::size_t>(k)] * scale;
+    } else if (c.props && c.props->width && *c.props->width > 0 && c.props->width_type == "dxa") {
       w = *c.props->width;
     } else {
+      // Neither the grid nor the cell gives a width (a width of 0 is none): the row's cells
+      // share the column.
       w = width / std::max<std::size_t>(1, r.cells.size());
     }
     col += span;
@@ -90,7 +100,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
   for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
     const Row& r = t.rows[ri];
     // The horizontal rule above the row is part of its height.
-    y += RowRule(r, true, ri == 0, borders);
+    y += RowRule(ri > 0 ? &t.rows[ri - 1] : nullptr, &r, borders);
     std::vector<double> widths = CellWidths(t, r, width);
     double row_h = 0;
     std::size_t first = out.size();
@@ -109,7 +119,7 @@ void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int d
     if (r.mark_para >= 0) out.push_back(Slice{y + row_h, 0, x, r.mark_para, -1, depth});
     y += row_h;
   }
-  if (!t.rows.empty()) y += RowRule(t.rows.back(), false, true, borders);
+  if (!t.rows.empty()) y += RowRule(&t.rows.back(), nullptr, borders);
   height = y;
 }
 
@@ -147,30 +157,58 @@ bool TextLayout::Impl::PlaceFloatingTable(PageState& ps, const Table& t, std::si
   return true;
 }
 
-// Header rows are not left alone at the bottom of a page: they go with the first line of the
-// first row after them.
-void TextLayout::Impl::KeepHeadersWithFirstRow(PageState& ps, const Table& t, std::size_t headers) {
-  if (headers == 0 || headers >= t.rows.size() || ps.page_empty) return;
-  Table head;
-  head.props = t.props;
-  for (std::size_t r = 0; r <= headers; ++r) head.rows.push_back(t.rows[r]);
-  std::vector<Slice> sl;
-  double h = 0;
-  TableSlices(head, ps.ColW(), 0, 1, sl, h);
-  double need = 0;
-  for (const auto& x : sl) {
-    if (x.line < 0) continue;
-    need = std::max(need, x.y + x.h);
+TextLayout::Impl::MeasuredRow TextLayout::Impl::MeasureRow(const model::EffectiveTable& et, const Table& t, std::size_t r,
+                                                           double width) {
+  const Row& row = t.rows[r];
+  MeasuredRow out;
+  const std::vector<double> widths = CellWidths(t, row, width);
+  out.cells.resize(row.cells.size());
+  for (const Cell& cell : row.cells) out.margins.push_back(CellMarginsOf(et, cell));
+  // The horizontal rule above the row (and below the last) is part of its height.
+  const double rule_above = RowRule(r > 0 ? &t.rows[r - 1] : nullptr, &row, et.borders);
+  const double rule_below = r + 1 == t.rows.size() ? RowRule(&row, nullptr, et.borders) : 0.0;
+  double cx = et.indent;
+  for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    double h = 0;
+    CellSlices(et, row.cells[c], widths[c], cx, 1, out.cells[c], h);
+    out.height = std::max(out.height, h);
+    cx += widths[c];
   }
-  // The body row counts with its first line only.
-  double body_row_top = 0;
-  for (const auto& x : sl)
-    if (x.line < 0 && x.para == t.rows[headers - 1].mark_para) body_row_top = x.y;
-  double first_line = 0;
-  for (const auto& x : sl)
-    if (x.line == 0 && x.y >= body_row_top - 0.01 && x.para != t.rows[headers].mark_para) first_line = std::max(first_line, x.h);
-  need = std::min(need, body_row_top + first_line);
-  if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.page_bottom - ps.page_top) ps.NextColumn(true);
+  const bool exact = row.props && row.props->height && row.props->height_rule == "exact";
+  if (row.props && row.props->height) out.height = exact ? *row.props->height : std::max<double>(out.height, *row.props->height);
+  if (rule_above > 0 || rule_below > 0) {
+    for (auto& cs : out.cells)
+      for (auto& sl : cs) sl.y += rule_above;
+    out.height += rule_above + rule_below;
+  }
+  out.cant_split = (row.props && row.props->cant_split) || exact;
+  return out;
+}
+
+double TextLayout::Impl::MeasuredRow::FirstLines() const {
+  double need = 0;
+  for (std::size_t c = 0; c < cells.size(); ++c)
+    if (!cells[c].empty()) need = std::max(need, cells[c].front().y + cells[c].front().h + margins[c].bottom);
+  return need;
+}
+
+std::size_t TextLayout::Impl::HeaderRows(const Table& t) {
+  std::size_t headers = 0;
+  while (headers < t.rows.size() && t.rows[headers].props && t.rows[headers].props->header) ++headers;
+  return headers;
+}
+
+double TextLayout::Impl::TableStartHeight(const Table& t, double width) {
+  if (t.rows.empty()) return 0;
+  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  // Header rows go whole, and with the first line of the row after them; a table of header rows
+  // only (or of one row that cannot split) needs its first row whole.
+  const std::size_t headers = HeaderRows(t);
+  double need = 0;
+  for (std::size_t r = 0; r < headers && r < t.rows.size(); ++r) need += MeasureRow(et, t, r, width).height;
+  if (headers >= t.rows.size()) return need;
+  const MeasuredRow first = MeasureRow(et, t, headers, width);
+  return need + (first.cant_split ? first.height : first.FirstLines());
 }
 
 // Places a measured row, splitting it at the page bottom where it does not fit; a page it goes
@@ -230,55 +268,30 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
   model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
   const double indent = et.indent;
 
-  // Header rows: repeated at the top of every page the table continues on.
-  std::size_t headers = 0;
-  while (headers < t.rows.size() && t.rows[headers].props && t.rows[headers].props->header) ++headers;
+  // Header rows: repeated at the top of every page the table continues on, and not left alone
+  // at the bottom of a page: they go with the first line of the first row after them.
+  const std::size_t headers = HeaderRows(t);
   double header_h = 0;
-
-  KeepHeadersWithFirstRow(ps, t, headers);
+  if (headers > 0 && headers < t.rows.size() && !ps.page_empty) {
+    const double need = TableStartHeight(t, ps.ColW());
+    if (ps.y + need > ps.Bottom() + 0.01 && need <= ps.page_bottom - ps.page_top) ps.NextColumn(true);
+  }
 
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const Row& row = t.rows[r];
-    const double width = ps.ColW();
-    std::vector<double> widths = CellWidths(t, row, width);
-    std::vector<std::vector<Slice>> cells(row.cells.size());
-    std::vector<CellBox> margins;
-    for (const Cell& cell : row.cells) margins.push_back(CellMarginsOf(et, cell));
-    // The horizontal rule above the row (and below the last) is part of its height.
-    const double rule_above = RowRule(row, true, r == 0, et.borders);
-    const double rule_below = r + 1 == t.rows.size() ? RowRule(row, false, true, et.borders) : 0.0;
-    double row_h = 0;
-    double cx = indent;
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      double h = 0;
-      CellSlices(et, row.cells[c], widths[c], cx, 1, cells[c], h);
-      row_h = std::max(row_h, h);
-      cx += widths[c];
-    }
-    bool exact = row.props && row.props->height && row.props->height_rule == "exact";
-    if (row.props && row.props->height) row_h = exact ? *row.props->height : std::max<double>(row_h, *row.props->height);
-    if (rule_above > 0 || rule_below > 0) {
-      for (auto& cs : cells)
-        for (auto& sl : cs) sl.y += rule_above;
-      row_h += rule_above + rule_below;
-    }
-    if (r < headers) header_h += row_h;
-    const bool cant_split = (row.props && row.props->cant_split) || exact || r < headers;
+    const MeasuredRow mr = MeasureRow(et, t, r, ps.ColW());
+    if (r < headers) header_h += mr.height;
+    const bool cant_split = mr.cant_split || r < headers;
     const double body_h = ps.page_bottom - ps.page_top;
     // Header rows repeat on a page the row goes on to while they take less than half of it.
     const double header_repeat = headers > 0 && r >= headers && header_h < body_h / 2 ? header_h : 0.0;
 
-    if (ps.y + row_h > ps.Bottom() + 0.01 && !ps.page_empty) {
-      bool first_fits = true;
-      for (std::size_t c = 0; c < cells.size(); ++c)
-        if (!cells[c].empty() && ps.y + cells[c].front().y + cells[c].front().h + margins[c].bottom > ps.Bottom() + 0.01)
-          first_fits = false;
-      if (cant_split || !first_fits) {
-        ps.NextColumn(true);
-        ps.y += header_repeat;
-      }
+    if (ps.y + mr.height > ps.Bottom() + 0.01 && !ps.page_empty &&
+        (cant_split || ps.y + mr.FirstLines() > ps.Bottom() + 0.01)) {
+      ps.NextColumn(true);
+      ps.y += header_repeat;
     }
-    PlaceRowSlices(ps, cells, margins, row_h, cant_split, header_repeat);
+    PlaceRowSlices(ps, mr.cells, mr.margins, mr.height, cant_split, header_repeat);
     if (row.mark_para >= 0) ps.Emit(row.mark_para, -1, ps.ColX() + indent, ps.y, 0, 1);
   }
 }

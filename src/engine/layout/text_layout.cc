@@ -240,6 +240,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     label_props_.clear();
     history_.clear();
     note_heights_.clear();
+    fit_heights_.clear();
     resolver_ = std::make_unique<model::Resolver>(doc.defs);
     fonts_.SetDocumentFonts(doc.defs->embedded_fonts);
   }

@@ -169,9 +169,10 @@ std::vector<LaidOutPage> LayOutAlone(const model::Document& doc, const model::St
 // Width in twips of a table's or cell's border line; absent when the side states none (nil and
 // none are stated: no line).
 std::optional<double> StatedBorder(const std::optional<model::BorderLine>& line);
-// The horizontal rule above (or below) a row: the table's border (top or bottom at the table's
-// edge, insideH between rows) unless the row's cells state their own (w:tcBorders).
-double RowRule(const Row& row, bool above, bool outer, const model::TableBorders& table_borders);
+// The horizontal rule between row `above` and row `below` (null: the table's top or bottom
+// edge): the rows' cells' borders there (w:tcBorders), the table's (top, bottom, insideH) for the
+// cells that state none.
+double RowRule(const Row* above, const Row* below, const model::TableBorders& table_borders);
 
 class TextLayout::Impl {
  public:
@@ -241,11 +242,27 @@ class TextLayout::Impl {
   // pages and stops.
   bool EmitLines(PageState& ps, int p, const ParaM& m, std::size_t l, std::size_t fit);
   void PlaceTable(PageState& ps, const Table& t, std::size_t k);
-  void KeepHeadersWithFirstRow(PageState& ps, const Table& t, std::size_t headers);
   // Room between a cell's edges and its text, in twips.
   struct CellBox {
     double top = 0, left = 0, bottom = 0, right = 0;
   };
+  // A row measured at a width: the lines of each cell from the row's top (below the rule above
+  // it), the cells' margins, and its height with its rules.
+  struct MeasuredRow {
+    std::vector<std::vector<Slice>> cells;
+    std::vector<CellBox> margins;
+    double height = 0;
+    bool cant_split = false;  // w:cantSplit, or an exact height
+    // From the row's top to the foot of the lowest first line of a cell, with that cell's
+    // bottom margin: the room the row needs to start in a column.
+    double FirstLines() const;
+  };
+  MeasuredRow MeasureRow(const model::EffectiveTable& et, const Table& t, std::size_t r, double width);
+  // The table's leading header rows (w:tblHeader).
+  static std::size_t HeaderRows(const Table& t);
+  // The room a table needs to start in a column: its header rows and the first lines of the row
+  // after them (that row whole when it cannot split).
+  double TableStartHeight(const Table& t, double width);
   // A measured row placed, split at the page bottom where it does not fit (tables.cc).
   void PlaceRowSlices(PageState& ps, const std::vector<std::vector<Slice>>& cells, const std::vector<CellBox>& margins,
                       double row_h, bool cant_split, double header_repeat);
@@ -263,6 +280,8 @@ class TextLayout::Impl {
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
   void AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
                     double width);
+  // Kerning between a word and the space beside it, which are shaped apart.
+  void KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start);
   // The pieces of an object and of a note reference (their character at `pc.start`).
   void ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info, double width);
   void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st);
@@ -288,6 +307,10 @@ class TextLayout::Impl {
   };
   BodyBox PageBody(int section, bool first, bool even);
   double HeaderFooterHeight(const std::string& part, double width);
+  // The height of a text box `box_width` wide that is sized to its text: its text laid out
+  // inside its insets, with them.
+  double FitToTextHeight(const model::Anchor::FitToText& fit, double box_width);
+  std::map<const model::Story*, double> fit_heights_;
   std::map<std::tuple<int, bool, bool>, BodyBox> body_boxes_;
   // Odd and even pages have bodies of different sizes somewhere: a page placed again after an
   // edit lines up only with an old page of its parity.

@@ -101,8 +101,6 @@ struct PartData {
   friend bool operator==(const PartData&, const PartData&) = default;
 };
 
-class Story;
-
 // The stories of a shape's text boxes (w:txbxContent), in the order the shape holds them. They
 // are read from the shape's `xml`, which is what is written back: two lists are equal whenever
 // the objects' xml is.

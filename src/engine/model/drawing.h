@@ -3,10 +3,13 @@
 // positioned on the page (DrawingML wp:anchor, VML shapes with position:absolute, tables that
 // float beside the text), with the way text flows around it.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace engine::model {
+
+class Story;
 
 enum class Wrap { None, TopAndBottom, Square, Tight, Through };
 enum class WrapSide { Both, Left, Right, Largest };
@@ -31,6 +34,15 @@ struct Anchor {
   bool behind = false;  // drawn behind the text
   double dist_top = 0, dist_bottom = 0, dist_left = 0, dist_right = 0;
   Placement horizontal, vertical;
+  // A text box sized to its text (a:spAutoFit): its text, and the room between its edges and
+  // the text (twips). Its height is its text's with that room, taller or shorter than the
+  // stated one; null for a box of the stated size and for any other object.
+  struct FitToText {
+    std::shared_ptr<const Story> text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const FitToText&, const FitToText&) = default;
+  };
+  std::shared_ptr<const FitToText> fit_text;
   friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 

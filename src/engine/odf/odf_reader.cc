@@ -53,6 +53,16 @@ struct Parts {
   pugi::xml_node content_root, styles_root;
 };
 
+// A part parsed (`part` empty: the flat file), with the characters it lost reported.
+std::unique_ptr<OdfXml> Parse(std::string bytes, const std::string& part, const ReadLimits& limits,
+                              ooxml::DiagnosticSink& sink) {
+  auto xml = ParseOdfXml(std::move(bytes), part, limits);
+  if (xml->dropped_characters > 0)
+    sink.Add(part.empty() ? "office:document" : part,
+             "characters that XML does not allow (control characters, lone surrogates) dropped");
+  return xml;
+}
+
 void CheckMimetype(std::string_view type) {
   if (type == kTextMime || type == kTemplateMime) return;
   if (type.starts_with("application/vnd.oasis.opendocument."))
@@ -77,10 +87,10 @@ void ReadPackageParts(ooxml::Package& pkg, const ReadLimits& limits, ooxml::Diag
       throw InputError("", "the document is password-protected (encrypted); remove the password and save it again");
   }
   if (!pkg.Has("/content.xml")) throw InputError("", "no content.xml (not an OpenDocument package)");
-  parts.content = ParseOdfXml(pkg.Read("/content.xml"), "content.xml", limits);
+  parts.content = Parse(pkg.Read("/content.xml"), "content.xml", limits, sink);
   if (pkg.Has("/styles.xml")) {
     try {
-      parts.styles = ParseOdfXml(pkg.Read("/styles.xml"), "styles.xml", limits);
+      parts.styles = Parse(pkg.Read("/styles.xml"), "styles.xml", limits, sink);
     } catch (const InputError& e) {
       if (ooxml::IsZipBomb(e)) throw;
       sink.Add("styles.xml", std::string("styles part ignored: ") + e.what());
@@ -93,8 +103,8 @@ void ReadPackageParts(ooxml::Package& pkg, const ReadLimits& limits, ooxml::Diag
 }
 
 // A flat document (.fodt): one XML file holding content and styles alike.
-void ReadFlatParts(std::string_view bytes, const ReadLimits& limits, Parts& parts) {
-  parts.content = ParseOdfXml(std::string(bytes), "", limits);
+void ReadFlatParts(std::string_view bytes, const ReadLimits& limits, ooxml::DiagnosticSink& sink, Parts& parts) {
+  parts.content = Parse(std::string(bytes), "", limits, sink);
   parts.content_name = parts.styles_name = "";
   parts.content_root = parts.styles_root = parts.content->doc.document_element();
   if (std::strcmp(parts.content_root.name(), "office:document") != 0)
@@ -141,7 +151,7 @@ Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::Diagnosti
     pkg = std::make_unique<ooxml::Package>(bytes, limits);
     ReadPackageParts(*pkg, limits, sink, parts);
   } else {
-    ReadFlatParts(bytes, limits, parts);
+    ReadFlatParts(bytes, limits, sink, parts);
   }
   const pugi::xml_node office_text = OfficeText(parts);
   StyleTable styles;
@@ -149,7 +159,8 @@ Document Read(std::string_view bytes, const ReadLimits& limits, ooxml::Diagnosti
 
   Document doc;
   auto defs = std::make_shared<Definitions>();
-  TextContext ctx{styles, sink, doc, {}, {}};
+  ooxml::ModelBudget model(limits, bytes.size());
+  TextContext ctx{styles, sink, doc, model, {}, {}};
   ctx.file = [&](const std::string& name) -> std::optional<std::string> {
     if (!pkg || !pkg->Has("/" + name)) return std::nullopt;
     try {

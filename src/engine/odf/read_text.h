@@ -11,6 +11,7 @@
 
 #include "engine/model/document.h"
 #include "engine/odf/read_styles.h"
+#include "engine/ooxml/model_budget.h"
 #include "engine/ooxml/read_document.h"
 
 namespace engine::odf {
@@ -31,6 +32,7 @@ struct TextContext {
   StyleTable& styles;
   ooxml::DiagnosticSink& sink;
   model::Document& doc;  // notes go here
+  ooxml::ModelBudget& model;  // every story's characters and runs count
   // The bytes of a file in the package ("Pictures/a.png"), or nullopt.
   std::function<std::optional<std::string>(const std::string&)> file;
   std::map<std::string, ChangeRegion> changes;  // by text:id

@@ -4,32 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/model/text.h"
 #include "engine/ooxml/package.h"
+#include "engine/ooxml/xml_chars.h"
 
 namespace engine::odf {
 namespace {
-
-// Offset of the first byte that does not belong to well-formed UTF-8, or npos.
-std::size_t InvalidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || i + len > n) return i;
-    for (int k = 1; k < len; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-    if (len == 3 && ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0))) return i;
-    if (len == 4 && ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90))) return i;
-    i += static_cast<std::size_t>(len);
-  }
-  return std::string_view::npos;
-}
 
 [[noreturn]] void ThrowAt(const std::string& part, std::string_view text, std::size_t offset, const std::string& what) {
   std::size_t line = 1, col = 1;
@@ -50,8 +30,10 @@ std::unique_ptr<OdfXml> ParseOdfXml(std::string bytes, const std::string& part, 
   auto out = std::make_unique<OdfXml>();
   out->name = part;
   out->buffer = std::move(bytes);
-  if (std::size_t bad = InvalidUtf8(out->buffer); bad != std::string_view::npos)
+  if (std::size_t bad = model::InvalidUtf8(out->buffer); bad != std::string_view::npos)
     ThrowAt(part, out->buffer, bad, "invalid UTF-8");
+  // What XML does not allow would not survive writing the document again.
+  out->dropped_characters = ooxml::DropNonXmlChars(out->buffer);
   // (In-place parsing rewrites the text it has read, but keeps its line breaks, so a fault's
   // line and column still count right.) Every character of a paragraph counts, the whitespace between spans too. The DOCTYPE is
   // parsed only to be refused: entities are never expanded.

@@ -19,6 +19,9 @@ struct OdfXml {
   std::string name;
   std::string buffer;  // the text pugixml parsed in place
   pugi::xml_document doc;
+  // Characters XML does not allow (control characters, lone surrogates, raw or as character
+  // references) removed before parsing.
+  std::size_t dropped_characters = 0;
 };
 
 // Throws ooxml::InputError naming `part`, with line and column for malformed XML.

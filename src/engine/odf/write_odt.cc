@@ -9,7 +9,6 @@
 #include "engine/common/atomic_file.h"
 #include "engine/odf/write_props.h"
 #include "engine/odf/write_text.h"
-#include "engine/ooxml/write_xml.h"
 
 namespace engine::odf {
 
@@ -30,12 +29,6 @@ constexpr const char* kNamespaces =
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " xmlns:mirabend=\"urn:x-mirabend:odf:1\""
     " office:version=\"1.3\"";
-
-std::string Esc(std::string_view s) {
-  std::string out;
-  ooxml::AppendEscaped(out, s, true);
-  return out;
-}
 
 std::string FontDecls(const std::set<std::string>& fonts) {
   std::string x = "<office:font-face-decls>";

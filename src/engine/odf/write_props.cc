@@ -10,13 +10,13 @@ namespace engine::odf {
 
 using namespace engine::model;
 
-namespace {
-
-std::string Esc(const std::string& s) {
+std::string Esc(std::string_view s) {
   std::string out;
-  ooxml::AppendEscaped(out, std::string_view(s), true);
+  ooxml::AppendEscaped(out, s, true);
   return out;
 }
+
+namespace {
 
 void A(std::string& out, const char* name, const std::string& value) {
   out += ' ';

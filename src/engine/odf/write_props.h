@@ -5,12 +5,16 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/model/props.h"
 #include "engine/model/styles.h"
 
 namespace engine::odf {
+
+// `s` escaped for XML text or an attribute value.
+std::string Esc(std::string_view s);
 
 // A length in points ("12.5pt"): twips are twentieths of a point, so it reads back exactly.
 std::string Points(model::Twips twips);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/ooxml/read_document_impl.h"
 #include "engine/ooxml/read_props.h"
@@ -236,9 +237,11 @@ std::shared_ptr<const ObjectData> StoryReader::Impl::Object(const pugi::xml_node
   auto obj = std::make_shared<ObjectData>();
   std::tie(obj->width_emu, obj->height_emu) = ObjectExtent(el);
   ForEachElement(el, [&](const pugi::xml_node& n) { KeepObjectParts(n, *obj); });
+  std::vector<pugi::xml_node> contents;
+  obj->text_boxes = TextBoxesOf(el, contents);
   obj->anchor = ParseAnchor(el, obj->width_emu, obj->height_emu);
+  if (obj->anchor) obj->anchor->fit_text = FitToText(el, obj->text_boxes, contents);
   obj->picture = PictureRelationship(el, *obj);
-  obj->text_boxes = TextBoxesOf(el);
   // The element with the namespaces of its part declared on it, so that it stands alone.
   pugi::xml_document copy;
   pugi::xml_node root = copy.append_copy(el);
@@ -246,6 +249,32 @@ std::shared_ptr<const ObjectData> StoryReader::Impl::Object(const pugi::xml_node
     if (!root.attribute(("xmlns:" + prefix).c_str())) root.append_attribute(("xmlns:" + prefix).c_str()) = uri.c_str();
   obj->xml = ToXml(root);
   return obj;
+}
+
+std::shared_ptr<const Anchor::FitToText> StoryReader::Impl::FitToText(const pugi::xml_node& el, const TextBoxes& boxes,
+                                                                      const std::vector<pugi::xml_node>& contents) {
+  // The DrawingML shape (an mc:Choice before its VML fallback) whose body fits it to its text.
+  const pugi::xml_node shape = Find(el, "wps:wsp");
+  const pugi::xml_node body = shape.child("wps:bodyPr");
+  const pugi::xml_node content = shape.child("wps:txbx").child("w:txbxContent");
+  if (!body.child("a:spAutoFit") || !content) return nullptr;
+  auto fit = std::make_shared<Anchor::FitToText>();
+  // Insets default to 0.1 inch left and right, 0.05 inch above and below.
+  auto inset = [&](const char* name, double emu) {
+    const pugi::xml_attribute a = body.attribute(name);
+    return (a ? std::strtod(a.value(), nullptr) : emu) / kEmuPerTwip;
+  };
+  fit->left = inset("lIns", 91440);
+  fit->right = inset("rIns", 91440);
+  fit->top = inset("tIns", 45720);
+  fit->bottom = inset("bIns", 45720);
+  for (std::size_t i = 0; i < contents.size() && i < boxes.stories.size(); ++i)
+    if (contents[i] == content) fit->text = boxes.stories[i];
+  if (!fit->text) {
+    Impl nested(package_, part_, sink_, defs_);
+    fit->text = std::make_shared<const Story>(nested.ReadStoryOf(content));
+  }
+  return fit;
 }
 
 // The parts and external targets the relationship attributes (r:...) of `n` name.

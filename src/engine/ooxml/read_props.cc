@@ -128,12 +128,16 @@ std::optional<Twips> Measure(const char* text) {
   double d = std::strtod(text, &end);
   if (end == text || !std::isfinite(d)) return std::nullopt;
   std::string_view unit = end;
-  double twips = d;
-  if (unit == "pt") twips = d * 20;
+  while (!unit.empty() && (unit.back() == ' ' || unit.back() == '\t' || unit.back() == '\n' || unit.back() == '\r'))
+    unit.remove_suffix(1);
+  double twips = 0;
+  if (unit.empty()) twips = d;
+  else if (unit == "pt") twips = d * 20;
   else if (unit == "in") twips = d * 1440;
   else if (unit == "cm") twips = d * 1440 / 2.54;
   else if (unit == "mm") twips = d * 144 / 2.54;
   else if (unit == "pc" || unit == "pi") twips = d * 240;
+  else return std::nullopt;  // an unknown unit: no length at all, not a number of twips
   if (twips > 2e9 || twips < -2e9) return std::nullopt;
   return static_cast<Twips>(std::lround(twips));
 }

@@ -14,7 +14,8 @@ namespace engine::ooxml {
 
 // w:val of an on/off element: absent element -> nullopt, element without w:val -> true.
 std::optional<bool> OnOff(const pugi::xml_node& el);
-// A length in twips from a number or a measure with a unit ("12pt", "1in", "2.5cm").
+// A length in twips from a number or a measure with a unit ("12pt", "1in", "2.5cm", "3mm", "1pc",
+// "1pi"); nullopt when absent, out of range, or in a unit it does not know ("1683ttp").
 std::optional<model::Twips> Measure(const char* text);
 std::optional<int> Int(const char* text);
 // A font size in half-points, bounded as Word bounds it: 1 to 3276 (half a point to 1638 pt).

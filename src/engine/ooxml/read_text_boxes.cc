@@ -17,7 +17,7 @@ constexpr int kMaxTextBoxDepth = 8;
 
 }  // namespace
 
-TextBoxes StoryReader::Impl::TextBoxesOf(const pugi::xml_node& el) {
+TextBoxes StoryReader::Impl::TextBoxesOf(const pugi::xml_node& el, std::vector<pugi::xml_node>& contents) {
   TextBoxes out;
   if (!el.find_node([](const pugi::xml_node& n) { return Is(n, "w:txbxContent"); })) return out;
   if (text_box_depth_ >= kMaxTextBoxDepth) {
@@ -35,6 +35,7 @@ TextBoxes StoryReader::Impl::TextBoxesOf(const pugi::xml_node& el) {
       Impl inner(package_, part_, sink_, defs_);
       inner.text_box_depth_ = text_box_depth_ + 1;
       out.stories.push_back(std::make_shared<const Story>(inner.ReadStoryOf(n)));
+      contents.push_back(n);
       continue;
     }
     if (Is(n, "mc:AlternateContent")) n = Choose(n);

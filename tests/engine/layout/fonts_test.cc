@@ -21,7 +21,9 @@ TEST(FontCacheTest, DocumentNamesFindTheirMetricCompatibleFiles) {
       {"Calibri", false, "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf"},
       {"Calibri", true, "/usr/share/fonts/truetype/crosextra/Carlito-Bold.ttf"},
       {"Times New Roman", false, "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"},
-      {"", false, "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf"},  // no name: the body font
+      // No name (neither the text, its styles nor the document's defaults give one, nor point to
+      // the theme's body font): Word's own default, as LibreOffice sets such files.
+      {"", false, "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"},
   };
   FontCache fonts;
   for (const auto& c : cases) {

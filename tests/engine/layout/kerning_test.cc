@@ -79,5 +79,48 @@ TEST(KerningTest, LinesBreakAsTheDocumentsKerningAsks) {
   for (const auto& c : cases) EXPECT_EQ(LineEnds(c.kern_xml), c.ends) << c.name;
 }
 
+// LibreOffice shapes a run whole, so a pair across a word's edge is kerned too ("space A",
+// "A space": 113 units each in Liberation Serif). Each glyph stands where the run shaped whole
+// puts it; across a revision's edge, where the run ends, the pair is not kerned.
+TEST(KerningTest, PairsAcrossSpacesAreKernedWithinARun) {
+  REQUIRE_FONT_FILE(kSerif);
+  const std::u16string text = u"L Ax A x";
+  auto glyph_x = [&](const std::string& runs) {
+    auto parts = test_docx::Parts("<w:p>" + runs + "</w:p><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar "
+                                  "w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
+                                  "w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>");
+    auto read = ooxml::ReadDocxBytes(test_docx::Zip(parts), "kern.docx");
+    EXPECT_TRUE(read.ok());
+    std::vector<double> xs(text.size(), -1);
+    if (!read.ok()) return xs;
+    TextLayout layout(TextLayoutOptions{.glyphs = true});
+    layout.Rebuild(*read.document);
+    for (const auto& run : layout.Pages().front().lines.front().runs)
+      for (const auto& g : run.glyphs)
+        if (g.source >= 0 && static_cast<std::size_t>(g.source) < xs.size()) xs[static_cast<std::size_t>(g.source)] = g.x;
+    return xs;
+  };
+  const std::string rpr = "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/><w:kern w:val=\"2\"/>"
+                          "<w:sz w:val=\"24\"/></w:rPr>";
+  auto run = [&](const std::string& t) { return "<w:r>" + rpr + "<w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; };
+  FontCache fonts;
+  Face& f = fonts.Get("Times New Roman", false, false);
+  const double scale = f.Scale(24);
+  // Where the text shaped whole puts the glyph of character k.
+  auto shaped_x = [&](std::size_t k) {
+    std::int64_t pen = 0;
+    for (const auto& g : f.Shape(text, true).glyphs)
+      if (static_cast<std::size_t>(g.cluster) < k) pen += g.advance;
+    return 1440 + static_cast<double>(pen) * scale;
+  };
+  const std::vector<double> whole = glyph_x(run("L Ax A x"));
+  for (std::size_t k : {2u, 5u, 7u}) EXPECT_NEAR(whole[k], shaped_x(k), 0.5) << "glyph " << k;
+  // "L " and "Ax A x" in runs of their own (an insertion begins at "A"): the space before it is
+  // not kerned with it.
+  const std::vector<double> split =
+      glyph_x(run("L ") + "<w:ins w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\">" + run("Ax A x") + "</w:ins>");
+  EXPECT_NEAR(split[2], 1440 + f.Shape(u"L ", true).advance * scale, 0.5);
+}
+
 }  // namespace
 }  // namespace engine::layout

@@ -79,26 +79,28 @@ TEST_P(OdtRoundTrip, DumpComesBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Cases, OdtRoundTrip, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
-TEST(OdtRoundTrip, APictureComesBackWithItsBytesAndSize) {
-  model::Document doc = WithFinalSection(model::ParseFixture("before  after¶"));
-  auto object = std::make_shared<model::ObjectData>();
-  object->width_emu = 914400;      // 1 in
-  object->height_emu = 457200 * 3;  // 1.5 in
-  object->picture = "rId7";
-  object->parts["rId7"] = model::PartData{"/word/media/image1.png", "image/png", std::string("\x89PNG\r\n\x1a\nfake", 12)};
-  auto attrs = std::make_shared<model::Attributes>(*doc.main.AttrsAt(0));
-  attrs->object = object;
-  doc.main.Insert(7, model::Story(std::u16string(1, model::kObjectChar), attrs));
-  const std::string bytes = odf::WriteOdtBytes(doc);
-  auto back = odf::ReadOdfBytes(bytes, "picture.odt");
-  ASSERT_TRUE(back.ok()) << back.error->ToString();
-  ASSERT_EQ(model::Dump(*back.document), model::Dump(doc));
-  const model::ObjectData& read = *back.document->main.AttrsAt(7)->object;
-  EXPECT_EQ(read.width_emu, object->width_emu);
-  EXPECT_EQ(read.height_emu, object->height_emu);
-  ASSERT_EQ(read.parts.count(read.picture), 1u);
-  EXPECT_EQ(read.parts.at(read.picture).bytes, object->parts["rId7"].bytes);
-  EXPECT_EQ(read.parts.at(read.picture).content_type, "image/png");
+TEST(OdtRoundTrip, APictureComesBackWithItsBytesSizeAndType) {
+  for (const char* type : {"image/png", "image/jpeg", "image/svg+xml", "image/x-emf"}) {
+    model::Document doc = WithFinalSection(model::ParseFixture("before  after¶"));
+    auto object = std::make_shared<model::ObjectData>();
+    object->width_emu = 914400;      // 1 in
+    object->height_emu = 457200 * 3;  // 1.5 in
+    object->picture = "rId7";
+    object->parts["rId7"] = model::PartData{"/word/media/image1", type, std::string("\x89PNG\r\n\x1a\nfake", 12)};
+    auto attrs = std::make_shared<model::Attributes>(*doc.main.AttrsAt(0));
+    attrs->object = object;
+    doc.main.Insert(7, model::Story(std::u16string(1, model::kObjectChar), attrs));
+    const std::string bytes = odf::WriteOdtBytes(doc);
+    auto back = odf::ReadOdfBytes(bytes, "picture.odt");
+    ASSERT_TRUE(back.ok()) << back.error->ToString();
+    ASSERT_EQ(model::Dump(*back.document), model::Dump(doc));
+    const model::ObjectData& read = *back.document->main.AttrsAt(7)->object;
+    EXPECT_EQ(read.width_emu, object->width_emu);
+    EXPECT_EQ(read.height_emu, object->height_emu);
+    ASSERT_EQ(read.parts.count(read.picture), 1u);
+    EXPECT_EQ(read.parts.at(read.picture).bytes, object->parts["rId7"].bytes);
+    EXPECT_EQ(read.parts.at(read.picture).content_type, type);
+  }
 }
 
 TEST(OdtPackage, MimetypeStoredFirstSoTheFileNamesItsType) {

@@ -7,7 +7,9 @@
 
 #include "engine/model/testing/dump.h"
 #include "engine/odf/odf_reader.h"
+#include "engine/odf/odf_writer.h"
 #include "engine/odf/odt_builder.h"
+#include "engine/odf/read_xml.h"
 
 namespace {
 
@@ -191,6 +193,64 @@ TEST(Reader, WhatItPassesOverIsADiagnosticAndTheRestReads) {
   ASSERT_EQ(r.diagnostics.size(), 2u);
   EXPECT_EQ(r.diagnostics[0].ToString(), "office:body: unknown element foo:bar passed over (2 times)");
   EXPECT_EQ(r.diagnostics[1].message, "text:change-start names no tracked change");
+}
+
+// A control character, raw or as a reference, would be lost when the document is written again
+// (XML cannot carry it): it is left out when read, and the text reads back the same.
+TEST(Reader, CharactersXmlDoesNotAllowAreDroppedAndReadBackTheSame) {
+  for (const std::string& bytes : {odf_test::Package("<text:p>a\x1D b&#x1;c<text:span>&#xFFFF;d</text:span></text:p>"),
+                                   Flat("<text:p>a\x1D b&#x1;c<text:span>&#xFFFF;d</text:span></text:p>")}) {
+    auto r = odf::ReadOdfBytes(bytes, "ctl.odt");
+    ASSERT_TRUE(r.ok()) << r.error->ToString();
+    const model::Story& main = r.document->main;
+    EXPECT_EQ(main.Text(0, main.Length()), u"a bcd\r");
+    ASSERT_EQ(r.diagnostics.size(), 1u);
+    EXPECT_EQ(r.diagnostics[0].message, "characters that XML does not allow (control characters, lone surrogates) dropped");
+    auto back = odf::ReadOdfBytes(odf::WriteOdtBytes(*r.document), "back.odt");
+    ASSERT_TRUE(back.ok()) << back.error->ToString();
+    EXPECT_EQ(back.document->main.Text(0, back.document->main.Length()), main.Text(0, main.Length()));
+    EXPECT_TRUE(back.diagnostics.empty());
+  }
+}
+
+// Markup that expands (a space repeated 10,000 times in 24 bytes) is bounded by the model's
+// budget, as in a .docx: every story counts towards it, the notes too.
+TEST(Reader, ModelOverItsBudgetIsRefusedNamingTheLimit) {
+  engine::ooxml::ReadLimits limits;
+  limits.model_floor = 1'000'000;
+  std::string spaces;
+  for (int i = 0; i < 60; ++i) spaces += "<text:s text:c=\"10000\"/>";
+  const std::string note = "<text:note><text:note-body><text:p>" + spaces + "</text:p></text:note-body></text:note>";
+  const char* const kError =
+      "dense.odt: document too large: over 1 million characters and runs (32 per byte of the file, at least 1 million)";
+  struct {
+    std::string bytes;
+    const char* error;  // nullptr: it reads
+  } cases[] = {
+      {Flat("<text:p>" + spaces + "</text:p>"), nullptr},
+      {Flat("<text:p>" + spaces + spaces + "</text:p>"), kError},
+      {odf_test::Package("<text:p>" + spaces + note + "</text:p>"), kError},
+  };
+  for (const auto& c : cases) {
+    auto r = odf::ReadOdfBytes(c.bytes, "dense.odt", limits);
+    if (!c.error) {
+      EXPECT_TRUE(r.ok()) << r.error->ToString();
+      continue;
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->ToString(), c.error);
+  }
+}
+
+// Lengths in the units the reader knows; in any other unit no length, and the attribute is
+// passed over.
+TEST(Reader, LengthsInTheUnitsItKnowsAndNoneInOthers) {
+  const std::pair<const char*, std::optional<model::Twips>> kLengths[] = {
+      {"2.54cm", 1440}, {"25.4mm", 1440},         {"1in", 1440},           {"1inch", 1440},        {"12pt", 240},
+      {"1pc", 240},     {"10px", 150},            {"-0.5in", -720},        {"0", 0},               {"1683ttp", std::nullopt},
+      {"1683", std::nullopt}, {"3em", std::nullopt}, {"50%", std::nullopt}, {"cm", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [text, twips] : kLengths) EXPECT_EQ(odf::LengthTwips(text), twips) << '"' << text << '"';
 }
 
 TEST(Reader, DeepNestingIsRefusedNotRecursedInto) {
