@@ -213,7 +213,10 @@ TEST(Cli, HelpDocumentsTheListFormat_VersionNamesTheProgram) {
   Result help = Mirabend("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Fields: index, kind (insertion,"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("deletion, format, move-from, move-to, comment), author, date"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("kind (insertion, deletion, format, move-from, move-to, comment), author, date"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("endnote N, comments, text box N)"), std::string::npos) << help.out;
   Result version = Mirabend("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "mirabend 1.0.0\n");

@@ -541,3 +541,64 @@ TEST(RunE2eWithLibreOffice, ChangesInNotesAndHeadersAreNotedAndCarried) {
     EXPECT_NE(theirs.at("insertion\tArman Aghaei").find(s), std::string::npos) << s;
   EXPECT_NE(theirs.at("deletion\tArman Aghaei").find("blocks.Whenyou"), std::string::npos);
 }
+
+namespace {
+
+// Every w:txbxContent of a part, serialised, in document order, without the revisions' ids
+// (which the writer numbers anew across the result).
+std::vector<std::string> TextBoxXml(const std::string& part) {
+  pugi::xml_document xml;
+  EXPECT_TRUE(xml.load_string(part.c_str()));
+  std::vector<std::string> out;
+  for (pugi::xpath_node n : xml.select_nodes("//w:txbxContent")) {
+    for (pugi::xpath_node mark : n.node().select_nodes(".//w:ins | .//w:del | .//w:rPrChange | .//w:pPrChange"))
+      mark.node().remove_attribute("w:id");
+    std::ostringstream s;
+    n.node().print(s, "", pugi::format_raw);
+    out.push_back(s.str());
+  }
+  return out;
+}
+
+}  // namespace
+
+// Changes inside a text box (a DrawingML shape with its VML fallback, from Word): counted once,
+// noted after the main text's as "Text box 1" on the shape's page with the box's paragraph and
+// its marks, listed with their story; the main text's copy keeps the shape as the source has it.
+TEST(RunE2e, ChangesInATextBoxAreCountedOnceNotedAndListed) {
+  TempDir dir;
+  fs::copy_file(kCorpus / "Open-Xml-PowerTools/WC066-Textbox-Before-Ins-Mod.docx", dir.path() / "in.docx");
+  Ran r = Exec({kBinary.string(), "--batch", "--one-per-revision", "-o", "result.docx", "in.docx"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The shape's own insertion in the main text; the box's insertion and its paragraph mark's
+  // formatting change.
+  EXPECT_NE(r.out.find("3 Revisions found\n"), std::string::npos) << r.out;
+  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx((dir.path() / "result.docx").string());
+  ASSERT_TRUE(read.ok());
+  const engine::model::Story& main = read.document->main;
+  const std::string text = engine::model::Utf16ToUtf8(main.Text(0, main.Length()));
+  const std::string note = "Text box 1: Page 1   Eric White   11.06.2017 06:37:00This is a test.\r";
+  EXPECT_NE(text.find(note), std::string::npos) << text;
+  EXPECT_EQ(text.find("Text box 2"), std::string::npos) << text;
+  EXPECT_LT(text.find("Page 1   Eric White"), text.find("Text box 1"));
+
+  // The main text's copy keeps the shape's XML as the source has it.
+  const std::string source = ZipEntry(dir.path() / "in.docx", "word/document.xml");
+  const std::string result = ZipEntry(dir.path() / "result.docx", "word/document.xml");
+  const std::vector<std::string> theirs = TextBoxXml(source), ours = TextBoxXml(result);
+  ASSERT_EQ(theirs.size(), 2u);  // the DrawingML box and its VML fallback
+  for (const std::string& box : theirs) EXPECT_NE(std::find(ours.begin(), ours.end(), box), ours.end()) << box;
+  // The box's paragraph copied after its note carries its insertion.
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string(result.c_str()));
+  std::string inserted;
+  for (pugi::xpath_node n : xml.select_nodes("/w:document/w:body/w:p/w:ins//w:t")) inserted += n.node().child_value();
+  EXPECT_NE(inserted.find("This is a test."), std::string::npos) << inserted;
+
+  Ran list = Exec({kBinary.string(), "--list", "--author", "Eric White", "--kind", "insertion", "in.docx"}, dir.path());
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "1\tinsertion\tEric White\t2017-06-11T06:37:00Z\t1\t0\t1\t\xE2\x97\x86\tmain\t\n"
+            "2\tinsertion\tEric White\t2017-06-11T06:37:00Z\t1\t0\t15\tThis is a test.\ttext box 1\t\n");
+}
+

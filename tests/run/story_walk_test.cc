@@ -67,19 +67,27 @@ TEST(StoryWalk, NotesNameTheirStoryAndPageAndTheElementFollows) {
   EXPECT_NE(ran.result.find("[+Dave@2001-12-24T07:00:00:page]"), std::string::npos) << ran.result;
 }
 
-// The main text's notes and copies are the same bytes with or without changes in other stories:
-// those come after them.
+// A shape with a text box on the second page, whose story holds changes with `changes`.
+Document WithTextBox(Document doc, bool changes) {
+  model::AddTextBoxes(doc, doc.main.Length() - 3,
+                      {changes ? "Box [+Finn@2001-12-25T06:00:00:new] words.¶" : "Box new words.¶"});
+  return doc;
+}
+
+// The main text's notes and copies are the same bytes with or without changes in other stories
+// (a text box's among them): those come after them.
 TEST(StoryWalk, TheMainTextsPartIsUnchanged) {
   for (Element element : {Element::Paragraphs, Element::Sentences, Element::Lines})
     for (bool several : {false, true}) {
       const Answers answers{.element = element, .several_per_element = several};
-      const run_test::Ran without = run_test::Run(RunOn(WithStories(false), answers));
-      const run_test::Ran with = run_test::Run(RunOn(WithStories(true), answers));
+      const run_test::Ran without = run_test::Run(RunOn(WithTextBox(WithStories(false), false), answers));
+      const run_test::Ran with = run_test::Run(RunOn(WithTextBox(WithStories(true), true), answers));
       ASSERT_EQ(without.messages, (std::vector<std::string>{"1 Revisions found"}));
       // All but the result's closing paragraphs, which the stories' part comes before.
       const std::string main_part = without.result.substr(0, without.result.rfind("{align=center}[^b sz=22:¶]"));
       EXPECT_EQ(with.result.substr(0, main_part.size()), main_part) << without.result << "\n----\n" << with.result;
       EXPECT_NE(with.result.find("Footnote 1: Page 2", main_part.size()), std::string::npos) << with.result;
+      EXPECT_NE(with.result.find("Text box 1: Page 2", main_part.size()), std::string::npos) << with.result;
     }
 }
 
