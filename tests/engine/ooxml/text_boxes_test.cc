@@ -124,4 +124,30 @@ TEST(TextBoxes, EachFormOnceInDocumentOrder) {
   EXPECT_EQ(outer->AttrsAt(outer->Length() - 2)->object->text_boxes.stories.size(), 1u);
 }
 
+// Boxes inside boxes are read eight deep; those further in stay in their shape's XML, with a
+// diagnostic.
+TEST(TextBoxes, NestingBeyondEightIsKeptUnread) {
+  std::string body = "<w:p><w:r><w:t>core</w:t></w:r></w:p>";
+  for (int i = 0; i < 12; ++i)
+    body = "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + body +
+           "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+  auto parts = test_docx::Parts(body);
+  std::string& main = parts["word/document.xml"];
+  main.replace(main.find("<w:document ") + 12, 0, "xmlns:v=\"urn:schemas-microsoft-com:vml\" ");
+  auto r = ooxml::ReadDocxBytes(test_docx::Zip(parts), "deep.docx");
+  ASSERT_TRUE(r.ok()) << (r.error ? r.error->ToString() : "");
+  int depth = 0;
+  const model::Story* story = &r.document->main;
+  while (story->Length() > 0 && story->AttrsAt(0)->object && !story->AttrsAt(0)->object->text_boxes.stories.empty()) {
+    story = story->AttrsAt(0)->object->text_boxes.stories[0].get();
+    ++depth;
+  }
+  EXPECT_EQ(depth, 8);
+  ASSERT_NE(story->AttrsAt(0)->object, nullptr);  // the ninth shape, its boxes unread
+  EXPECT_NE(story->AttrsAt(0)->object->xml.find("core"), std::string::npos);
+  bool noted = false;
+  for (const auto& d : r.diagnostics) noted = noted || d.message == "text boxes nested deeper than 8 levels kept unread";
+  EXPECT_TRUE(noted);
+}
+
 }  // namespace
