@@ -27,13 +27,21 @@ endif()
 
 if(LIBREOFFICE_SDK_FOUND AND NOT TARGET LibreOffice::URE)
   add_library(LibreOffice::URE INTERFACE IMPORTED)
-  # The URE's own libraries (the bridge, the connector) are found through the office's program
-  # folder at run time: the program carries it as its run path.
-  target_link_libraries(LibreOffice::URE INTERFACE ${_ure_libs} "-Wl,-rpath,${LIBREOFFICE_PROGRAM_DIR}")
+  # At run time the URE's libraries (and its bridge and connector) come from the office's program
+  # folder: what links them carries it as its run path (libreoffice_runtime_path below).
+  target_link_libraries(LibreOffice::URE INTERFACE ${_ure_libs})
   target_include_directories(LibreOffice::URE SYSTEM INTERFACE ${LIBREOFFICE_SDK_INCLUDE})
   target_compile_definitions(LibreOffice::URE INTERFACE LINUX UNX CPPU_ENV=gcc3
                              MIRABEND_LIBREOFFICE_PROGRAM_DIR="${LIBREOFFICE_PROGRAM_DIR}")
 endif()
+
+# Gives `target`, which links LibreOffice::URE, the office's program folder as its run path, built
+# and installed: that folder and no other (a run path given to the linker by hand would be
+# joined to CMake's own, an empty entry between, which the loader reads as the current folder).
+function(libreoffice_runtime_path target)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+                                             INSTALL_RPATH "${LIBREOFFICE_PROGRAM_DIR}")
+endfunction()
 
 # The C++ headers of every UNO type of the office, made once per build tree (half a second).
 function(libreoffice_uno_headers out_dir stamp_var)

@@ -1,15 +1,25 @@
 // The attached run, from start to the result shown in LibreOffice, on generated documents,
 // beside LibreOffice's own .docx export of the same document and its loading of the result:
-// the two office steps every attached run contains. Medians of RUNS runs each.
+// the two office steps every attached run contains. Medians of RUNS runs each. "beyond" is the
+// run's time besides those two steps as the run itself times them (--verbose), in the same
+// run: the office's loading of the same file varies by a quarter from one call to the next, so
+// subtracting a median taken apart ("alone", shown beside) left a figure that moved more than
+// what it measured.
 //
 //   mirabend_bench_lo_attach MIRABEND OXT GEN WORKDIR RUNS PAGES...
 //
 // A headless office of its own is started on a profile under WORKDIR, with the extension OXT
-// added as a user adds it, and stopped at the end.
+// added as a user adds it, and stopped at the end. Each timed step starts from an office that
+// has finished what the steps before it left it to do (its pending events and idle work: the
+// layout and repaint after a document was closed or activated), as a user's office is when
+// its menu is used; otherwise that work lands in whichever step comes next. A run ends when
+// the program does, the result loaded and its window active.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
@@ -19,7 +29,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,15 +86,46 @@ int main(int argc, char** argv) {
     return 1;
   }
   office.AddExtension(oxt);
-  std::printf("%6s  %9s  %9s  %9s  %9s  %s  %s\n", "pages", "total s", "export s", "load s", "beyond s", "beyond/total",
-              "(cursor at the end: total s, beyond/total)");
+  Reference<css::awt::XToolkitExperimental> toolkit(css::awt::Toolkit::create(office.context()), UNO_QUERY_THROW);
+  const auto settled = [&](const std::function<void()>& step) {
+    toolkit->processEventsToIdle();
+    return Seconds(step);
+  };
+  // One attached run: its total time, and the office's export and loading inside it as the run
+  // reports them (--verbose). What is left is the run's own.
+  struct Attached {
+    double total = 0, exported = 0, loaded = 0;
+    double Beyond() const { return total - exported - loaded; }
+  };
+  const fs::path report = work / "run.err";
+  const auto attached = [&] {
+    Attached a;
+    a.total = settled([&] {
+      const pid_t pid = lotest::Spawn({tool, "--batch", "--verbose", "--pipe", pipe}, {.err = report.string()});
+      int st = -1;
+      if (pid > 0) waitpid(pid, &st, 0);
+    });
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) {
+      const auto figure = [&](const char* what, double& into) {
+        const std::size_t at = line.find(what);
+        if (at != std::string::npos) into = std::stod(line.substr(at + std::strlen(what)));
+      };
+      figure("LibreOffice exported the document in ", a.exported);
+      figure("LibreOffice loaded the result in ", a.loaded);
+    }
+    if (a.exported == 0 || a.loaded == 0) std::fprintf(stderr, "the run did not report the office's steps (%s)\n", report.c_str());
+    return a;
+  };
+  std::printf("%6s  %8s  %17s  %17s  %8s  %6s    %s\n", "pages", "total s", "export s run/alone", "load s run/alone",
+              "beyond s", "beyond", "cursor at the end: total s, beyond s, beyond");
   for (int i = 6; i < argc; ++i) {
     const std::string pages = argv[i];
     const fs::path doc = work / ("generated-" + pages + ".docx");
     Run({gen, "--pages", pages, "--revisions", std::to_string(std::stoi(pages) * 10), doc.string()});
     office.CloseAll();
     Reference<css::frame::XModel> model(office.Load(doc), UNO_QUERY_THROW);
-    // The result file, for timing the office's loading of it.
+    // The result file, for timing the office's loading of it on its own.
     const fs::path result = work / ("result-" + pages + ".docx");
     fs::remove(result);
     office.Export(model, work / "snapshot.docx");
@@ -90,27 +133,33 @@ int main(int argc, char** argv) {
 
     Reference<css::text::XTextViewCursor> cursor =
         Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(), UNO_QUERY_THROW)->getViewCursor();
-    std::vector<double> total, at_end, exported, loaded;
+    std::vector<double> total, exported_run, loaded_run, beyond, at_end, beyond_end, exported, loaded;
     for (int r = 0; r < runs; ++r) {
-      exported.push_back(Seconds([&] { office.Export(model, work / "snapshot.docx"); }));
+      exported.push_back(settled([&] { office.Export(model, work / "snapshot.docx"); }));
       Reference<css::lang::XComponent> shown;
-      loaded.push_back(Seconds([&] { shown = office.Load(result, /*as_template=*/true); }));
+      loaded.push_back(settled([&] { shown = office.Load(result, /*as_template=*/true); }));
       Close(shown);
       model->getCurrentController()->getFrame()->activate();
       cursor->gotoStart(false);
-      total.push_back(Seconds([&] { Run({tool, "--batch", "--pipe", pipe}); }));
+      const Attached a = attached();
+      total.push_back(a.total);
+      exported_run.push_back(a.exported);
+      loaded_run.push_back(a.loaded);
+      beyond.push_back(a.Beyond());
       Close(office.desktop()->getCurrentComponent());
       model->getCurrentController()->getFrame()->activate();
-      // The insertion point at the end: its place is found by walking every paragraph before it.
+      // The insertion point at the end: the text before it is the whole document.
       cursor->gotoEnd(false);
-      at_end.push_back(Seconds([&] { Run({tool, "--batch", "--pipe", pipe}); }));
+      const Attached b = attached();
+      at_end.push_back(b.total);
+      beyond_end.push_back(b.Beyond());
       Close(office.desktop()->getCurrentComponent());
       model->getCurrentController()->getFrame()->activate();
     }
-    const double t = Median(total), e = Median(exported), l = Median(loaded), beyond = t - e - l;
-    const double te = Median(at_end), beyond_end = te - e - l;
-    std::printf("%6s  %9.3f  %9.3f  %9.3f  %9.3f  %5.1f%%      %9.3f  %5.1f%%\n", pages.c_str(), t, e, l, beyond,
-                100 * beyond / t, te, 100 * beyond_end / te);
+    const double t = Median(total), te = Median(at_end), x = Median(beyond), xe = Median(beyond_end);
+    std::printf("%6s  %8.3f  %8.3f/%8.3f  %8.3f/%8.3f  %8.3f  %5.1f%%    %8.3f  %8.3f  %5.1f%%\n", pages.c_str(), t,
+                Median(exported_run), Median(exported), Median(loaded_run), Median(loaded), x, 100 * x / t, te, xe,
+                100 * xe / te);
     std::fflush(stdout);
   }
   return 0;

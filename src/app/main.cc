@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -128,7 +129,9 @@ void AddListOptions(CLI::App& cli, CommandLine& c, CLI::Option* file_option) {
       },
       "", "DATE");
   ListFilterOptions(cli, c.list_request.filter, iso_date);
-  cli.add_flag("-v,--verbose", c.verbose, "Report what the reader passed over (unknown elements, broken optional parts)");
+  cli.add_flag("-v,--verbose", c.verbose,
+               "Report what the reader passed over (unknown elements, broken optional parts); without FILE,\n"
+               "also how long LibreOffice took to export the document and to load the result");
 }
 
 // Where the run starts, and the answers to the dialog.
@@ -223,7 +226,16 @@ int main(int argc, char** argv) {
   run.element = kElements.at(c.element);
   if (c.at >= 0) run.at = c.at;
 #if MIRABEND_HAVE_LIBREOFFICE
-  if (c.file.empty()) return app::RunAttached(run, c.pipe, argc, argv, std::cout, std::cerr);
+  if (c.file.empty()) {
+    const int status = app::RunAttached(run, c.pipe, argc, argv, std::cout, std::cerr);
+    // The result is shown, the connection closed and the temporary folder removed: the process
+    // ends without tearing down what it loaded, which for the office's libraries (their threads
+    // and caches) took from a few to some twenty milliseconds after the user already had the
+    // result.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+  }
 #endif
   return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }

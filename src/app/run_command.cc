@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/message.h"
@@ -183,7 +184,32 @@ ui::ScriptedAnswers AnswersOf(const RunRequest& r) {
 struct ResultTarget {
   std::string output;  // -o, or "" for the default name
   bool as_pdf = false, as_odt = false;
+  bool handoff = false;  // RunRequest::handoff
 };
+
+// Writes `bytes` to the new file `path` plainly: made (never over a file), written, closed; not
+// synced and not renamed into place, for a file that no one but its reader, told when it is
+// whole, ever looks at.
+std::optional<engine::WriteError> WriteHandoff(const std::string& path, std::string_view bytes) {
+  const auto failed = [&](int e) {
+    ::unlink(path.c_str());
+    return engine::WriteError{path, engine::WriteStage::Write, std::strerror(e)};
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return engine::WriteError{path, engine::WriteStage::Write, std::strerror(errno)};
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return failed(e);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return failed(errno);
+  return std::nullopt;
+}
 
 // Checks -o before the run, so that a bad target costs nothing; a line on `err` when it cannot
 // be used.
@@ -248,7 +274,10 @@ class ResultSaver {
         error = engine::WriteError{first, engine::WriteStage::Build, std::string("cannot build the package: ") + e.what()};
       }
     }
-    if (!error && !target_.as_pdf) {
+    if (!error && !target_.as_pdf && target_.handoff) {
+      error = WriteHandoff(first, bytes);
+      if (!error) written = first;
+    } else if (!error && !target_.as_pdf) {
       const std::string output = target_.output;
       const std::string source = source_;
       error = engine::WriteFileToFreeName(
@@ -365,7 +394,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   std::error_code ec;
   const std::string source =
       request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;
-  engine::ooxml::ReadResult read = ReadInput(request.file);
+  engine::ooxml::ReadResult read = request.read ? std::move(*request.read) : ReadInput(request.file);
   if (request.verbose)
     for (const auto& d : read.diagnostics) ReportLine(err, request.file + ": " + d.ToString());
   if (!read.ok()) {
@@ -374,6 +403,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   }
   std::optional<ResultTarget> target = CheckTarget(request.output, err);
   if (!target) return kExitBadInput;
+  target->handoff = request.handoff && !request.output.empty();
   // A run stopped by a signal takes its temporary file with it; one killed outright cannot, and
   // the next run in that folder removes what is older than an hour.
   engine::RemoveTemporaryOnSignals();
@@ -388,6 +418,7 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   host::embedded::EmbeddedHost* shown_host = nullptr;
   host::embedded::HostOptions options = HostOptionsForRun();
   options.shown = [&] {
+    if (request.on_showing) request.on_showing();
     saver.Save(*shown_host);
     if (request.on_shown) request.on_shown(saver.written());
   };

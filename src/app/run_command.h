@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "selection/revision_filter.h"
 #include "ui/frm_rev_choice.h"
+
+namespace engine::ooxml {
+struct ReadResult;
+}
 
 namespace app {
 
@@ -31,11 +36,20 @@ struct RunRequest {
   bool comments = false;             // each element followed by the comments anchored in it
   bool no_open = false;
   // Attached to a running word processor (app/attach_command.h): the name the source goes by in
-  // the heading (empty: FILE's path), called when the run hides the application, and when it
-  // shows it again, with the result written (its path, or "" when the run made none).
+  // the heading (empty: FILE's path), called when the run hides the application, when it is
+  // about to show it again (before the result is written), and when it shows it, with the
+  // result written (its path, or "" when the run made none).
   std::string source_name;
   std::function<void()> on_hidden;
+  std::function<void()> on_showing;
   std::function<void(const std::string& result)> on_shown;
+  // The result (-o) only goes to the attached word processor, which reads it at once, from a
+  // folder only this user can enter, removed afterwards: written plainly, not synced to disk
+  // (which took 4 to 16 ms for the file and its folder).
+  bool handoff = false;
+  // FILE as already read (attached: the snapshot, read once to place the insertion point); the
+  // run takes its document. Null: the run reads FILE.
+  std::shared_ptr<engine::ooxml::ReadResult> read;
 };
 
 // Exit statuses.

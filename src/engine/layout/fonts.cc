@@ -233,4 +233,6 @@ Face& FontCache::Open(void* ft_face, void* hb_blob, const std::string& key, bool
   return *ref;
 }
 
+void LoadFontConfiguration() { FcInit(); }
+
 }  // namespace engine::layout

@@ -115,4 +115,9 @@ class FontCache {
   std::vector<std::unique_ptr<Face>> faces_;
 };
 
+// Loads the system's font configuration, as the first FontCache does (a few milliseconds), for
+// a caller that has to wait on something else meanwhile. Safe from any thread, any number of
+// times.
+void LoadFontConfiguration();
+
 }  // namespace engine::layout

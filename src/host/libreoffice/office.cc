@@ -36,6 +36,7 @@
 #include <rtl/ustring.hxx>
 
 #include <cctype>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -94,37 +95,36 @@ bool IsWriterDocument(const Reference<css::lang::XComponent>& component) {
 
 }  // namespace
 
-std::string DefaultPipeName() { return "mirabend"; }
+namespace {
 
-std::string ConnectionUrl(const std::string& pipe) {
-  return "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
-}
-
-class Office::Impl {
+class UnoOffice final : public Office {
  public:
+  ~UnoOffice() override {
+    // Ending the local component context closes the bridge and stops its threads.
+    try {
+      Reference<css::lang::XComponent> context(local, UNO_QUERY);
+      source.clear();
+      frame.clear();
+      desktop.clear();
+      remote.clear();
+      if (context.is()) context->dispose();
+    } catch (const css::uno::Exception&) {
+    }
+  }
+  std::optional<Snapshot> ExportActive(const std::string& dir) override;
+  void SetSourceVisible(bool visible) override;
+  double OpenResult(const std::string& path) override;
+
   Reference<css::uno::XComponentContext> local, remote;
   Reference<css::frame::XDesktop2> desktop;
   Reference<css::frame::XModel> source;
   Reference<css::frame::XFrame> frame;
 };
 
-Office::Office(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-
-Office::~Office() {
-  // Ending the local component context closes the bridge and stops its threads.
-  try {
-    Reference<css::lang::XComponent> local(impl_->local, UNO_QUERY);
-    impl_->source.clear();
-    impl_->frame.clear();
-    impl_->desktop.clear();
-    impl_->remote.clear();
-    if (local.is()) local->dispose();
-  } catch (const css::uno::Exception&) {
-  }
-}
+}  // namespace
 
 std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<UnoOffice>();
   try {
     // The URE of the installed office: its types (those of the office's API included), its
     // services and its libraries, found from the office's own bootstrap file.
@@ -145,12 +145,12 @@ std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
   } catch (const css::uno::Exception& e) {
     throw OfficeGone("LibreOffice could not be reached on " + pipe + " (" + FromOu(e.Message) + ")");
   }
-  return std::unique_ptr<Office>(new Office(std::move(impl)));
+  return impl;
 }
 
-std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
+std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
   return Call([&]() -> std::optional<Snapshot> {
-    Reference<css::lang::XComponent> component = impl_->desktop->getCurrentComponent();
+    Reference<css::lang::XComponent> component = desktop->getCurrentComponent();
     if (!IsWriterDocument(component)) return std::nullopt;
     Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
     Reference<css::frame::XController> controller = model->getCurrentController();
@@ -169,8 +169,8 @@ std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
     // Where the view's selection lies, read before anything else happens.
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
-    Reference<css::text::XText> body = Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
-    const auto [a, b] = FindPlaces(body, Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW));
+    const auto [a, b] = FindPlaces(Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW),
+                                   Reference<css::text::XTextCursor>(cursor, UNO_QUERY_THROW));
     snap.start = a;
     snap.end = b;
 
@@ -178,33 +178,36 @@ std::optional<Snapshot> Office::ExportActive(const std::string& dir) {
     Reference<css::frame::XStorable> storable(model, UNO_QUERY_THROW);
     const auto args =
         Props({Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML"))), Prop("Overwrite", css::uno::Any(true))});
+    const auto started = std::chrono::steady_clock::now();
     try {
       storable->storeToURL(ToOu(FileUrl(snap.path)), args);
     } catch (const css::io::IOException& e) {
       throw ExportFailed("LibreOffice could not export " + snap.full_name + " as .docx" +
                          (e.Message.isEmpty() ? std::string() : " (" + FromOu(e.Message) + ")"));
     }
-    impl_->source = model;
-    impl_->frame = controller->getFrame();
+    snap.export_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    source = model;
+    frame = controller->getFrame();
     return snap;
   });
 }
 
-void Office::SetSourceVisible(bool visible) {
+void UnoOffice::SetSourceVisible(bool visible) {
   Call([&] {
-    if (!impl_->frame.is()) return;
-    Reference<css::awt::XWindow> window = impl_->frame->getContainerWindow();
+    if (!frame.is()) return;
+    Reference<css::awt::XWindow> window = frame->getContainerWindow();
     if (window.is()) window->setVisible(visible);
   });
 }
 
-void Office::OpenResult(const std::string& path) {
-  Call([&] {
-    Reference<css::frame::XComponentLoader> loader(impl_->desktop, UNO_QUERY_THROW);
+double UnoOffice::OpenResult(const std::string& path) {
+  return Call([&] {
+    Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
     // As a template: the new document has no location, so the user saves it where they choose.
     const auto args = Props(
         {Prop("AsTemplate", css::uno::Any(true)), Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML")))});
     Reference<css::lang::XComponent> doc;
+    const auto started = std::chrono::steady_clock::now();
     try {
       doc = loader->loadComponentFromURL(ToOu(FileUrl(path)), "_blank", 0, args);
     } catch (const css::io::IOException& e) {
@@ -215,7 +218,9 @@ void Office::OpenResult(const std::string& path) {
     Reference<css::frame::XModel> model(doc, UNO_QUERY);
     if (!model.is()) throw ExportFailed("LibreOffice could not open the result " + path);
     Reference<css::frame::XController> controller = model->getCurrentController();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (controller.is() && controller->getFrame().is()) controller->getFrame()->activate();
+    return seconds;
   });
 }
 

@@ -6,7 +6,6 @@
 // Every call that talks to the office throws OfficeGone when the office went away (killed,
 // closed, the connection broken), so that a caller never hangs on a dead peer.
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,10 +18,12 @@ namespace host::libreoffice {
 // The pipe on which our extension makes LibreOffice listen: "mirabend". The office's pipes are
 // sockets named for their user (/tmp/OSL_PIPE_UID_NAME) that only that user may connect to;
 // no network port is opened.
-std::string DefaultPipeName();
+inline std::string DefaultPipeName() { return "mirabend"; }
 
 // The UNO URL through which the office's component context is reached on `pipe`.
-std::string ConnectionUrl(const std::string& pipe);
+inline std::string ConnectionUrl(const std::string& pipe) {
+  return "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+}
 
 // The office went away, or answered with a runtime failure, in the middle of a call.
 class OfficeGone : public std::runtime_error {
@@ -40,18 +41,19 @@ class ExportFailed : public std::runtime_error {
 struct Snapshot {
   std::string path;       // the .docx the office wrote
   std::string full_name;  // the document's own path, or its title ("Untitled 1") when it has none
-  TextPlace start, end;   // the view's selection, start <= end (equal for an insertion point)
+  TextPlace start, end;   // the view's selection (equal for an insertion point)
+  double export_seconds = 0;  // how long the office's export took
 };
 
+// The connection to the office. The program reaches it through the module that holds the UNO
+// libraries (module.h), so the calls are virtual.
 class Office {
  public:
-  ~Office();
-  Office(const Office&) = delete;
-  Office& operator=(const Office&) = delete;
+  virtual ~Office() = default;
 
   // Connects to the office listening on `pipe`; nullptr when nothing answers there (an
   // immediate failure, not a wait) or no office is installed. Throws OfficeGone when the
-  // office answers but the connection breaks.
+  // office answers but the connection breaks. Defined where the UNO libraries are linked.
   static std::unique_ptr<Office> Attach(const std::string& pipe);
 
   // Exports the current component of the office, when it is a Writer document, to
@@ -59,20 +61,15 @@ class Office {
   // undo stack), with the view's insertion point and selection. nullopt when the current
   // component is not a Writer document (the Start Center, a spreadsheet) or there is none.
   // Throws ExportFailed, OfficeGone.
-  std::optional<Snapshot> ExportActive(const std::string& dir);
+  virtual std::optional<Snapshot> ExportActive(const std::string& dir) = 0;
 
   // Hides or shows the window of the exported document's frame. Throws OfficeGone.
-  void SetSourceVisible(bool visible);
+  virtual void SetSourceVisible(bool visible) = 0;
 
   // Loads the .docx `path` as a new untitled, unmodified document in a frame of its own and
-  // makes it the active one. Throws OfficeGone, ExportFailed (the office could not load it).
-  void OpenResult(const std::string& path);
-
-  class Impl;
-
- private:
-  explicit Office(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  // makes it the active one; how long the office's loading took. Throws OfficeGone,
+  // ExportFailed (the office could not load it).
+  virtual double OpenResult(const std::string& path) = 0;
 };
 
 }  // namespace host::libreoffice

@@ -2,8 +2,12 @@
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextField.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
@@ -11,6 +15,7 @@
 #include <rtl/ustring.hxx>
 
 #include <cctype>
+#include <optional>
 #include <string>
 
 namespace host::libreoffice {
@@ -18,6 +23,7 @@ namespace host::libreoffice {
 namespace css = com::sun::star;
 using css::uno::Reference;
 using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
 namespace {
@@ -50,6 +56,35 @@ class PortionCounter {
   bool in_code_ = false;
 };
 
+// The characters of `paragraph` before `target`, which lies in it, as the snapshot counts them.
+std::int32_t OffsetIn(const Reference<css::text::XTextRange>& paragraph, const Reference<css::text::XTextRange>& target,
+                      const Reference<css::text::XTextRangeCompare>& compare) {
+  Reference<css::container::XEnumerationAccess> access(paragraph, UNO_QUERY);
+  if (!access.is()) return 0;
+  PortionCounter counter;
+  std::int32_t offset = 0;
+  Reference<css::container::XEnumeration> portions = access->createEnumeration();
+  while (portions->hasMoreElements()) {
+    Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY);
+    if (!portion.is()) continue;
+    // Portions that start at or after the target are not before it.
+    if (compare->compareRegionStarts(portion->getStart(), target) <= 0) break;
+    if (compare->compareRegionStarts(portion->getEnd(), target) >= 0) {
+      offset += counter.Length(portion);
+      continue;
+    }
+    // The target lies inside this portion: count the part before it.
+    const bool code = counter.InCode();
+    if (counter.Length(portion) > 0 && !code) {
+      Reference<css::text::XTextCursor> cursor = portion->getText()->createTextCursorByRange(portion->getStart());
+      cursor->gotoRange(target, true);
+      offset += cursor->getString().getLength();
+    }
+    break;
+  }
+  return offset;
+}
+
 // Finds the TextPlace of one range's start by walking the main text in reading order.
 class PlaceFinder {
  public:
@@ -81,7 +116,7 @@ class PlaceFinder {
       // The first paragraph whose end is not before the target holds it.
       if (compare.is() && paragraph.is() && compare->compareRegionStarts(target_, paragraph->getEnd()) >= 0) {
         found_ = true;
-        place_ = {.paragraph = paragraph_, .offset = Offset(paragraph, compare), .in_main_text = true};
+        place_ = {.paragraph = paragraph_, .offset = OffsetIn(paragraph, target_, compare), .in_main_text = true};
         return;
       }
       ++paragraph_;
@@ -110,35 +145,6 @@ class PlaceFinder {
     return top.substr(i);
   }
 
-  // The characters of `paragraph` before the target.
-  std::int32_t Offset(const Reference<css::text::XTextRange>& paragraph,
-                      const Reference<css::text::XTextRangeCompare>& compare) {
-    Reference<css::container::XEnumerationAccess> access(paragraph, UNO_QUERY);
-    if (!access.is()) return 0;
-    PortionCounter counter;
-    std::int32_t offset = 0;
-    Reference<css::container::XEnumeration> portions = access->createEnumeration();
-    while (portions->hasMoreElements()) {
-      Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY);
-      if (!portion.is()) continue;
-      // Portions that start at or after the target are not before it.
-      if (compare->compareRegionStarts(portion->getStart(), target_) <= 0) break;
-      if (compare->compareRegionStarts(portion->getEnd(), target_) >= 0) {
-        offset += counter.Length(portion);
-        continue;
-      }
-      // The target lies inside this portion: count the part before it.
-      const bool code = counter.InCode();
-      if (counter.Length(portion) > 0 && !code) {
-        Reference<css::text::XTextCursor> cursor = portion->getText()->createTextCursorByRange(portion->getStart());
-        cursor->gotoRange(target_, true);
-        offset += cursor->getString().getLength();
-      }
-      break;
-    }
-    return offset;
-  }
-
   Reference<css::text::XTextRange> target_;
   Reference<css::uno::XInterface> target_text_;
   bool found_ = false;
@@ -146,21 +152,102 @@ class PlaceFinder {
   std::int32_t paragraph_ = 0;
 };
 
+std::int32_t LineEnds(const OUString& text) {
+  std::int32_t n = 0;
+  for (sal_Int32 i = 0; i < text.getLength(); ++i)
+    if (text[i] == '\n') ++n;
+  return n;
+}
+
+// "B12" -> column 1, row 11 (Writer names the columns A to Z, then a to z); false for a split
+// cell ("A1.2.1") or a column beyond those.
+bool CellOf(const std::string& name, std::int32_t& row, std::int32_t& column) {
+  if (name.size() < 2 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  column = std::isupper(static_cast<unsigned char>(name[0])) ? name[0] - 'A' : name[0] - 'a' + 26;
+  row = 0;
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    row = row * 10 + (name[i] - '0');
+  }
+  return --row >= 0;
+}
+
+// The place of `target` (a collapsed range) counted by lines: the text before it in its own
+// text (the body, or a cell of a table of the body) in one string, and its paragraph's
+// portions. nullopt when it lies elsewhere (a header, a note, a frame, a nested or split
+// cell), which the walk settles.
+std::optional<TextPlace> PlaceByLines(const Reference<css::text::XTextDocument>& doc,
+                                      const Reference<css::text::XText>& body,
+                                      const Reference<css::text::XTextRange>& target) {
+  const Reference<css::text::XText> text = target->getText();
+  TextPlace place{.by_lines = true};
+  if (Reference<css::uno::XInterface>(text, UNO_QUERY) != Reference<css::uno::XInterface>(body, UNO_QUERY)) {
+    Reference<css::beans::XPropertySet> props(target, UNO_QUERY);
+    Reference<css::text::XTextTable> table;
+    Reference<css::beans::XPropertySet> cell;
+    if (props.is()) {
+      props->getPropertyValue("TextTable") >>= table;
+      props->getPropertyValue("Cell") >>= cell;
+    }
+    if (!table.is() || !cell.is()) return std::nullopt;
+    // Only a cell of a table that lies in the body itself, named by its row and column.
+    const Reference<css::text::XTextRange> anchor = table->getAnchor();
+    if (Reference<css::uno::XInterface>(anchor->getText(), UNO_QUERY) != Reference<css::uno::XInterface>(body, UNO_QUERY))
+      return std::nullopt;
+    OUString name;
+    cell->getPropertyValue("CellName") >>= name;
+    if (!CellOf(FromOu(name), place.row, place.column)) return std::nullopt;
+    // The body's tables before this one (the office lists them in no particular order).
+    Reference<css::container::XIndexAccess> tables(
+        Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+    Reference<css::text::XTextRangeCompare> compare(body, UNO_QUERY_THROW);
+    place.table = 0;
+    for (sal_Int32 i = 0; i < tables->getCount(); ++i) {
+      Reference<css::text::XTextContent> other(tables->getByIndex(i), UNO_QUERY);
+      if (!other.is()) continue;
+      const Reference<css::text::XTextRange> other_anchor = other->getAnchor();
+      if (Reference<css::uno::XInterface>(other_anchor->getText(), UNO_QUERY) !=
+          Reference<css::uno::XInterface>(body, UNO_QUERY))
+        continue;
+      if (compare->compareRegionStarts(other_anchor, anchor) > 0) ++place.table;
+    }
+  }
+  Reference<css::text::XTextCursor> before = text->createTextCursor();
+  before->gotoStart(false);
+  before->gotoRange(target, true);
+  place.lines = LineEnds(before->getString());
+  // The characters of its paragraph before it: the portions of the stretch from the paragraph's
+  // start to it, which the office cuts at its ends.
+  Reference<css::text::XParagraphCursor> stretch(text->createTextCursorByRange(target), UNO_QUERY_THROW);
+  stretch->gotoStartOfParagraph(true);
+  if (stretch->isCollapsed()) return place;
+  Reference<css::container::XEnumeration> items =
+      Reference<css::container::XEnumerationAccess>(stretch, UNO_QUERY_THROW)->createEnumeration();
+  Reference<css::container::XEnumerationAccess> part;
+  if (items->hasMoreElements()) items->nextElement() >>= part;
+  if (!part.is()) return place;
+  PortionCounter counter;
+  Reference<css::container::XEnumeration> portions = part->createEnumeration();
+  while (portions->hasMoreElements()) {
+    Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY);
+    if (portion.is()) place.offset += counter.Length(portion);
+  }
+  return place;
+}
+
+TextPlace PlaceOf(const Reference<css::text::XTextDocument>& doc, const Reference<css::text::XText>& body,
+                  const Reference<css::text::XTextRange>& target) {
+  if (std::optional<TextPlace> place = PlaceByLines(doc, body, target)) return *place;
+  return PlaceFinder(target).Find(body);
+}
+
 }  // namespace
 
-std::pair<TextPlace, TextPlace> FindPlaces(const Reference<css::text::XText>& body,
-                                           const Reference<css::text::XTextRange>& range) {
-  TextPlace a = PlaceFinder(range->getStart()).Find(body);
-  bool collapsed = false;
-  try {
-    Reference<css::text::XTextRangeCompare> compare(range->getText(), UNO_QUERY);
-    collapsed = compare.is() && compare->compareRegionStarts(range->getStart(), range->getEnd()) == 0;
-  } catch (const css::lang::IllegalArgumentException&) {
-    // The ends lie in different texts (the body and a cell): not an insertion point.
-  }
-  TextPlace b = collapsed ? a : PlaceFinder(range->getEnd()).Find(body);
-  if (b.in_main_text && a.in_main_text && (b.paragraph < a.paragraph || (b.paragraph == a.paragraph && b.offset < a.offset)))
-    std::swap(a, b);
+std::pair<TextPlace, TextPlace> FindPlaces(const Reference<css::text::XTextDocument>& doc,
+                                           const Reference<css::text::XTextCursor>& range) {
+  const Reference<css::text::XText> body = doc->getText();
+  TextPlace a = PlaceOf(doc, body, range->getStart());
+  TextPlace b = range->isCollapsed() ? a : PlaceOf(doc, body, range->getEnd());
   if (!a.in_main_text || !b.in_main_text) a = b = {.paragraph = 0, .offset = 0, .in_main_text = false};
   return {a, b};
 }

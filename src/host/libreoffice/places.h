@@ -1,12 +1,13 @@
 #pragma once
-// Where a range of a Writer document's text lies as a TextPlace (text_place.h): the walk over
-// the main text in reading order, up to the range. It costs about a millisecond for each
-// paragraph before the range, most of it inside the office (the same walk run there by a
-// component of the extension took as long), so the walk stops where the range lies and is made
-// once for an insertion point.
+// Where a range of a Writer document's text lies as TextPlaces (text_place.h), found with a few
+// calls whatever the length of the document: the text before it in one string (its line ends
+// counted) and the portions of its own paragraph before it. Calls to the office cost a fraction of a
+// millisecond each, so nothing here goes over the document paragraph by paragraph, except for
+// a place in a nested or split table cell, which is found by walking the main text in reading
+// order up to it.
 
-#include <com/sun/star/text/XText.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 
 #include <utility>
 
@@ -14,9 +15,9 @@
 
 namespace host::libreoffice {
 
-// The places of `range`'s start and end in `body` (the document's main text), start first. A
-// range with an end outside the main text gives two places outside it.
-std::pair<TextPlace, TextPlace> FindPlaces(const com::sun::star::uno::Reference<com::sun::star::text::XText>& body,
-                                           const com::sun::star::uno::Reference<com::sun::star::text::XTextRange>& range);
+// The places of `range`'s start and end in `doc`'s main text, in the order of the range. A range
+// with an end outside the main text gives two places outside it.
+std::pair<TextPlace, TextPlace> FindPlaces(const com::sun::star::uno::Reference<com::sun::star::text::XTextDocument>& doc,
+                                           const com::sun::star::uno::Reference<com::sun::star::text::XTextCursor>& range);
 
 }  // namespace host::libreoffice

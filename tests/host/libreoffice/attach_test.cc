@@ -211,6 +211,34 @@ std::string StableDump(const fs::path& docx, const std::vector<fs::path>& folder
   return std::regex_replace(dump, std::regex("prepared on [0-9./-]+ at [0-9:]+"), "prepared on {date} at {time}");
 }
 
+// Where the view's insertion point is put before `text` (or `text` selected), the snapshot's
+// positions denote `text` (selected: exactly), with `before` just before it when given.
+struct PlaceCase {
+  const char* name;
+  const char* text;
+  bool select;
+  const char* before = nullptr;
+};
+void ExpectPlaces(host::libreoffice::Office& attached, const Reference<css::text::XTextDocument>& doc,
+                  const fs::path& dir, const std::vector<PlaceCase>& cases) {
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceView(doc, c.text, c.select);
+    auto snap = attached.ExportActive(dir.string());
+    ASSERT_TRUE(snap);
+    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
+    ASSERT_TRUE(read.ok());
+    const auto start = host::libreoffice::EnginePosition(*read.document, snap->start);
+    const auto end = host::libreoffice::EnginePosition(*read.document, snap->end);
+    const auto size = static_cast<int>(engine::model::Utf8ToUtf16(c.text).size());
+    EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start, start + size)), c.text);
+    EXPECT_EQ(end - start, c.select ? size : 0);
+    if (c.before) {
+      EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start - 1, start)), c.before);
+    }
+  }
+}
+
 std::string Pipe(const char* what) { return "mirabend-test-" + std::string(what) + "-" + std::to_string(::getpid()); }
 
 // One office for the suite; each test starts from no open document.
@@ -257,6 +285,29 @@ TEST(AttachWithoutOffice, GivesTheAttachMessageAtOnce) {
   EXPECT_LT(r.seconds, 1.0);  // a refused connection is not waited on
 }
 
+// The office's libraries are a module of their own, loaded when the program attaches: a run on a
+// file and --version load none of them (the loader's own account of what it opens).
+TEST(AttachModule, IsLoadedOnlyWhenTheProgramAttaches) {
+  TempDir dir;
+  const auto loads_uno = [&](std::vector<std::string> args) {
+    const fs::path err = dir.path() / "loader";
+    args.insert(args.begin(), kBinary.string());
+    const pid_t pid = lotest::Spawn(args, {.env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp",
+                                                   "TMPDIR=" + dir.path().string(), "LD_DEBUG=files"},
+                                           .err = err.string()});
+    EXPECT_GT(pid, 0);
+    Wait(pid, std::chrono::seconds(60));
+    const std::string loaded = ReadFile(err);
+    EXPECT_NE(loaded.find("libc.so"), std::string::npos);  // the loader did report
+    return loaded.find("libuno_cppu") != std::string::npos;
+  };
+  EXPECT_FALSE(loads_uno({"--version"}));
+  const fs::path source = fs::path(MIRABEND_SOURCE_DIR) / "examples/services-agreement.docx";
+  EXPECT_FALSE(loads_uno({"--batch", "-o", (dir.path() / "result.docx").string(), source.string()}));
+  EXPECT_TRUE(fs::exists(dir.path() / "result.docx"));
+  EXPECT_TRUE(loads_uno({"--batch", "--pipe", Pipe("module")}));
+}
+
 TEST_F(Attach, WithoutAWriterDocumentGivesTheNoDocumentMessage) {
   const Ran r = RunMirabend({"--pipe", office_->pipe()}, Dir("nodoc"));
   EXPECT_EQ(r.status, 1) << r.err;
@@ -267,46 +318,81 @@ TEST_F(Attach, WithoutAWriterDocumentGivesTheNoDocumentMessage) {
 // The view's insertion point and selection read through the host, as snapshot positions.
 TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
   Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
-  struct Case {
-    const char* name;
-    const char* text;  // put the insertion point before it, or select it
-    bool select;
-    const char* want;  // the snapshot's text there (selected: the whole selection)
-  } cases[] = {
-      {"body", "Beta two", false, "Beta two"},
-      {"after a tracked insertion", "one.", false, "one."},
-      {"table cell", "Cell three", false, "Cell three"},
-      {"second cell of a row", "Cell four", false, "Cell four"},
-      {"after a field", "then note", false, "then note"},
-      {"after a footnote reference", "after note", false, "after note"},
-      {"after a tracked deletion", "kept", false, "kept"},
-      {"selection in a cell", "Cell two", true, "Cell two"},
-      {"selection in the body", "Alpha one", true, "Alpha one"},
-  };
-  const fs::path dir = Dir("places");
   // One connection, as a run has.
   auto attached = host::libreoffice::Office::Attach(office_->pipe());
   ASSERT_TRUE(attached);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PlaceView(doc, c.text, c.select);
-    auto snap = attached->ExportActive(dir.string());
-    ASSERT_TRUE(snap);
-    engine::ooxml::ReadResult read = engine::ooxml::ReadDocx(snap->path);
-    ASSERT_TRUE(read.ok());
-    const auto start = host::libreoffice::EnginePosition(*read.document, snap->start);
-    const auto end = host::libreoffice::EnginePosition(*read.document, snap->end);
-    const std::u16string want = engine::model::Utf8ToUtf16(c.want);
-    EXPECT_EQ(engine::model::Utf16ToUtf8(read.document->main.Text(start, start + static_cast<int>(want.size()))),
-              c.want);
-    if (c.select) EXPECT_EQ(end - start, static_cast<int>(want.size()));
-    else EXPECT_EQ(end, start);
-  }
+  const fs::path dir = Dir("places");
+  ExpectPlaces(*attached, doc, dir,
+               {
+                   {"body", "Beta two", false},
+                   {"after a tracked insertion", "one.", false},
+                   {"table cell", "Cell three", false},
+                   {"second cell of a row", "Cell four", false},
+                   {"after a field", "then note", false},
+                   {"after a footnote reference", "after note", false},
+                   {"after a tracked deletion", "kept", false},
+                   {"selection in a cell", "Cell two", true},
+                   {"selection in the body", "Alpha one", true},
+               });
   // In the footnote's own text: not the main text, so the start of the document.
   PlaceView(doc, "The note", false);
   auto snap = attached->ExportActive(dir.string());
   ASSERT_TRUE(snap);
   EXPECT_FALSE(snap->start.in_main_text);
+}
+
+// A document that opens with a table, with a line break, a second table and a table nested in
+// a cell: the places the office's text counts differently from the snapshot's.
+TEST_F(Attach, PlacesAroundTablesAndLineBreaksDenoteTheSameCharacters) {
+  Reference<css::text::XTextDocument> doc = office_->NewDocument();
+  Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
+  Reference<css::text::XText> text = doc->getText();
+  Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+  Reference<css::text::XTextRange> at(cursor, UNO_QUERY_THROW);
+  auto table = [&](const std::vector<std::pair<const char*, const char*>>& cells) {
+    Reference<css::text::XTextTable> t(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+    t->initialize(2, 2);
+    cursor->gotoEnd(false);
+    text->insertTextContent(at, Reference<css::text::XTextContent>(t, UNO_QUERY_THROW), false);
+    for (const auto& [name, value] : cells)
+      Reference<css::text::XText>(t->getCellByName(Ou(name)), UNO_QUERY_THROW)->setString(Ou(value));
+    return t;
+  };
+  text->setString("Closing words.");
+  cursor->gotoStart(false);
+  // The first table goes before the only paragraph, so the document opens with it.
+  Reference<css::text::XTextTable> first(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+  first->initialize(1, 2);
+  text->insertTextContent(at, Reference<css::text::XTextContent>(first, UNO_QUERY_THROW), false);
+  Reference<css::text::XText>(first->getCellByName("A1"), UNO_QUERY_THROW)->setString("Lead cell");
+  Reference<css::text::XText>(first->getCellByName("B1"), UNO_QUERY_THROW)->setString("Lead two");
+  cursor->gotoEnd(false);
+  text->insertString(at, "Before the break", false);
+  text->insertControlCharacter(at, css::text::ControlCharacter::LINE_BREAK, false);
+  text->insertString(at, "after the break", false);
+  text->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+  Reference<css::text::XTextTable> second = table({{"A1", "Top left"}, {"B1", "Top right"}, {"A2", "Low left"}});
+  // A table nested in the second table's last cell.
+  Reference<css::text::XText> last(second->getCellByName("B2"), UNO_QUERY_THROW);
+  Reference<css::text::XTextTable> inner(factory->createInstance("com.sun.star.text.TextTable"), UNO_QUERY_THROW);
+  inner->initialize(1, 1);
+  last->insertTextContent(last->getStart(), Reference<css::text::XTextContent>(inner, UNO_QUERY_THROW), false);
+  Reference<css::text::XText>(inner->getCellByName("A1"), UNO_QUERY_THROW)->setString("Deep inside");
+  cursor->gotoEnd(false);
+  text->insertString(at, "Tail text", false);
+
+  auto attached = host::libreoffice::Office::Attach(office_->pipe());
+  ASSERT_TRUE(attached);
+  ExpectPlaces(*attached, doc, Dir("tables"),
+               {
+                   {"a cell of the opening table", "Lead two", false},
+                   {"the body after the opening table", "Before the break", false},
+                   {"after a line break", "after the break", false, "\v"},
+                   {"a cell of the second table", "Low left", false},
+                   {"a cell of a nested table", "Deep inside", false},
+                   {"after the tables", "Closing words", false},
+                   {"a selection after a line break", "after the", true, "\v"},
+               });
 }
 
 TEST_F(Attach, ShowsTheEmbeddedRunsResultAsANewDocumentAndLeavesTheSourceAlone) {

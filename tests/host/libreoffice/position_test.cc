@@ -42,4 +42,34 @@ TEST(EnginePosition, CountsParagraphsCellsAndRowEnds) {
   EXPECT_EQ(EnginePosition(doc, {.paragraph = 40, .offset = 0}), doc.main.Length() - 1);
 }
 
+// Places counted by the office's line ends: one for each paragraph end, cell end and line break
+// before the place in its text (the body, or one cell), none for a row end.
+TEST(EnginePosition, CountsTheOfficesLineEndsInTheBodyOrInACell) {
+  const auto doc = engine::model::ParseFixture(
+      "[Tlead¤x¤¦]Alpha↵line two¶[Tone¤tw↵o¤¦three¶more¤four¤¦]After [+Bob:new] text¶[Tsecond¤[Tin¤¦]¤¦]End¶");
+  const auto lines = [](std::int32_t n, std::int32_t offset, std::int32_t table = -1, std::int32_t row = 0,
+                        std::int32_t column = 0) {
+    return TextPlace{.offset = offset, .by_lines = true, .lines = n, .table = table, .row = row, .column = column};
+  };
+  const Case cases[] = {
+      {"the body's start, after the table that opens it", lines(0, 0), "Alpha"},
+      {"after a line break: the same paragraph", lines(1, 6), "line two"},
+      {"after a table: its cells' ends counted, its rows' not", lines(8, 6), "new"},
+      {"after two tables, the second nested", lines(12, 0), "End"},
+      {"the first table's second cell", lines(0, 0, 0, 0, 1), "x"},
+      {"a cell of the second table", lines(0, 1, 1, 0, 1), "w"},
+      {"after a line break in a cell", lines(1, 3, 1, 0, 1), "o"},
+      {"a cell's second paragraph", lines(1, 2, 1, 1, 0), "re"},
+      {"the cell that holds a nested table", lines(0, 0, 2, 0, 1), "in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pos = EnginePosition(doc, c.place);
+    const std::u16string want = engine::model::Utf8ToUtf16(c.text_after);
+    EXPECT_EQ(doc.main.Text(pos, pos + static_cast<engine::model::Pos>(want.size())), want);
+  }
+  // A cell the snapshot does not have: the start.
+  EXPECT_EQ(EnginePosition(doc, lines(0, 0, 5, 0, 0)), 0);
+}
+
 }  // namespace
