@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "result/result.h"
@@ -182,9 +183,11 @@ void RevisionWalk(RunState& s) {
   Do([&] { listed = s.searchRange.Revisions().Enumerate(); });
   const auto total = static_cast<std::int32_t>(listed.size());
   std::int32_t iteration = 0;
-  for (const host::Revision& enumerated : listed) {
+  for (host::Revision& enumerated : listed) {
     s.toolkit.Progress("Revision", ++iteration, total);
-    s.rev = enumerated;
+    // Taken out of the list: what the walk collects grows into the room the listed revisions
+    // leave, one for every revision of the range.
+    s.rev = std::move(enumerated);
     Do([&] { s.rev = s.refwa.Selection().NextRevision(false); });
     if (s.rev.IsNothing()) continue;
     Do([&] { s.revEnd = s.rev.Range().End(); });

@@ -105,6 +105,9 @@ void TextLayout::Impl::CollectParagraphs() {
   paras_.clear();
   sections_.clear();
   const model::Story& story = doc_.main;
+  // A paragraph's record is large: grown by doubling, the list of a long document would keep
+  // half as much again unused, and hold both copies while it moves.
+  paras_.reserve(static_cast<std::size_t>(story.ParagraphEndCount()) + 1);
   std::size_t para_run_begin = 0;
   Pos para_start = 0;
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {

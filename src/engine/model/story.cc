@@ -136,6 +136,18 @@ void Summarize(Node& n) {
   n.last = r.last;
 }
 
+// Makes room in a leaf's text for `extra` more characters. The text grows by doubling, as a
+// string does, but never past kMaxLeaf: a full leaf would otherwise keep almost as much again
+// unused (a string asked for a little more than it holds doubles even on reserve).
+void MakeRoom(std::u16string& text, std::size_t extra) {
+  const std::size_t needed = text.size() + extra;
+  if (needed <= text.capacity()) return;
+  std::u16string grown;
+  grown.reserve(std::max(needed, std::min<std::size_t>(Story::kMaxLeaf, 2 * text.capacity())));
+  grown.append(text);
+  text.swap(grown);
+}
+
 // Appends the leaf `piece` to the last leaf in place, when this tree alone holds every node of
 // its right spine and the last leaf has room: O(piece + log n). False when it cannot.
 bool AppendInPlace(NodePtr& root, const Node& piece) {
@@ -151,6 +163,7 @@ bool AppendInPlace(NodePtr& root, const Node& piece) {
   // A story appended to itself reaches its own last leaf through `piece`.
   if (n == &piece || n->length + piece.length > Story::kMaxLeaf) return false;
   const Pos base = n->length;
+  MakeRoom(n->text, piece.text.size());
   n->text += piece.text;
   for (std::uint16_t m : piece.mark_at) n->mark_at.push_back(static_cast<std::uint16_t>(base + m));
   for (const Run& r : piece.runs) {
@@ -206,6 +219,7 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   for (const Run& r : piece.runs) PushRun(runs, p + r.end, r.attrs);
   for (const Run& r : n->runs)  // the runs after p
     if (r.end > p) PushRun(runs, r.end + piece.length, r.attrs);
+  MakeRoom(n->text, piece.text.size());
   n->text.insert(static_cast<std::size_t>(p), piece.text);
   n->runs = std::move(runs);
   RecomputeLeaf(*n);
@@ -213,12 +227,21 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   return true;
 }
 
+// A leaf of both leaves' characters. Its lists are made at their size: a story holds thousands
+// of leaves, and growing them by doubling would leave up to half of each unused.
 NodePtr MergeLeaves(const Node& a, const Node& b) {
-  std::vector<Run> runs = a.runs;
+  std::vector<Run> runs;
+  runs.reserve(a.runs.size() + b.runs.size());
+  runs = a.runs;
   for (const Run& r : b.runs) PushRun(runs, r.end + a.length, r.attrs);
-  std::vector<std::uint16_t> mark_at = a.mark_at;
+  std::vector<std::uint16_t> mark_at;
+  mark_at.reserve(a.mark_at.size() + b.mark_at.size());
+  mark_at = a.mark_at;
   for (std::uint16_t at : b.mark_at) mark_at.push_back(static_cast<std::uint16_t>(at + a.length));
-  return MakeLeaf(a.text + b.text, std::move(runs), std::move(mark_at));
+  std::u16string text;
+  text.reserve(a.text.size() + b.text.size());
+  text.append(a.text).append(b.text);
+  return MakeLeaf(std::move(text), std::move(runs), std::move(mark_at));
 }
 
 // Builds a node from two subtrees whose heights differ by at most 2.
@@ -246,7 +269,11 @@ NodePtr Join(const NodePtr& l, const NodePtr& r) {
 // The characters [from, to) of a leaf as a new leaf (null when empty).
 NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
   if (from >= to) return nullptr;
+  // The runs overlapping [from, to), counted first so that the list is made at its size.
+  const auto first_run = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= from; });
+  const auto past_run = std::partition_point(first_run, leaf.runs.end(), [&](const Run& r) { return r.end < to; });
   std::vector<Run> runs;
+  runs.reserve(static_cast<std::size_t>(past_run - first_run) + 1);
   Pos run_start = 0;
   for (const Run& r : leaf.runs) {
     const Pos s = std::max(run_start, from), e = std::min(r.end, to);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -140,11 +141,41 @@ class KeptParts {
 };
 
 // The body of the main story, its final section included.
-std::string MainBody(const Document& doc, WriteState& state, PartRels& doc_rels, KeptParts& kept) {
+// The main part's start: the XML declaration and the root, which declares the namespaces of
+// `prefixes`.
+std::string MainHead(const std::set<std::string>& prefixes) {
+  std::string head;
+  XmlWriter w(head);
+  w.Declaration();
+  w.Raw("<w:document" + RootNamespaces(prefixes) + "><w:body>");
+  return head;
+}
+constexpr std::string_view kMainTail = "</w:body></w:document>";
+
+// The main part deflated as it is written (WriteDocxBytes): its root is written first, with
+// the namespaces known before the body, and is checked when everything else is written.
+struct StreamedMain {
+  explicit StreamedMain(int level) : deflater(level) {}
+  PartDeflater deflater;
+  std::string head;
+};
+
+// The body of the main part; with `streamed`, all but its last stretch has gone to the deflater.
+std::string MainBody(const Document& doc, WriteState& state, PartRels& doc_rels, KeptParts& kept,
+                     StreamedMain* streamed) {
   std::string body;
   XmlWriter w(body);
   PartRelId header_rel = [&](const std::string& part) { return kept.RelId(part, doc_rels); };
   StoryWriter writer(state, doc_rels, kMainPart, StoryKind::Main, header_rel);
+  if (streamed) {
+    streamed->head = MainHead(state.AllPrefixes());
+    streamed->deflater.Add(streamed->head);
+    writer.after_block = [&] {
+      if (body.size() < (1u << 20)) return;
+      streamed->deflater.Add(body);
+      body.clear();
+    };
+  }
   std::shared_ptr<const SectionProps> section;
   std::shared_ptr<const PropertyChange> section_change;
   writer.WriteBlocks(w, doc.main, &section, &section_change);
@@ -287,19 +318,25 @@ void PlaceDefinitions(const Definitions& defs, const std::vector<int>& foot_sep,
 }
 
 // The main part around `body` (which it takes), its relationships, the document properties and
-// the package's relationships.
-void PlaceMainAndPackage(std::string& body, const PartRels& doc_rels, const WriteOptions& options, WriteState& state) {
-  std::string document;
-  {
-    XmlWriter w(document);
-    w.Declaration();
-    w.Raw("<w:document" + RootNamespaces(state.AllPrefixes()) + "><w:body>");
-    w.Raw(body);
-    w.Raw("</w:body></w:document>");
+// the package's relationships. False when the streamed main part cannot be used: its root
+// declares other namespaces than the parts written after it need, or it needs mending.
+bool PlaceMainAndPackage(std::string body, StreamedMain* streamed, const PartRels& doc_rels,
+                         const WriteOptions& options, WriteState& state) {
+  const std::string head = MainHead(state.AllPrefixes());
+  if (streamed) {
+    if (head != streamed->head) return false;
+    streamed->deflater.Add(body);
+    streamed->deflater.Add(kMainTail);
+    std::string().swap(body);
+    if (!streamed->deflater.Valid()) return false;
+    state.parts.PlaceDeflated(kMainPart, Ct("document.main"), streamed->deflater.Finish());
+  } else {
+    // The root goes in front of the body in the body's own string, the bulk of a large result.
+    body.reserve(body.size() + head.size() + kMainTail.size());
+    body.insert(0, head);
+    body += kMainTail;
+    state.parts.Place(kMainPart, Ct("document.main"), std::move(body));
   }
-  body.clear();
-  body.shrink_to_fit();
-  state.parts.Place(kMainPart, Ct("document.main"), std::move(document));
   state.parts.Place("word/_rels/document.xml.rels", "", doc_rels.Xml());
   state.parts.Place("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
                     CoreXml(options.now.value_or(NowUtc())));
@@ -311,34 +348,45 @@ void PlaceMainAndPackage(std::string& body, const PartRels& doc_rels, const Writ
                    "docProps/core.xml");
   package_rels.Add("extended-properties", "docProps/app.xml");
   state.parts.Place("_rels/.rels", "", package_rels.Xml());
+  return true;
+}
+
+// The package's parts, [Content_Types].xml first. With `streamed`, the main part comes deflated;
+// nothing when it cannot be used (PlaceMainAndPackage).
+std::optional<std::vector<OutPart>> PackageParts(const Document& doc, const WriteOptions& options,
+                                                 StreamedMain* streamed) {
+  const Definitions& defs = *doc.defs;
+  WriteState state;
+  PartRels doc_rels;
+  KeptParts kept(defs, state);
+  std::string body = MainBody(doc, state, doc_rels, kept, streamed);
+  std::vector<int> foot_sep = PlaceNotes(doc.footnotes, "footnotes", StoryKind::Footnote, state, doc_rels);
+  std::vector<int> end_sep = PlaceNotes(doc.endnotes, "endnotes", StoryKind::Endnote, state, doc_rels);
+  PlaceComments(defs, state, doc_rels);
+  PlaceDefinitions(defs, foot_sep, end_sep, state, doc_rels);
+  if (!PlaceMainAndPackage(std::move(body), streamed, doc_rels, options, state)) return std::nullopt;
+  std::vector<OutPart> parts;
+  parts.push_back({"[Content_Types].xml", "", state.parts.ContentTypesXml(), std::nullopt});
+  for (OutPart& p : state.parts.Take()) parts.push_back(std::move(p));
+  return parts;
 }
 
 }  // namespace
 
 DocxParts BuildDocxParts(const Document& doc, const WriteOptions& options) {
-  const Definitions& defs = *doc.defs;
-  WriteState state;
-  PartRels doc_rels;
-  KeptParts kept(defs, state);
-  std::string body = MainBody(doc, state, doc_rels, kept);
-  std::vector<int> foot_sep = PlaceNotes(doc.footnotes, "footnotes", StoryKind::Footnote, state, doc_rels);
-  std::vector<int> end_sep = PlaceNotes(doc.endnotes, "endnotes", StoryKind::Endnote, state, doc_rels);
-  PlaceComments(defs, state, doc_rels);
-  PlaceDefinitions(defs, foot_sep, end_sep, state, doc_rels);
-  PlaceMainAndPackage(body, doc_rels, options, state);
-
+  std::vector<OutPart> parts = *PackageParts(doc, options, nullptr);
   DocxParts out;
-  out.parts.emplace_back("[Content_Types].xml", state.parts.ContentTypesXml());
-  for (const OutPart& p : state.parts.parts()) out.parts.emplace_back(p.name, p.bytes);
+  for (OutPart& p : parts) out.parts.emplace_back(std::move(p.name), std::move(p.bytes));
   return out;
 }
 
 std::string WriteDocxBytes(const Document& doc, const WriteOptions& options) {
-  DocxParts parts = BuildDocxParts(doc, options);
-  std::vector<OutPart> out;
-  out.reserve(parts.parts.size());
-  for (auto& [name, bytes] : parts.parts) out.push_back({name, "", std::move(bytes)});
-  return ZipParts(out, options.compression_level);
+  // The main part is deflated as it is written; in the rare package where that cannot be used,
+  // it is written again whole.
+  StreamedMain streamed(options.compression_level);
+  std::optional<std::vector<OutPart>> parts = PackageParts(doc, options, &streamed);
+  if (!parts) parts = PackageParts(doc, options, nullptr);
+  return ZipParts(*parts, options.compression_level);
 }
 
 std::optional<engine::WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {

@@ -80,6 +80,11 @@ std::string OutParts::Place(std::string name, std::string content_type, std::str
   return candidate;
 }
 
+void OutParts::PlaceDeflated(std::string name, std::string content_type, DeflatedPart deflated) {
+  index_.emplace(Lower(name), parts_.size());
+  parts_.push_back({std::move(name), std::move(content_type), std::string(), std::move(deflated)});
+}
+
 const OutPart* OutParts::Find(std::string_view name) const {
   auto it = index_.find(Lower(name));
   return it == index_.end() ? nullptr : &parts_[it->second];
@@ -125,13 +130,10 @@ std::string RelativeTarget(std::string_view source_part, std::string_view target
 
 namespace {
 
-// A part's bytes deflated (raw, as a zip entry holds them), with what the zip's directory
-// says of them.
+// A part's bytes deflated, and how far libzip has read them.
 struct Deflated {
-  std::string data;
-  zip_uint64_t size = 0;
-  std::uint32_t crc = 0;
-  zip_uint64_t read = 0;  // how far libzip has read `data`
+  DeflatedPart part;
+  zip_uint64_t read = 0;
 };
 
 // Large parts are deflated in pieces of this size side by side, each piece primed with the 32 KB
@@ -140,28 +142,38 @@ struct Deflated {
 constexpr std::size_t kPiece = 256 * 1024;
 constexpr std::size_t kWindow = 32 * 1024;
 
-// Piece `k` of `bytes` as raw deflate; the last one ends the stream.
-std::string DeflatePiece(std::string_view bytes, std::size_t k, int level) {
-  const std::size_t begin = k * kPiece, end = std::min(bytes.size(), begin + kPiece);
-  const bool last = end == bytes.size();
+// One piece as raw deflate, primed with `dictionary` (the bytes before it, none for the first);
+// the last one ends the stream.
+std::string DeflateStretch(std::string_view dictionary, std::string_view piece, bool last, int level) {
   z_stream z{};
   // Raw deflate, as a zip entry holds it.
   if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("zip: cannot start deflating");
-  if (begin > 0) {
-    const std::size_t from = begin > kWindow ? begin - kWindow : 0;
-    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(bytes.data() + from), static_cast<uInt>(begin - from));
-  }
-  std::string out(deflateBound(&z, static_cast<uLong>(end - begin)) + 16, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + begin));
-  z.avail_in = static_cast<uInt>(end - begin);
+  if (!dictionary.empty())
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+  std::string out(deflateBound(&z, static_cast<uLong>(piece.size())) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+  z.avail_in = static_cast<uInt>(piece.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
   const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
   out.resize(z.total_out);
+  // The bound is a whole piece or more; the pieces of a large part wait side by side to be joined.
+  out.shrink_to_fit();
   deflateEnd(&z);
   if (rc != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) throw std::runtime_error("zip: cannot deflate a part");
   return out;
+}
+
+// Piece `k` of `bytes` as raw deflate; the last one ends the stream.
+std::string DeflatePiece(std::string_view bytes, std::size_t k, int level) {
+  const std::size_t begin = k * kPiece, end = std::min(bytes.size(), begin + kPiece);
+  const std::size_t from = begin > kWindow ? begin - kWindow : 0;
+  return DeflateStretch(bytes.substr(from, begin - from), bytes.substr(begin, end - begin), end == bytes.size(), level);
+}
+
+std::uint32_t Crc(std::uint32_t crc, std::string_view bytes) {
+  return static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
 // Every part deflated, the pieces of all parts side by side.
@@ -171,26 +183,36 @@ std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
   };
   std::vector<Task> tasks;
   std::vector<std::size_t> first(parts.size());
+  std::vector<Deflated> out(parts.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     first[i] = tasks.size();
+    if (parts[i].deflated) {  // deflated as it was written
+      out[i].part = *parts[i].deflated;
+      continue;
+    }
     const std::size_t pieces = std::max<std::size_t>(1, (parts[i].bytes.size() + kPiece - 1) / kPiece);
     for (std::size_t k = 0; k < pieces; ++k) tasks.push_back({i, k});
   }
   std::vector<std::string> done(tasks.size());
-  std::vector<Deflated> out(parts.size());
   engine::ParallelFor(tasks.size(), [&](std::size_t t) {
     const std::string& bytes = parts[tasks[t].part].bytes;
     done[t] = DeflatePiece(bytes, tasks[t].piece, level);
     if (tasks[t].piece == 0) {
-      Deflated& d = out[tasks[t].part];
+      DeflatedPart& d = out[tasks[t].part].part;
       d.size = bytes.size();
-      d.crc = static_cast<std::uint32_t>(
-          crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+      d.crc = Crc(Crc(0, {}), bytes);
     }
   });
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::size_t end = i + 1 < parts.size() ? first[i + 1] : tasks.size();
-    for (std::size_t t = first[i]; t < end; ++t) out[i].data += done[t];
+    std::size_t size = 0;
+    for (std::size_t t = first[i]; t < end; ++t) size += done[t].size();
+    std::string& data = out[i].part.data;
+    if (first[i] < end) data.reserve(size);
+    for (std::size_t t = first[i]; t < end; ++t) {
+      data += done[t];
+      std::string().swap(done[t]);
+    }
   }
   return out;
 }
@@ -203,18 +225,19 @@ zip_int64_t DeflatedSource(void* userdata, void* data, zip_uint64_t len, zip_sou
       d->read = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const zip_uint64_t n = std::min<zip_uint64_t>(len, d->data.size() - d->read);
-      std::memcpy(data, d->data.data() + d->read, n);
+      const std::string& bytes = d->part.data;
+      const zip_uint64_t n = std::min<zip_uint64_t>(len, bytes.size() - d->read);
+      std::memcpy(data, bytes.data() + d->read, n);
       d->read += n;
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
-      st->size = d->size;
-      st->comp_size = d->data.size();
+      st->size = d->part.size;
+      st->comp_size = d->part.data.size();
       st->comp_method = ZIP_CM_DEFLATE;
-      st->crc = d->crc;
+      st->crc = d->part.crc;
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
       return sizeof(*st);
     }
@@ -259,7 +282,7 @@ std::string ZipParts(const std::vector<OutPart>& parts, int level) {
   const std::vector<OutPart>* out_parts = &parts;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const OutPart& p = parts[i];
-    if ((p.name.ends_with(".xml") || p.name.ends_with(".rels")) && !IsValidXmlText(p.bytes)) {
+    if (!p.deflated && (p.name.ends_with(".xml") || p.name.ends_with(".rels")) && !IsValidXmlText(p.bytes)) {
       if (mended_parts.empty()) mended_parts = parts;
       MakeValidXmlText(mended_parts[i].bytes);
       out_parts = &mended_parts;
@@ -293,6 +316,43 @@ std::string ZipParts(const std::vector<OutPart>& parts, int level) {
   zip_source_free(out);
   if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) throw std::runtime_error("zip: cannot read back the archive");
   return bytes;
+}
+
+PartDeflater::PartDeflater(int level) : level_(level), crc_(Crc(0, {})) {}
+
+void PartDeflater::Add(std::string_view bytes) {
+  valid_ = valid_ && IsValidXmlText(bytes);
+  crc_ = Crc(crc_, bytes);
+  size_ += bytes.size();
+  pending_ += bytes;
+  // A batch of pieces, one for each thread and more, deflated side by side.
+  if (pending_.size() > 16 * kPiece) DeflatePending(false);
+}
+
+DeflatedPart PartDeflater::Finish() {
+  DeflatePending(true);
+  DeflatedPart out{std::move(data_), size_, crc_};
+  data_.clear();
+  return out;
+}
+
+// The pieces that pending_ holds whole and that more bytes follow (all of them, the last
+// perhaps short, when `finish`), cut where DeflatePiece cuts the part made whole.
+void PartDeflater::DeflatePending(bool finish) {
+  const std::size_t pieces = finish ? std::max<std::size_t>(1, (pending_.size() + kPiece - 1) / kPiece)
+                                    : (pending_.size() - 1) / kPiece;
+  if (pieces == 0) return;
+  const std::string_view bytes = pending_;
+  std::vector<std::string> done(pieces);
+  engine::ParallelFor(pieces, [&](std::size_t k) {
+    const std::size_t begin = k * kPiece, end = std::min(bytes.size(), begin + kPiece);
+    const std::string_view dictionary = k == 0 ? std::string_view(window_) : bytes.substr(begin - kWindow, kWindow);
+    done[k] = DeflateStretch(dictionary, bytes.substr(begin, end - begin), finish && end == bytes.size(), level_);
+  });
+  for (const std::string& d : done) data_ += d;
+  const std::size_t used = std::min(bytes.size(), pieces * kPiece);
+  window_.assign(bytes.substr(used - std::min(used, kWindow), std::min(used, kWindow)));
+  pending_.erase(0, used);
 }
 
 }  // namespace engine::ooxml

@@ -135,15 +135,13 @@ void StoryWriter::Blocks(XmlWriter& w, std::size_t b, std::size_t e, int depth) 
         Paragraph(w, i);
       }
       ++i;
-      continue;
-    }
-    std::size_t next = Table(w, i, e, depth + 1);
-    if (next == i) {  // no row ends here: the content is written as plain paragraphs
+    } else if (std::size_t next = Table(w, i, e, depth + 1); next != i) {
+      i = next;
+    } else {  // no row ends here: the content is written as plain paragraphs
       Paragraph(w, i);
       ++i;
-    } else {
-      i = next;
     }
+    if (depth == 0 && after_block) after_block();
   }
 }
 

@@ -3,6 +3,7 @@
 // their rows and cells, revisions as w:ins / w:del containers and change elements, objects with
 // their parts, note references.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +50,10 @@ class StoryWriter {
   void WriteBlocks(XmlWriter& w, const model::Story& story,
                    std::shared_ptr<const model::SectionProps>* body_section = nullptr,
                    std::shared_ptr<const model::PropertyChange>* body_section_change = nullptr);
+
+  // Called after each paragraph and table at the top level of the story, where the text
+  // written so far is whole elements: a large part is handed on from there as it grows.
+  std::function<void()> after_block;
 
   // The w:sectPr of the body.
   void WriteBodySection(XmlWriter& w, const model::SectionProps& s, const model::PropertyChange* change);

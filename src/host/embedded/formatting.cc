@@ -53,6 +53,23 @@ std::int32_t ReadChar(const Anchor& t, F value_of) {
   return agreed.Value();
 }
 
+// `old` with `props`: one the host made recently when it is the same, else a new one.
+AttrPtr WithProps(EmbeddedHost::Impl& host, const Attributes& old, const CharProps& props) {
+  constexpr std::size_t kKept = 8;
+  auto& made = host.formatted;
+  for (const AttrPtr& a : made) {
+    if (*a->props != props) continue;
+    Attributes same = old;
+    same.props = a->props;
+    if (same.SameAs(*a)) return a;
+  }
+  auto a = std::make_shared<Attributes>(old);
+  a->props = std::make_shared<CharProps>(props);
+  if (made.size() == kKept) made.erase(made.begin());
+  made.push_back(a);
+  return a;
+}
+
 template <class F>
 void WriteChar(const Anchor& t, F change) {
   const Span s = t.Get();
@@ -61,9 +78,7 @@ void WriteChar(const Anchor& t, F change) {
     CharProps props = *old->props;
     change(props);
     if (props == *old->props) return old;
-    auto a = std::make_shared<Attributes>(*old);
-    a->props = std::make_shared<CharProps>(props);
-    return AttrPtr(a);
+    return WithProps(*t.host, *old, props);
   });
   t.doc->Edited(s.start, s.end - s.start, s.end - s.start);
 }

@@ -8,28 +8,36 @@ namespace host::embedded {
 
 namespace {
 
-// What it reports is read when it is made; its range follows later edits.
+// The revision mark a character is listed under, shared with the story (a property change's
+// mark lives inside its change).
+std::shared_ptr<const engine::model::RevisionMark> ListedMark(const Attributes& a) {
+  if (a.deletion) return a.deletion;
+  if (a.insertion) return a.insertion;
+  if (a.change) return {a.change, &a.change->mark};
+  return nullptr;
+}
+
+// What it reports is read when it is made: it keeps the story's own immutable mark, not a copy
+// (a walk holds one of these for every revision of the document). Its range follows later edits.
 class RevisionObj : public RevisionImpl {
  public:
   RevisionObj(HostPtr host, DocPtr doc, Span span, StoryKey story)
       : host_(std::move(host)), doc_(std::move(doc)), story_(std::move(story)),
         bounds_(story_.IsMain() ? doc_->NewBounds(span.start, span.end) : std::make_shared<Bounds>(Bounds{span.start, span.end})) {
     const Story& text = StoryOf(*doc_, story_);
-    const engine::model::RevisionMark* mark = text.AttrsAt(span.start)->Listed();
-    kind_ = static_cast<std::int32_t>(mark->kind);
-    author_ = mark->author;
-    move_ = mark->move;
-    date_ = HostDate(mark->date);
-    if (mark->kind == engine::model::RevisionKind::Deletion) {
+    mark_ = ListedMark(*text.AttrsAt(span.start));
+    if (mark_->kind == engine::model::RevisionKind::Deletion) {
       // Each character is listed under its deletion; the insertions beneath it are its history.
+      std::vector<Authorship> covered;
       const engine::model::RevisionMark* last = nullptr;
       text.ForEachRun(span.start, span.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
         const engine::model::RevisionMark* ins = a.insertion.get();
         if (!ins || (last && ins->SameRevision(*last))) return;
         last = ins;
         Authorship who{ins->author, HostDate(ins->date)};
-        if (std::find(covered_.begin(), covered_.end(), who) == covered_.end()) covered_.push_back(std::move(who));
+        if (std::find(covered.begin(), covered.end(), who) == covered.end()) covered.push_back(std::move(who));
       });
+      if (!covered.empty()) covered_ = std::make_unique<std::vector<Authorship>>(std::move(covered));
     }
   }
   static std::optional<DateTime> HostDate(const std::optional<engine::model::DateTime>& date) {
@@ -41,11 +49,13 @@ class RevisionObj : public RevisionImpl {
     }
     return out;
   }
-  std::int32_t Type() override { return CheckOpen(*doc_), kind_; }
-  std::string Author() override { return CheckOpen(*doc_), author_; }
-  std::optional<DateTime> Date() override { return CheckOpen(*doc_), date_; }
-  std::vector<Authorship> CoveredInsertions() override { return CheckOpen(*doc_), covered_; }
-  bool IsMove() override { return CheckOpen(*doc_), move_; }
+  std::int32_t Type() override { return CheckOpen(*doc_), static_cast<std::int32_t>(mark_->kind); }
+  std::string Author() override { return CheckOpen(*doc_), mark_->author; }
+  std::optional<DateTime> Date() override { return CheckOpen(*doc_), HostDate(mark_->date); }
+  std::vector<Authorship> CoveredInsertions() override {
+    return CheckOpen(*doc_), covered_ ? *covered_ : std::vector<Authorship>();
+  }
+  bool IsMove() override { return CheckOpen(*doc_), mark_->move; }
   Range GetRange() override {
     CheckOpen(*doc_);
     if (!story_.IsMain()) return MakeStoryRange(host_, doc_, story_, bounds_->start, bounds_->end);
@@ -57,11 +67,8 @@ class RevisionObj : public RevisionImpl {
   DocPtr doc_;
   StoryKey story_;
   std::shared_ptr<Bounds> bounds_;
-  std::int32_t kind_ = 0;
-  std::string author_;
-  std::optional<DateTime> date_;
-  std::vector<Authorship> covered_;
-  bool move_ = false;
+  std::shared_ptr<const engine::model::RevisionMark> mark_;
+  std::unique_ptr<std::vector<Authorship>> covered_;  // none for most
 };
 
 class RevisionsObj : public RevisionsImpl {

@@ -54,6 +54,9 @@ struct Doc {
     layout_dirty = true;
     ++edits_since_layout;
     last_edit = {at, removed, inserted};
+    // Past one edit the layout is made again from the text when next asked for, so its pages
+    // are dead weight until then: a whole document's lines while the result is written.
+    if (edits_since_layout > 1) layout.reset();
   }
 };
 
@@ -76,6 +79,9 @@ class EmbeddedHost::Impl : public std::enable_shared_from_this<EmbeddedHost::Imp
   ApplicationState app;
   int next_serial = 1;
   int untitled = 0;
+  // The attributes character formatting made last, so that text formatted alike again (every
+  // revision note is) shares one object instead of a copy per piece.
+  std::vector<AttrPtr> formatted;
 
   std::shared_ptr<Doc> Active() const;       // throws when no document is open
   std::shared_ptr<Doc> Find(const std::string& name) const;  // by full name or name; null if none

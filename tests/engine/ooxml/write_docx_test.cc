@@ -22,6 +22,7 @@
 #include "engine/model/testing/fixture.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_writer.h"
+#include "engine/ooxml/write_package.h"
 
 namespace {
 
@@ -750,6 +751,47 @@ TEST(PassThrough, NeverWritesWhatIsNotXml) {
   auto back = ooxml::ReadDocxBytes(bytes, "written.docx");
   ASSERT_TRUE(back.ok()) << back.error->ToString();
   for (const auto& d : back.diagnostics) EXPECT_NE(d.part, "/word/styles.xml") << d.message;
+}
+
+// The main part is deflated while it is written; the package must be the one made from the
+// part written whole, also where the streamed part cannot be used (the root would declare too
+// few namespaces, the text needs mending) and the part is written again.
+TEST(Package, TheMainPartDeflatedAsWrittenGivesTheSameBytes) {
+  auto with_object = [](const std::string& xml) {
+    auto a = std::make_shared<model::Attributes>();
+    a->props = std::make_shared<model::CharProps>();
+    auto object = std::make_shared<model::ObjectData>();
+    object->xml = xml;
+    a->object = object;
+    model::Story s(u"x", std::make_shared<model::Attributes>(*a));
+    s.Append(std::u16string(1, model::kObjectChar), a);
+    s.Append(u"\r", model::ParseFixture("¶").main.AttrsAt(0));
+    return s;
+  };
+  struct Case {
+    const char* name;
+    int paragraphs;
+    std::function<void(model::Document&)> add;
+  } cases[] = {
+      {"several batches of pieces", 30000, [](model::Document&) {}},
+      {"a note's object with a prefix of its own", 200,
+       [&](model::Document& d) { d.footnotes[1] = with_object("<w:pict><zz:shape xmlns:zz=\"urn:zz\"/></w:pict>"); }},
+      {"a character XML cannot carry", 200,
+       [&](model::Document& d) { d.main.Insert(0, with_object("<w:pict><w:t>a\x01b</w:t></w:pict>")); }},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (int i = 0; i < c.paragraphs; ++i)
+      text += "Paragraph " + std::to_string(i) + " with [+Alice@2001-12-21T14:05:09:some inserted words] in it¶";
+    model::Document doc = model::ParseFixture(text);
+    c.add(doc);
+    std::vector<ooxml::OutPart> whole;
+    for (auto& [name, bytes] : ooxml::BuildDocxParts(doc, FixedTime()).parts) whole.push_back({name, "", bytes, {}});
+    if (c.paragraphs > 1000) {  // more pieces than one batch deflates side by side
+      EXPECT_GT(ooxml::BuildDocxParts(doc, FixedTime()).Find("word/document.xml")->size(), 17u * 256 * 1024);
+    }
+    EXPECT_EQ(ooxml::WriteDocxBytes(doc, FixedTime()), ooxml::ZipParts(whole, FixedTime().compression_level)) << c.name;
+  }
 }
 
 }  // namespace

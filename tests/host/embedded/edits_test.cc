@@ -144,3 +144,30 @@ TEST(EmbeddedHost, DeleteKeepsTheFinalMark) {
 }
 
 }  // namespace
+
+// Text formatted alike shares one set of attributes (a run's worth of memory for every revision
+// note otherwise); formatting one such stretch again must leave the other as it was.
+TEST(EmbeddedHost, TextFormattedAlikeSharesItsAttributesAndStaysApart) {
+  World w("one two three¶");
+  auto format = [&](int s, int e) {
+    w.Select(s, e);
+    w.Sel().Font().SetBold(true);
+    w.Sel().Font().SetUnderline(host::True);
+  };
+  format(0, 3);
+  format(8, 13);
+  const auto& story = w.wp.ActiveModel().main;
+  EXPECT_EQ(story.AttrsAt(0).get(), story.AttrsAt(8).get());
+  const std::string both = w.ActiveDump();
+  w.Select(8, 13);
+  w.Sel().Font().SetStrikeThrough(true);
+  w.Sel().Font().SetSize(20);
+  w.Select(0, 3);
+  EXPECT_EQ(w.Sel().Font().Bold(), host::True);
+  EXPECT_EQ(w.Sel().Font().Underline(), host::wdUnderlineSingle);
+  EXPECT_EQ(w.Sel().Font().StrikeThrough(), host::False);
+  EXPECT_EQ(both, "[^b u=single:one] two [^b u=single:three]¶\n");
+  const std::string after = w.ActiveDump();
+  EXPECT_TRUE(after.starts_with("[^b u=single:one] two [^b strike u=single ")) << after;
+  EXPECT_EQ(story.CheckInvariants(), "");
+}
