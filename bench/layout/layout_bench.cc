@@ -1,8 +1,9 @@
 // Times the layout of a whole document: reads the .docx once, then lays it out from scratch
 // --runs times and prints the median (and the page count), so that bench/layout/run.sh can set
-// it beside LibreOffice's conversion of the same file to PDF.
+// it beside LibreOffice's conversion of the same file to PDF. --jobs N: threads the paragraphs
+// are measured on (default: the cores the process may run on).
 //
-//   mirabend_layout_bench [--runs N] FILE.docx
+//   mirabend_layout_bench [--runs N] [--jobs N] FILE.docx
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/jobs.h"
 #include "engine/layout/text_layout.h"
 #include "engine/ooxml/docx_reader.h"
 
@@ -20,10 +22,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--jobs" && i + 1 < argc) engine::SetJobs(std::atoi(argv[++i]));
     else file = a;
   }
   if (file.empty()) {
-    std::fprintf(stderr, "usage: mirabend_layout_bench [--runs N] FILE.docx\n");
+    std::fprintf(stderr, "usage: mirabend_layout_bench [--runs N] [--jobs N] FILE.docx\n");
     return 2;
   }
   auto read = engine::ooxml::ReadDocx(file);

@@ -483,6 +483,40 @@ TEST(RunE2e, DatesKeepTheirZoneAndFractionAndNotesShowLocalTime) {
   EXPECT_NE(xml.find("Page 1   Bob   01.03.2024 10:00:00"), std::string::npos) << "a Z date as written";
 }
 
+// The result is the same with any number of threads: a document of many pages, whose notes
+// name the pages of their revisions, run with one thread and with four.
+TEST(RunE2e, AnyNumberOfJobsGivesTheSameResult) {
+  TempDir dir;
+  std::string notation;
+  for (int i = 0; i < 300; ++i)
+    notation += "Paragraph " + std::to_string(i) +
+                " of plain words, long enough to wrap once in the column of the page it stands on, and on "
+                "[+Ann@2024-03-01T10:00:00:inserted] and [-Bob@2024-03-02T11:00:00:deleted] words.¶";
+  ASSERT_FALSE(engine::ooxml::WriteDocx(engine::model::ParseFixture(notation), (dir.path() / "many.docx").string()));
+  std::string dumps[2];
+  std::map<std::string, std::string> parts[2];  // every part, the time of preparation put in words
+  for (int k = 0; k < 2; ++k) {
+    const std::string jobs = k == 0 ? "1" : "4", out = "jobs" + jobs + ".docx";
+    Ran r = Exec({kBinary.string(), "--batch", "--jobs", jobs, "-o", out, "many.docx"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    dumps[k] = StableDump(dir.path() / out, dir.path());
+    int err = 0;
+    zip_t* z = zip_open((dir.path() / out).c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+      const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+      const std::string bytes = ZipEntry(dir.path() / out, name);
+      parts[k][name] = std::regex_replace(
+          std::regex_replace(bytes, std::regex("prepared on [0-9.]+ at [0-9:]+"), "prepared on {date} at {time}"),
+          std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z"), "{now}");
+    }
+    zip_close(z);
+  }
+  EXPECT_NE(dumps[0].find("Page 8 "), std::string::npos) << "the notes name later pages";
+  EXPECT_EQ(dumps[1], dumps[0]);
+  EXPECT_EQ(parts[1], parts[0]);
+}
+
 }  // namespace
 
 namespace {

@@ -31,11 +31,12 @@ LAYERS = {
     "engine/render": {"engine/layout", "engine/common"},
     # The print system's client, a module the program loads when it prints.
     "engine/render/cups": {"engine/render"},
-    "engine/layout": {"engine/model"},
+    "engine/layout": {"engine/model", "engine/common"},  # the threads paragraphs are measured on
     "engine/ooxml": {"engine/model", "engine/common"},
     "engine/odf": {"engine/model", "engine/ooxml", "engine/common"},  # the OOXML package's zip, XML escaping, read errors
     "engine/model": set(),
-    # The writers' error type, atomic file write, loading the program's modules.
+    # The writers' error type, atomic file write, the threads of independent work, loading the
+    # program's modules.
     "engine/common": set(),
     # The fixture notation and the dump, for tests, benchmarks and the example's maker.
     "engine/model/testing": {"engine/model"},

@@ -255,7 +255,7 @@ void TextLayout::Impl::FillLines(ParaM& m, const ParaInfo& info, std::u16string_
   const EffectivePara& ep = info.ep;
   const double right_edge = width - ep.ind_right;
   const double tab_default = doc_.defs->settings.default_tab_stop > 0 ? doc_.defs->settings.default_tab_stop : 720;
-  const model::NumberingLevel* level = ep.numbering ? resolver_->Level(*ep.numbering) : nullptr;
+  const model::NumberingLevel* level = LevelOf(ep);
   LineFiller filler(m.pieces, ep, level, text, info, right_edge, tab_default);
   std::size_t i = 0;
   bool first_line = true;

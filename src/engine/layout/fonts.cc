@@ -1,5 +1,7 @@
 #include "engine/layout/fonts.h"
 
+#include "engine/layout/width_table.h"
+
 #include <algorithm>
 
 #include <fontconfig/fontconfig.h>
@@ -57,32 +59,23 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 Face::~Face() {
-  if (hb_buffer_) hb_buffer_destroy(static_cast<hb_buffer_t*>(hb_buffer_));
+  widths_.reset();
   if (hb_font_) hb_font_destroy(static_cast<hb_font_t*>(hb_font_));
   if (ft_face_) FT_Done_Face(static_cast<FT_Face>(ft_face_));
 }
 
-bool Face::HasGlyph(char32_t c) const { return FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0; }
+bool Face::HasGlyph(char32_t c) const {
+  if (c < kGlyphKnown)
+    if (const std::uint8_t known = has_glyph_[c].load(std::memory_order_relaxed)) return known == 2;
+  std::lock_guard lock(ft_mutex_);
+  const bool has = FT_Get_Char_Index(static_cast<FT_Face>(ft_face_), c) != 0;
+  if (c < kGlyphKnown) has_glyph_[c].store(has ? 2 : 1, std::memory_order_relaxed);
+  return has;
+}
 
 Shaped Face::ShapeOnce(std::u16string_view text, bool kern) {
-  auto* buf = static_cast<hb_buffer_t*>(hb_buffer_);
-  hb_buffer_clear_contents(buf);
-  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
-                      static_cast<int>(text.size()));
-  // Direction and script from the text itself: right-to-left words are shaped as such (joined
-  // forms have advances of their own), their glyphs in visual order.
-  hb_buffer_guess_segment_properties(buf);
-  // Word lays out without ligatures unless the text asks for them, and kerns pairs only where
-  // the formatting asks for it (w:kern).
-  static const hb_feature_t kFeatures[2][3] = {
-      {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, static_cast<unsigned>(-1)},
-       {HB_TAG('c', 'l', 'i', 'g'), 0, 0, static_cast<unsigned>(-1)},
-       {HB_TAG('k', 'e', 'r', 'n'), 0, 0, static_cast<unsigned>(-1)}},
-      {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, static_cast<unsigned>(-1)},
-       {HB_TAG('c', 'l', 'i', 'g'), 0, 0, static_cast<unsigned>(-1)},
-       {HB_TAG('k', 'e', 'r', 'n'), 1, 0, static_cast<unsigned>(-1)}},
-  };
-  hb_shape(static_cast<hb_font_t*>(hb_font_), buf, kFeatures[kern ? 1 : 0], 3);
+  hb_buffer_t* buf = WidthTable::ThreadBuffer();
+  WidthTable::Shape(static_cast<hb_font_t*>(hb_font_), buf, text, kern);
   unsigned n = 0;
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
@@ -95,8 +88,33 @@ Shaped Face::ShapeOnce(std::u16string_view text, bool kern) {
   return s;
 }
 
-const Shaped& Face::ShapeAndKeep(std::u16string_view text, bool kern) {
-  return cache_[kern ? 1 : 0].emplace(std::u16string(text), ShapeOnce(text, kern)).first->second;
+const Shaped& Face::Shape(std::u16string_view text, bool kern) {
+  auto& cache = cache_[kern ? 1 : 0];
+  {
+    std::shared_lock lock(cache_mutex_);
+    if (auto it = cache.find(text); it != cache.end()) return it->second;
+  }
+  Shaped shaped = ShapeOnce(text, kern);
+  std::unique_lock lock(cache_mutex_);
+  // Entries are never removed, so what is handed out stays valid.
+  return cache.emplace(std::u16string(text), std::move(shaped)).first->second;
+}
+
+const WidthTable* Face::Widths() {
+  std::call_once(widths_once_, [&] { widths_ = WidthTable::Build(static_cast<hb_font_t*>(hb_font_)); });
+  return widths_.get();
+}
+
+std::int64_t Face::Advance(std::u16string_view text, bool kern) {
+  std::int64_t advance = 0;
+  if (const WidthTable* t = Widths(); t && t->Measure(text, kern, advance)) return advance;
+  return Shape(text, kern).advance;
+}
+
+bool Face::InWidthTable(std::u16string_view text, bool kern) {
+  std::int64_t advance = 0;
+  const WidthTable* t = Widths();
+  return t && t->Measure(text, kern, advance);
 }
 
 FontCache::FontCache() {
@@ -226,7 +244,6 @@ Face& FontCache::Open(void* ft_face, void* hb_blob, const std::string& key, bool
   hb_face_destroy(hface);
   hb_font_set_scale(hb, face->upem_, face->upem_);
   face->hb_font_ = hb;
-  face->hb_buffer_ = hb_buffer_create();
   Face* ref = face.get();
   faces_.push_back(std::move(face));
   by_file_.emplace(key, ref);

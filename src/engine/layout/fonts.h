@@ -2,12 +2,16 @@
 // Fonts as the document names them: a font the document embeds answers for its family; for
 // other names fontconfig finds the file (Calibri is matched by its metric-compatible substitute
 // where the system has one). FreeType loads it, HarfBuzz shapes. Shaping results are cached per
-// face and text in font units, so one shaped word serves every size. Not safe to share between
-// threads.
+// face and text in font units, so one shaped word serves every size; text that needs no shaping
+// is measured from a width table (width_table.h). FontCache is not safe to share between
+// threads; a Face's Shape, ShapeOnce and Advance may be called from several at once.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +20,8 @@
 #include "engine/model/fonts.h"
 
 namespace engine::layout {
+
+class WidthTable;
 
 struct ShapedGlyph {
   std::uint32_t id = 0;
@@ -51,21 +57,21 @@ class Face {
 
   // The text shaped in its own direction (cached); glyphs in visual order. Without ligatures;
   // pair-kerned (the font's kern feature) only when `kern` asks for it.
-  const Shaped& Shape(std::u16string_view text, bool kern = false) {
-    auto& cache = cache_[kern ? 1 : 0];
-    if (auto it = cache.find(text); it != cache.end()) return it->second;
-    return ShapeAndKeep(text, kern);
-  }
+  const Shaped& Shape(std::u16string_view text, bool kern = false);
   // The same without keeping it: for text that is unlikely to come again (the rest of a word
   // cut at a line's end), which the cache would hold for nothing.
   Shaped ShapeOnce(std::u16string_view text, bool kern = false);
+  // Shape(text, kern).advance, from the face's width table where the text needs no shaping.
+  std::int64_t Advance(std::u16string_view text, bool kern = false);
+  // Advance answers for `text` from the width table, without shaping.
+  bool InWidthTable(std::u16string_view text, bool kern = false);
   // Scale factor from font units to twips at `size_half_points`.
   double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }
 
  private:
   friend class FontCache;
   Face() = default;
-  const Shaped& ShapeAndKeep(std::u16string_view text, bool kern);
+  const WidthTable* Widths();
   std::string file_, family_;
   std::shared_ptr<const std::string> data_;  // outlives ft_face_ and hb_font_, which read it
   int index_ = 0;
@@ -73,12 +79,18 @@ class Face {
   bool synthetic_bold_ = false, synthetic_italic_ = false;
   void* ft_face_ = nullptr;  // FT_Face
   void* hb_font_ = nullptr;  // hb_font_t*
-  void* hb_buffer_ = nullptr;  // hb_buffer_t*
+  std::once_flag widths_once_;
+  std::unique_ptr<WidthTable> widths_;
   // Looked up by view, so that a word found in the cache costs no copy of its text.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
   };
+  mutable std::mutex ft_mutex_;  // FreeType's face is read by one thread at a time
+  // HasGlyph's answers below kGlyphKnown: 0 not asked yet, 1 no, 2 yes.
+  static constexpr char32_t kGlyphKnown = 0x3000;
+  mutable std::unique_ptr<std::atomic<std::uint8_t>[]> has_glyph_{new std::atomic<std::uint8_t>[kGlyphKnown]()};
+  std::shared_mutex cache_mutex_;
   std::unordered_map<std::u16string, Shaped, TextHash, std::equal_to<>> cache_[2];  // [kern]
 };
 

@@ -11,9 +11,24 @@ const RunStyle& TextLayout::Impl::LabelStyle(const model::CharProps& props, cons
   int level_key = info.ep.numbering ? info.ep.numbering->num_id * 16 + info.ep.numbering->level : 0;
   auto key = std::make_tuple(static_cast<const void*>(info.mark ? info.mark->props.get() : nullptr), level_key,
                              para && para->style ? *para->style : std::string());
-  auto it = label_props_.find(key);
-  if (it == label_props_.end()) it = label_props_.emplace(key, std::make_unique<model::CharProps>(props)).first;
-  return StyleFor(*it->second, para, info.table);
+  // Remembered by each thread, as StyleFor's styles are.
+  struct Memo {
+    std::uint64_t generation = 0;
+    std::map<decltype(key), const model::CharProps*> labels;
+  };
+  thread_local Memo memo;
+  if (memo.generation != styles_generation_) {
+    memo.labels.clear();
+    memo.generation = styles_generation_;
+  }
+  const model::CharProps*& label = memo.labels[key];
+  if (!label) {
+    std::lock_guard lock(styles_mutex_);
+    auto it = label_props_.find(key);
+    if (it == label_props_.end()) it = label_props_.emplace(key, std::make_unique<model::CharProps>(props)).first;
+    label = it->second.get();
+  }
+  return StyleFor(*label, para, info.table);
 }
 
 void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOutLine& out) {

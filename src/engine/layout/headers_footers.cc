@@ -40,7 +40,7 @@ std::vector<LaidOutPage> LayOutAlone(const model::Document& doc, const model::St
 double TextLayout::Impl::HeaderFooterHeight(const std::string& part, double width) {
   auto story = doc_.headers_footers.find(part);
   if (story == doc_.headers_footers.end()) return 0;
-  const std::vector<LaidOutPage> pages = LayOutAlone(doc_, story->second, width);
+  const std::vector<LaidOutPage> pages = LayOutAlone(doc_, story->second, width, {.fonts = fonts_});
   double bottom = 0;
   if (!pages.empty())
     for (const auto& ln : pages.front().lines) bottom = std::max(bottom, ln.y + ln.height);
@@ -49,6 +49,7 @@ double TextLayout::Impl::HeaderFooterHeight(const std::string& part, double widt
 
 double TextLayout::Impl::FitToTextHeight(const model::Anchor::FitToText& fit, double box_width) {
   if (!fit.text) return 0;
+  std::lock_guard lock(fit_mutex_);
   auto [it, added] = fit_heights_.try_emplace(fit.text.get(), 0.0);
   if (added) {
     double bottom = 0;

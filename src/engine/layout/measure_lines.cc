@@ -2,7 +2,12 @@
 // (fill_lines.cc, tab_stops.cc, line_heights.cc).
 #include "engine/layout/text_layout_impl.h"
 
+#include "engine/common/jobs.h"
+#include "engine/layout/line_breaks.h"
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace engine::layout {
 
@@ -21,10 +26,33 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   m.wrapped = band != nullptr;
   const model::ParaProps* pp = info.mark && info.mark->mark ? info.mark->mark->para.get() : nullptr;
 
-  std::u16string text;
-  text.reserve(static_cast<std::size_t>(info.end - info.start));
+  // The text, its break opportunities and (when the pieces are not kept) the pieces in buffers
+  // of the thread's own, reused from paragraph to paragraph; one set for each depth, since
+  // measuring a paragraph may lay out a text box's story inside it.
+  struct Buffers {
+    std::u16string text;
+    std::vector<char> can_break;
+    std::vector<Piece> scratch;
+  };
+  thread_local std::vector<std::unique_ptr<Buffers>> stack;
+  thread_local std::size_t depth = 0;
+  if (stack.size() <= depth) stack.push_back(std::make_unique<Buffers>());
+  Buffers& buffers = *stack[depth];
+  struct Enter {
+    std::size_t& depth;
+    explicit Enter(std::size_t& d) : depth(d) { ++depth; }
+    ~Enter() { --depth; }
+  } enter(depth);
+  std::u16string& text = buffers.text;
+  std::vector<char>& can_break = buffers.can_break;
+  std::vector<Piece>& scratch = buffers.scratch;
+  text.clear();
   for (std::size_t r = info.run_begin; r < info.run_end; ++r) text.append(runs_[r].text);
-  const std::vector<char> can_break = BreakOpportunities(text);
+  BreakOpportunities(text, can_break);
+  if (!options_.glyphs) {
+    scratch.clear();
+    m.pieces.swap(scratch);
+  }
 
   // The list label stands first; then about a word and a space for every six characters.
   if (!info.label.empty()) AddLabelPieces(m, info, pp);
@@ -39,17 +67,63 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   for (std::size_t l = 1; l < m.lines.size(); ++l) m.lines[l - 1].end = m.lines[l].start;
   if (!m.lines.empty()) m.lines.front().start = info.start;
   // Pagination needs only the lines; the pieces (most of a paragraph's memory) stay for drawing.
-  if (!options_.glyphs) std::vector<Piece>().swap(m.pieces);
+  if (!options_.glyphs) m.pieces.swap(scratch);
+}
+
+bool TextLayout::Impl::Fresh(int para, double width) const {
+  const ParaM& m = measured_[static_cast<std::size_t>(para)];
+  const ParaInfo& info = paras_[static_cast<std::size_t>(para)];
+  return m.measured && !m.wrapped && std::abs(m.width - width) < 0.01 && m.start == info.start && m.end == info.end &&
+         m.mark_attrs == info.mark && m.label == info.label;
 }
 
 ParaM& TextLayout::Impl::Measure(int para, double width) {
   ParaM& m = measured_[static_cast<std::size_t>(para)];
-  const ParaInfo& info = paras_[static_cast<std::size_t>(para)];
-  if (m.measured && !m.wrapped && std::abs(m.width - width) < 0.01 && m.start == info.start && m.end == info.end &&
-      m.mark_attrs == info.mark && m.label == info.label)
-    return m;
-  MeasureInto(m, info, width);
+  if (!Fresh(para, width)) MeasureInto(m, paras_[static_cast<std::size_t>(para)], width);
   return m;
+}
+
+void TextLayout::Impl::TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out) {
+  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  for (const Row& r : t.rows) {
+    const std::vector<double> widths = CellWidths(t, r, width);
+    for (std::size_t c = 0; c < r.cells.size() && c < widths.size(); ++c) {
+      const Cell& cell = r.cells[c];
+      const CellBox m = CellMarginsOf(et, cell);
+      const double inner = std::max(60.0, widths[c] - m.left - m.right);
+      for (const Item& item : cell.items) {
+        if (item.table) TableParagraphWidths(*item.table, inner, out);
+        else out.emplace_back(item.para, inner);
+      }
+    }
+  }
+}
+
+void TextLayout::Impl::MeasureAhead() {
+  // Glyph runs keep every paragraph's pieces until its page is drawn: measured ahead, they
+  // would all be held at once.
+  if (options_.glyphs || engine::Jobs() < 2) return;
+  std::vector<double> widths;
+  for (const auto* s : sections_) widths.push_back(Geometry(s).col_w.front());
+  std::vector<std::pair<int, double>> todo;  // paragraph, width
+  for (const Item& item : body_) {
+    if (item.table) {
+      const int first = item.table->first_para;
+      TableParagraphWidths(*item.table, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(first)].section)], todo);
+    } else if (item.para >= 0) {
+      todo.emplace_back(item.para, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(item.para)].section)]);
+    }
+  }
+  todo.erase(std::remove_if(todo.begin(), todo.end(), [&](const auto& t) { return Fresh(t.first, t.second); }), todo.end());
+  // Batches of paragraphs, so that a thread's share is worth its start.
+  constexpr std::size_t kBatch = 64;
+  if (todo.size() < 2 * kBatch) return;
+  engine::ParallelFor((todo.size() + kBatch - 1) / kBatch, [&](std::size_t b) {
+    for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
+      const auto p = static_cast<std::size_t>(todo[i].first);
+      MeasureInto(measured_[p], paras_[p], todo[i].second);
+    }
+  });
 }
 
 }  // namespace engine::layout

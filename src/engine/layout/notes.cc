@@ -19,9 +19,9 @@ struct NoteLayout {
 };
 
 NoteLayout LayOutNote(const model::Document& doc, std::u16string label, const model::Story& story, double width,
-                      bool glyphs) {
+                      bool glyphs, const std::shared_ptr<FontCache>& fonts) {
   NoteLayout out;
-  for (const auto& pg : LayOutAlone(doc, story, width, {.glyphs = glyphs, .note_label = std::move(label)})) {
+  for (const auto& pg : LayOutAlone(doc, story, width, {.glyphs = glyphs, .note_label = std::move(label), .fonts = fonts})) {
     std::vector<const LaidOutLine*> lines;
     for (const auto& ln : pg.lines) lines.push_back(&ln);
     std::stable_sort(lines.begin(), lines.end(), [](const LaidOutLine* a, const LaidOutLine* b) { return a->y < b->y; });
@@ -69,7 +69,7 @@ double TextLayout::Impl::NoteHeight(int id, double width) {
   double h = 0;
   auto st = doc_.footnotes.find(id);
   if (st != doc_.footnotes.end() && st->second.Length() > 0)
-    for (double a : LayOutNote(doc_, NoteLabel({.endnote = false, .id = id}), st->second, width, false).advances) h += a;
+    for (double a : LayOutNote(doc_, NoteLabel({.endnote = false, .id = id}), st->second, width, false, fonts_).advances) h += a;
   note_heights_[id] = h;
   return h;
 }
@@ -86,7 +86,7 @@ void TextLayout::Impl::PlaceEndnotes(PageState& ps) {
   for (int id : ids) {
     auto st = doc_.endnotes.find(id);
     if (st == doc_.endnotes.end() || st->second.Length() == 0) continue;
-    const NoteLayout note = LayOutNote(doc_, NoteLabel({.endnote = true, .id = id}), st->second, ps.ColW(), options_.glyphs);
+    const NoteLayout note = LayOutNote(doc_, NoteLabel({.endnote = true, .id = id}), st->second, ps.ColW(), options_.glyphs, fonts_);
     for (std::size_t i = 0; i < note.advances.size(); ++i) {
       const double a = note.advances[i];
       // The separator stands above the first note, and above the notes continued on a new page.
@@ -112,7 +112,7 @@ void TextLayout::Impl::DrawFootnotes(std::size_t from_page, std::size_t to_page)
     for (int id : pg.footnotes) {
       auto st = doc_.footnotes.find(id);
       if (st == doc_.footnotes.end() || st->second.Length() == 0) continue;
-      const NoteLayout note = LayOutNote(doc_, NoteLabel({.endnote = false, .id = id}), st->second, pg.footnote_width, true);
+      const NoteLayout note = LayOutNote(doc_, NoteLabel({.endnote = false, .id = id}), st->second, pg.footnote_width, true, fonts_);
       for (std::size_t i = 0; i < note.lines.size(); ++i) {
         pg.lines.push_back(MovedTo(note.lines[i], pg.margin_left + note.lines[i].x, y));
         y += note.advances[i];

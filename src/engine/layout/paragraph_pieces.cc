@@ -3,8 +3,6 @@
 #include "engine/layout/text_layout_impl.h"
 
 #include <algorithm>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 namespace engine::layout {
 
@@ -40,7 +38,7 @@ std::size_t SpacePiece(Piece& pc, std::u16string_view text, std::size_t k, const
   std::size_t len = 1;
   while (k + len < text.size() && text[k + len] == u' ' && !breaks[k + len]) ++len;
   pc.kind = PK::Space;
-  pc.width = st.Shape(text.substr(k, len)).advance * st.face->Scale(st.size) +
+  pc.width = st.Advance(text.substr(k, len)) * st.face->Scale(st.size) +
              st.ch.spacing * static_cast<double>(len);
   return len;
 }
@@ -64,7 +62,7 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     pc.style = &cs;
     pc.ascent = cs.ascent;
     pc.descent = cs.descent;
-    pc.width = cs.Shape(word).advance * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
+    pc.width = cs.Advance(word) * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
     return len;
   }
   const double scale = st.face->Scale(st.size);
@@ -73,9 +71,9 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     for (auto& ch : up)
       if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
     double s = st.ch.small_caps && !st.ch.caps ? scale * 0.8 : scale;
-    pc.width = st.Shape(up).advance * s;
+    pc.width = st.Advance(up) * s;
   } else {
-    pc.width = st.Shape(word).advance * scale;
+    pc.width = st.Advance(word) * scale;
   }
   pc.width += spacing * static_cast<double>(len);
   return len;
@@ -83,23 +81,9 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
 
 }  // namespace
 
-std::vector<char> TextLayout::Impl::BreakOpportunities(std::u16string_view text) {
-  std::vector<char> can_break(text.size() + 1, 0);
-  if (text.empty()) return can_break;
-  if (!line_breaker_) {
-    UErrorCode st = U_ZERO_ERROR;
-    line_breaker_.reset(icu::BreakIterator::createLineInstance(icu::Locale::getEnglish(), st));
-  }
-  icu::UnicodeString us(false, text.data(), static_cast<std::int32_t>(text.size()));
-  line_breaker_->setText(us);
-  for (std::int32_t b = line_breaker_->first(); b != icu::BreakIterator::DONE; b = line_breaker_->next())
-    can_break[static_cast<std::size_t>(b)] = 1;
-  return can_break;
-}
-
 void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp) {
   const EffectivePara& ep = info.ep;
-  const model::NumberingLevel* lvl = ep.numbering ? resolver_->Level(*ep.numbering) : nullptr;
+  const model::NumberingLevel* lvl = LevelOf(ep);
   model::CharProps lp = info.mark ? *info.mark->props : kNoProps;
   if (lvl) model::Overlay(lp, lvl->rpr);
   const RunStyle& st = LabelStyle(lp, info, pp);
@@ -108,7 +92,7 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
   pc.kind = PK::Label;
   pc.style = &st;
   pc.label = info.label;
-  pc.width = st.Shape(info.label).advance * st.face->Scale(st.size);
+  pc.width = st.Advance(info.label) * st.face->Scale(st.size);
   // A label the font found cannot draw (a bullet of a symbol font that is not installed) has
   // no height of its own: the substitute's metrics are not those of the font it names.
   const bool drawable = std::all_of(info.label.begin(), info.label.end(),
@@ -131,7 +115,7 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
     s.start = s.end = info.start;
     s.kind = PK::Space;
     s.style = &st;
-    s.width = st.Shape(u" ").advance * st.face->Scale(st.size);
+    s.width = st.Advance(u" ") * st.face->Scale(st.size);
     m.pieces.push_back(s);
   }
 }
@@ -196,9 +180,8 @@ void TextLayout::Impl::KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos 
     if (at == 0 || at >= text.size()) continue;
     const RunStyle& st = *a.style;
     const char16_t pair[2] = {text[at - 1], text[at]};
-    const std::int64_t kerned = st.Shape(std::u16string_view(pair, 2)).advance -
-                                st.Shape(std::u16string_view(pair, 1)).advance -
-                                st.Shape(std::u16string_view(pair + 1, 1)).advance;
+    const std::int64_t kerned = st.Advance(std::u16string_view(pair, 2)) - st.Advance(std::u16string_view(pair, 1)) -
+                                st.Advance(std::u16string_view(pair + 1, 1));
     if (kerned != 0) a.width += static_cast<double>(kerned) * st.face->Scale(st.size);
   }
 }
@@ -239,7 +222,7 @@ void TextLayout::Impl::NotePiece(Piece& pc, const model::NoteRef& note, const Ru
   // raises it): footnotes 1, 2, 3 ..., endnotes i, ii, iii ..., counted in the order of the
   // notes' ids. A reference followed by a mark of its own (w:customMarkFollows) shows none.
   if (!note.custom_mark) pc.label = options_.note_label.empty() ? NoteLabel(note) : options_.note_label;
-  pc.width = st.Shape(pc.label).advance * st.face->Scale(st.size) +
+  pc.width = st.Advance(pc.label) * st.face->Scale(st.size) +
              st.ch.spacing * static_cast<double>(pc.label.size());
 }
 

@@ -55,7 +55,7 @@ void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text,
     pc.style = &cs;
     pc.ascent = cs.ascent;
     pc.descent = cs.descent;
-    pc.width = cs.Shape(text.substr(static_cast<std::size_t>(pc.start - para_start), len)).advance *
+    pc.width = cs.Advance(text.substr(static_cast<std::size_t>(pc.start - para_start), len)) *
                    cs.face->Scale(cs.size) +
                st.ch.spacing * static_cast<double>(len);
   }

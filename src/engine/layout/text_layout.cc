@@ -70,16 +70,43 @@ const model::SectionProps* SectionOfMark(const model::Attributes* a) {
   return a->mark->para->section.get();
 }
 
+namespace {
+std::atomic<std::uint64_t> g_style_generations{0};
+}  // namespace
+
 const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const model::ParaProps* para,
                                            const model::TableProps* table) {
+  // Each thread remembers the styles it found since the last Rebuild (the generation names it,
+  // and no other layout has the same), so that paragraphs measured side by side seldom meet at
+  // the lock.
+  struct Memo {
+    std::uint64_t generation = 0;
+    std::map<std::tuple<const void*, const void*, const void*>, const RunStyle*> styles;
+  };
+  thread_local Memo memo;
+  if (memo.generation != styles_generation_) {
+    memo.styles.clear();
+    memo.generation = styles_generation_;
+  }
+  const auto memo_key = std::make_tuple(static_cast<const void*>(&props), static_cast<const void*>(para),
+                                        static_cast<const void*>(table));
+  if (auto it = memo.styles.find(memo_key); it != memo.styles.end()) return *it->second;
+  const RunStyle& style = LockedStyleFor(props, para, table);
+  memo.styles.emplace(memo_key, &style);
+  return style;
+}
+
+const RunStyle& TextLayout::Impl::LockedStyleFor(const model::CharProps& props, const model::ParaProps* para,
+                                                 const model::TableProps* table) {
   auto key = std::make_tuple(&props, para && para->style ? *para->style : std::string(), table);
+  std::lock_guard lock(styles_mutex_);
   auto it = styles_.find(key);
   if (it != styles_.end()) return *it->second;
   auto rs = std::make_unique<RunStyle>();
   rs->ch = resolver_->Char(props, para, table);
   const EffectiveChar& c = rs->ch;
   auto fill = [&](RunStyle& r, const std::string& family, bool bold, bool italic, int size) {
-    r.face = &fonts_.Get(family, bold, italic);
+    r.face = &fonts_->Get(family, bold, italic);
     r.size = size > 0 ? size : 20;
     if (c.vert_align != model::VertAlign::Baseline) r.size = std::max(2, static_cast<int>(std::lround(r.size * 0.65)));
     double scale = r.face->Scale(size > 0 ? size : 20);
@@ -100,6 +127,24 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
   return *styles_.emplace(key, std::move(rs)).first->second;
 }
 
+const model::NumberingLevel* TextLayout::Impl::LevelOf(const EffectivePara& ep) {
+  if (!ep.numbering) return nullptr;
+  // Remembered by each thread, as StyleFor's styles are.
+  struct Memo {
+    std::uint64_t generation = 0;
+    std::map<std::pair<int, int>, const model::NumberingLevel*> levels;
+  };
+  thread_local Memo memo;
+  if (memo.generation != styles_generation_) {
+    memo.levels.clear();
+    memo.generation = styles_generation_;
+  }
+  const std::pair<int, int> key{ep.numbering->num_id, ep.numbering->level};
+  if (auto it = memo.levels.find(key); it != memo.levels.end()) return it->second;
+  std::lock_guard lock(styles_mutex_);
+  return memo.levels.emplace(key, resolver_->Level(*ep.numbering)).first->second;
+}
+
 void TextLayout::Impl::CollectParagraphs() {
   runs_.clear();
   paras_.clear();
@@ -111,11 +156,12 @@ void TextLayout::Impl::CollectParagraphs() {
   std::size_t para_run_begin = 0;
   Pos para_start = 0;
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
-    // Runs are split so that a paragraph-ending character ends its run.
+    // Runs are split so that a paragraph-ending character ends its run (only a run with mark
+    // properties holds one).
     std::size_t from = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) {
+    for (std::size_t k = 0; attrs.mark && k < text.size(); ++k) {
       char16_t ch = text[k];
-      if ((ch == model::kParagraphMark || ch == model::kCellOrRowMark) && attrs.mark) {
+      if (ch == model::kParagraphMark || ch == model::kCellOrRowMark) {
         runs_.push_back({start + static_cast<Pos>(from), text.substr(from, k + 1 - from), &attrs});
         from = k + 1;
         ParaInfo p;
@@ -238,6 +284,7 @@ void TextLayout::Impl::ParseBody() {
 
 void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   paragraphs_measured_ = 0;
+  styles_generation_ = ++g_style_generations;
   if (!doc_.defs || doc.defs != doc_.defs || history_.size() > 64) {
     styles_.clear();
     label_props_.clear();
@@ -245,7 +292,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     note_heights_.clear();
     fit_heights_.clear();
     resolver_ = std::make_unique<model::Resolver>(doc.defs);
-    fonts_.SetDocumentFonts(doc.defs->embedded_fonts);
+    fonts_->SetDocumentFonts(doc.defs->embedded_fonts);
   }
   history_.push_back(doc_);
   std::vector<ParaM> old = std::move(measured_);
@@ -271,13 +318,17 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   ParseBody();
   model::ListCounter counter(*resolver_);
   static const model::ParaProps kNone;
+  // Paragraphs share their marks' properties: each is resolved once.
+  std::map<std::pair<const model::ParaProps*, const model::TableProps*>, const EffectivePara*> resolved;
   for (auto& p : paras_) {
     const model::ParaProps* pp = p.mark && p.mark->mark ? p.mark->mark->para.get() : nullptr;
-    p.ep = resolver_->Para(pp ? *pp : kNone, p.table);
+    auto [it, added] = resolved.try_emplace({pp, p.table}, &p.ep);
+    p.ep = added ? resolver_->Para(pp ? *pp : kNone, p.table) : *it->second;
     p.label = counter.Next(p.ep);
   }
   measured_.assign(paras_.size(), ParaM());
   if (edit) KeepMeasured(old, *edit);
+  MeasureAhead();
   if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
     Paginate();
     return;

@@ -16,6 +16,8 @@
 
 namespace engine::layout {
 
+class FontCache;
+
 struct TextLayoutOptions {
   // Keep positioned glyph runs in Pages() (for drawing); off, only lines and pages are kept.
   bool glyphs = false;
@@ -28,6 +30,10 @@ struct TextLayoutOptions {
   // time. Pages() then keeps the pages without their lines. Update on such a layout lays the
   // document out again (Rebuild).
   std::function<void(LaidOutPage&)> page_sink;
+  // Set: the fonts (faces, their shaping caches and width tables) of the layout this one serves
+  // (a note's or a header's story laid out for the body's), used from one thread at a time;
+  // null: fonts of its own.
+  std::shared_ptr<FontCache> fonts;
 };
 
 class TextLayout : public DocumentLayout {

@@ -5,7 +5,9 @@
 
 #include <unicode/brkiter.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,8 @@ struct RunStyle {
   // The text shaped in this style's face (kerned where the style asks for it).
   const Shaped& Shape(std::u16string_view text) const { return face->Shape(text, kern); }
   Shaped ShapeOnce(std::u16string_view text) const { return face->ShapeOnce(text, kern); }
+  // Its advance alone (font units), without shaping where the text needs none.
+  std::int64_t Advance(std::u16string_view text) const { return face->Advance(text, kern); }
   // The same run's complex-script formatting (w:cs font, w:szCs, w:bCs, w:iCs), for words in
   // right-to-left scripts.
   std::unique_ptr<RunStyle> complex;
@@ -176,16 +180,15 @@ double RowRule(const Row* above, const Row* below, const model::TableBorders& ta
 
 class TextLayout::Impl {
  public:
-  explicit Impl(TextLayoutOptions o) : options_(o) {}
+  explicit Impl(TextLayoutOptions o) : options_(o), fonts_(o.fonts ? o.fonts : std::make_shared<FontCache>()) {}
 
   void Rebuild(const model::Document& doc, const Edit* edit);
 
   TextLayoutOptions options_;
   model::Document doc_;
   std::unique_ptr<model::Resolver> resolver_;
-  FontCache fonts_;
+  std::shared_ptr<FontCache> fonts_;
   std::map<std::tuple<const model::CharProps*, std::string, const model::TableProps*>, std::unique_ptr<RunStyle>> styles_;
-  std::unique_ptr<icu::BreakIterator> line_breaker_;
 
   std::vector<RunRef> runs_;
   std::vector<ParaInfo> paras_;
@@ -196,7 +199,7 @@ class TextLayout::Impl {
 
   std::vector<LaidOutPage> pages_;
   std::vector<LineEntry> lines_;
-  int paragraphs_measured_ = 0;
+  std::atomic<int> paragraphs_measured_ = 0;
   int pages_placed_ = 0;
 
   // Building blocks.
@@ -206,7 +209,15 @@ class TextLayout::Impl {
   void CollectParagraphs();
   void ParseBody();
   Item ParseTableItem(std::size_t& i, int depth);
+  // Paragraphs are measured side by side (MeasureAhead): the styles, the label formatting and
+  // the resolver's caches are filled under this lock.
+  std::mutex styles_mutex_;
   const RunStyle& StyleFor(const model::CharProps& props, const model::ParaProps* para, const model::TableProps* table);
+  const RunStyle& LockedStyleFor(const model::CharProps& props, const model::ParaProps* para, const model::TableProps* table);
+  // Set anew by every Rebuild: what a thread remembered of StyleFor's answers before is stale.
+  std::uint64_t styles_generation_ = 0;
+  // The numbering level of a paragraph's list (null: none).
+  const model::NumberingLevel* LevelOf(const EffectivePara& ep);
   const RunStyle& LabelStyle(const model::CharProps& props, const ParaInfo& info, const model::ParaProps* para);
   // Label formatting per mark formatting and list level.
   std::map<std::tuple<const void*, int, std::string>, std::unique_ptr<model::CharProps>> label_props_;
@@ -272,11 +283,17 @@ class TextLayout::Impl {
   std::vector<Pos> page_starts_;
   // A paragraph's lines at `width`, measured again only when the width or the paragraph changed.
   ParaM& Measure(int para, double width);
+  // Paragraph `para` is measured at `width` as it stands.
+  bool Fresh(int para, double width) const;
+  // The body's paragraphs measured side by side (engine::Jobs() threads) at their sections'
+  // column width before pagination asks for them; the same lines as measured one by one.
+  void MeasureAhead();
+  // The paragraphs of table `t` in a column `width` wide, with the widths of the cells they
+  // stand in (inside the cells' margins), nested tables' too.
+  void TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out);
   // Measuring, in stages: the paragraph's pieces (its label, then its runs' words, spaces, tabs,
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
   void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);
-  // Where the paragraph's text may break a line: [k] for a break before character k.
-  std::vector<char> BreakOpportunities(std::u16string_view text);
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
   void AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
                     double width);
@@ -311,6 +328,7 @@ class TextLayout::Impl {
   // inside its insets, with them.
   double FitToTextHeight(const model::Anchor::FitToText& fit, double box_width);
   std::map<const model::Story*, double> fit_heights_;
+  std::mutex fit_mutex_;  // measuring side by side asks for text boxes' heights from several threads
   std::map<std::tuple<int, bool, bool>, BodyBox> body_boxes_;
   // Odd and even pages have bodies of different sizes somewhere: a page placed again after an
   // edit lines up only with an old page of its parity.
