@@ -121,8 +121,11 @@ class Lister {
  public:
   Lister(const Document& doc, const engine::layout::DocumentLayout* layout, bool full)
       : doc_(doc), layout_(layout), full_(full) {
-    doc.main.ForEachRun(0, doc.main.Length(), [&](Pos pos, std::u16string_view, const Attributes& a) {
+    doc.main.ForEachRun(0, doc.main.Length(), [&](Pos pos, std::u16string_view text, const Attributes& a) {
       if (a.note) note_refs_.emplace(std::pair(a.note->endnote, a.note->id), pos);
+      if (!a.object) return;
+      for (Pos p = pos; p < pos + static_cast<Pos>(text.size()); ++p)
+        for (const auto& box : a.object->text_boxes.stories) text_boxes_.push_back({box.get(), p});
     });
     if (layout_ && !doc_.headers_footers.empty())
       places_ = HeaderFooterFirstPages(doc_, [&](Pos p) { return layout_->PageOf(p); });
@@ -131,6 +134,7 @@ class Lister {
     for (const auto& [id, note] : doc.footnotes) NoteAnchors(note, PageOfNote(false, id));
     for (const auto& [id, note] : doc.endnotes) NoteAnchors(note, PageOfNote(true, id));
     for (const auto& [name, story] : doc.headers_footers) NoteAnchors(story, PageOfPart(name));
+    for (const auto& [story, pos] : text_boxes_) NoteAnchors(*story, layout_ ? layout_->PageOf(pos) : 0);
   }
 
   std::vector<ListedRevision> List() {
@@ -143,6 +147,10 @@ class Lister {
       const bool footer = part != doc_.defs->kept_parts.end() && part->second.content_type.find("footer") != std::string::npos;
       Story(story, footer ? "footer" : "header", PageOfPart(name));
     }
+    // Text boxes by the place of their shape in the main text, on the page of the shape.
+    int number = 0;
+    for (const auto& [story, pos] : text_boxes_)
+      Story(*story, "text box " + std::to_string(++number), layout_ ? layout_->PageOf(pos) : 0);
     return std::move(out_);
   }
 
@@ -260,6 +268,7 @@ class Lister {
   const engine::layout::DocumentLayout* layout_;
   bool full_;
   std::map<std::pair<bool, int>, Pos> note_refs_;
+  std::vector<std::pair<const engine::model::Story*, Pos>> text_boxes_;  // each with its shape's position
   struct Anchor {
     const engine::model::Story* story;
     Span span;

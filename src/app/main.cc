@@ -27,16 +27,16 @@
 namespace {
 
 constexpr const char* kListHelp =
-    "Print the changes of FILE, one a line, tab-separated: the main text's, the footnotes',\n"
-    "the endnotes', the comments, then the headers' and footers'. Fields: index, kind (insertion,\n"
-    "deletion, format, move-from, move-to, comment), author, date (ISO 8601 as the file writes it,\n"
-    "empty when it gives none), page (where the change starts, as laid out here; - when unknown),\n"
-    "start, end (character positions in its story, end exclusive), text (at most 80 characters\n"
-    "unless --full; \xC2\xB6 paragraph mark, \xC2\xA4 end of cell, \xC2\xA6 end of row, \xE2\x86\x92 tab, "
-    "\xE2\x86\xB5 line break,\n\xE2\x86\xA1 page or column break, "
-    "\xE2\x97\x86 object, \xE2\x80\xA0 note reference), story (main, header, footer, footnote N,\n"
-    "endnote N, comments), detail (a move's name, shared by its two halves; a comment's text,\n"
-    "\"reply to N: \" before a reply's; \"under N\" for an insertion that deletion N covers).\n"
+    "Print the changes of FILE, one a line, tab-separated: the main text's, the footnotes', the\n"
+    "endnotes', the comments, the headers' and footers', then the text boxes'.\n"
+    "Fields: index, kind (insertion, deletion, format, move-from, move-to, comment), author, date\n"
+    "(ISO 8601 as the file writes it, empty when it gives none), page (where the change starts, as\n"
+    "laid out here; - when unknown), start, end (character positions in its story, end exclusive),\n"
+    "text (at most 80 characters unless --full; \xC2\xB6 paragraph mark, \xC2\xA4 end of cell, "
+    "\xC2\xA6 end of row,\n\xE2\x86\x92 tab, \xE2\x86\xB5 line break, \xE2\x86\xA1 page or column break, "
+    "\xE2\x97\x86 object, \xE2\x80\xA0 note reference), story (main,\nheader, footer, footnote N, "
+    "endnote N, comments, text box N), detail (a move's name, shared\nby its two halves; a comment's text, "
+    "\"reply to N: \" before a reply's; \"under N\" for an\ninsertion that deletion N covers).\n"
     "A revision is a maximal run of characters with the same kind, author and date.";
 
 // "START:END": two whole positions, 0 <= START <= END; nothing otherwise.

@@ -42,6 +42,7 @@ inline constexpr std::int32_t wdRevisionProperty = 3;
 inline constexpr std::int32_t wdMainTextStory = 1;
 inline constexpr std::int32_t wdFootnotesStory = 2;
 inline constexpr std::int32_t wdEndnotesStory = 3;
+inline constexpr std::int32_t wdTextFrameStory = 5;
 inline constexpr std::int32_t wdEvenPagesHeaderStory = 6;
 inline constexpr std::int32_t wdPrimaryHeaderStory = 7;
 inline constexpr std::int32_t wdEvenPagesFooterStory = 8;

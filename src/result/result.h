@@ -35,7 +35,7 @@ void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev
 
 // How a note names the story its revision lies in: "Footnote 3", "Endnote 1" (`number`, the
 // note's place among the document's footnotes or endnotes), "Header (page 2)", "Footer (page 1)"
-// (`page`, the first page it stands on).
+// (`page`, the first page it stands on), "Text box 2" (its place among the text boxes).
 std::string StoryName(std::int32_t story_type, std::int32_t number, std::int32_t page);
 // Appends "Story: Page N   Author   Date" for `rev`, a revision of a story other than the main
 // text, in the form of AppendRevisionNote's note; N is `page`, where the note's reference or the

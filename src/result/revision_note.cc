@@ -41,6 +41,7 @@ void AppendRevisionNote(const accumulator::Refs& refs, const host::Revision& rev
 std::string StoryName(std::int32_t story_type, std::int32_t number, std::int32_t page) {
   if (story_type == host::wdFootnotesStory) return "Footnote " + std::to_string(number);
   if (story_type == host::wdEndnotesStory) return "Endnote " + std::to_string(number);
+  if (story_type == host::wdTextFrameStory) return "Text box " + std::to_string(number);
   const char* kind = host::IsFooterStory(story_type) ? "Footer" : "Header";
   return std::string(kind) + " (page " + std::to_string(page) + ")";
 }

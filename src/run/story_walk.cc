@@ -1,7 +1,8 @@
 // The walk through the other stories: after the main text's revisions, those of the footnotes,
-// endnotes, headers and footers, story after story. Element mode notes each insertion and
-// deletion with its story named before the note and appends the element of that story around
-// it; page mode appends the page where a note's reference or a header stands, each page once.
+// endnotes, headers, footers and text boxes, story after story. Element mode notes each
+// insertion and deletion with its story named before the note and appends the element of that
+// story around it; page mode appends the page where a note's reference, a header or a text
+// box's shape stands, each page once.
 
 #include <algorithm>
 #include <string>
@@ -42,13 +43,14 @@ std::vector<StoryToWalk> StoriesWithRevisions(RunState& s, const host::Document&
   std::int32_t first = 0, last = 0;
   if (scoped && stories.size() > 1) SearchRangePages(s, first, last);
   std::vector<StoryToWalk> out;
-  std::int32_t footnotes = 0, endnotes = 0;
+  std::int32_t footnotes = 0, endnotes = 0, text_boxes = 0;
   for (std::size_t i = 1; i < stories.size(); ++i) {
     std::int32_t type = host::wdMainTextStory;
     Do([&] { type = stories[i].StoryType(); });
-    const std::int32_t number = type == host::wdFootnotesStory ? ++footnotes
-                                : type == host::wdEndnotesStory ? ++endnotes
-                                                                : 0;
+    const std::int32_t number = type == host::wdFootnotesStory  ? ++footnotes
+                                : type == host::wdEndnotesStory  ? ++endnotes
+                                : type == host::wdTextFrameStory ? ++text_boxes
+                                                                 : 0;
     StoryToWalk story;
     Do([&] { story.revisions = stories[i].Revisions().Enumerate(); });
     if (story.revisions.empty()) continue;

@@ -98,7 +98,7 @@ TEST(Cli, JsonReadsBackWithJq) {
   EXPECT_EQ(jq(". as $d | [$d.revisions | group_by(.author)[] | {(.[0].author): length}] | add == $d.counts.authors"),
             "true\n");
   EXPECT_EQ(jq("[.revisions[] | select(.kind == \"comment\") | .detail] | index(\"test\") != null"), "true\n");
-  EXPECT_EQ(jq("[.revisions[] | .story] | unique | join(\",\")"), "comments,endnote 1,footer,footnote 1,header,main\n");
+  EXPECT_EQ(jq("[.revisions[] | .story] | unique | join(\",\")"), "comments,endnote 1,footer,footnote 1,header,main,text box 1,text box 2\n");
   std::remove(json.substr(1, json.size() - 2).c_str());
 }
 
@@ -112,7 +112,9 @@ TEST(Cli, FiltersKeepWhatTheyNameAndBadDatesAreRefused) {
   EXPECT_EQ(std::count(comments.out.begin(), comments.out.end(), '\n'), 3);
   Result late = Mirabend(std::string("--list --since 2011-05-05T15:30 --kind insertion --kind deletion ") + Corpus(kStories));
   EXPECT_EQ(late.status, 0);
-  EXPECT_EQ(std::count(late.out.begin(), late.out.end(), '\n'), 4) << late.out;
+  // Three in the main text, one in the endnote, one in each of the two text boxes.
+  EXPECT_EQ(std::count(late.out.begin(), late.out.end(), '\n'), 6) << late.out;
+  EXPECT_NE(late.out.find("\ttext box 2\t"), std::string::npos) << late.out;
   Result none = Mirabend(std::string("--list --author Nobody ") + Corpus(kStories));
   EXPECT_EQ(none.out, "");
   Result bad = Mirabend(std::string("--list --since 5.5.2011 ") + Corpus(kStories));
@@ -211,7 +213,10 @@ TEST(Cli, HelpDocumentsTheListFormat_VersionNamesTheProgram) {
   Result help = Mirabend("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Fields: index, kind (insertion,"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("deletion, format, move-from, move-to, comment), author, date"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("kind (insertion, deletion, format, move-from, move-to, comment), author, date"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("endnote N, comments, text box N)"), std::string::npos) << help.out;
   Result version = Mirabend("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "mirabend 1.0.0\n");

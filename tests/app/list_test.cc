@@ -105,6 +105,36 @@ TEST(List, NotesFollowTheMainTextWithTheirStory) {
   EXPECT_EQ(list[2].story, "endnote 7");
 }
 
+// Text boxes after the other stories, numbered by their shapes' order, on their shape's page.
+TEST(List, TextBoxesFollowTheOtherStoriesOnTheirShapesPage) {
+  namespace model = engine::model;
+  model::Document doc = ParseFixture("[+Ann:a] one.¶¶¶¶¶¶¶¶¶¶¶¶Two.¶");
+  model::AddHeaderFooter(doc, "word/header1.xml", "default", "[+Bo:Head]¶");
+  model::AddTextBoxes(doc, 1, {"[-Cy:first] box¶"});
+  model::AddTextBoxes(doc, doc.main.Length() - 2, {"[+Di:second]¶", "a [~Ed:third]¶"});
+  auto layout = engine::layout::MakeFixedMetricLayout(40, 10);
+  layout->Rebuild(doc);
+  auto list = ListRevisions(doc, layout.get());
+  ASSERT_EQ(list.size(), 5u);
+  struct Row {
+    const char* story;
+    const char* kind;
+    int page;
+    const char* text;
+  } expected[] = {{"main", "insertion", 1, "a"},
+                  {"header", "insertion", 1, "Head"},
+                  {"text box 1", "deletion", 1, "first"},
+                  {"text box 2", "insertion", 2, "second"},
+                  {"text box 3", "format", 2, "third"}};
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].story, expected[i].story) << i;
+    EXPECT_EQ(list[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(list[i].page, expected[i].page) << i;
+    EXPECT_EQ(list[i].text, expected[i].text) << i;
+  }
+  EXPECT_EQ(list[2].context, "first box¶");
+}
+
 // A comment anchored in a footnote and one in a header: their anchored text is the notes' and
 // the header's, their page the reference's and the header's.
 TEST(List, CommentsAnchoredInNotesAndHeaders) {

@@ -519,30 +519,63 @@ TEST(RunE2e, AnyNumberOfJobsGivesTheSameResult) {
 
 }  // namespace
 
-// Changes in a header, a footnote and an endnote (a document from Word): counted, noted after
-// the main text's with their story named, copied with their paragraph and its revision marks;
-// LibreOffice reads those marks back in the result with their author.
+namespace {
+
+// `file` of the corpus run in `dir` as "in.docx", one copy per change, into "result.docx".
+Ran RunOnCorpusCopy(const TempDir& dir, const char* file) {
+  fs::copy_file(kCorpus / file, dir.path() / "in.docx");
+  return Exec({kBinary.string(), "--batch", "--one-per-revision", "-o", "result.docx", "in.docx"}, dir.path());
+}
+
+// The text of the main story of the result in `dir`.
+std::string ResultText(const TempDir& dir) {
+  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx((dir.path() / "result.docx").string());
+  EXPECT_TRUE(read.ok());
+  if (!read.ok()) return {};
+  const engine::model::Story& main = read.document->main;
+  return engine::model::Utf16ToUtf8(main.Text(0, main.Length()));
+}
+
+// Every w:txbxContent of a part, serialised, in document order, without the revisions' ids
+// (which the writer numbers anew across the result).
+std::vector<std::string> TextBoxXml(const std::string& part) {
+  pugi::xml_document xml;
+  EXPECT_TRUE(xml.load_string(part.c_str()));
+  std::vector<std::string> out;
+  for (pugi::xpath_node n : xml.select_nodes("//w:txbxContent")) {
+    for (pugi::xpath_node mark : n.node().select_nodes(".//w:ins | .//w:del | .//w:rPrChange | .//w:pPrChange"))
+      mark.node().remove_attribute("w:id");
+    std::ostringstream s;
+    n.node().print(s, "", pugi::format_raw);
+    out.push_back(s.str());
+  }
+  return out;
+}
+
+}  // namespace
+
+// Changes in a header, a footnote, an endnote and text boxes (a document from Word): counted,
+// noted after the main text's with their story named, copied with their paragraph and its
+// revision marks; LibreOffice reads those marks back in the result with their author.
 TEST(RunE2eWithLibreOffice, ChangesInNotesAndHeadersAreNotedAndCarried) {
   TempDir dir;
-  fs::copy_file(kCorpus / "Open-XML-SDK/Comment042.docx", dir.path() / "in.docx");
-  Ran r = Exec({kBinary.string(), "--batch", "--one-per-revision", "-o", "result.docx", "in.docx"}, dir.path());
+  Ran r = RunOnCorpusCopy(dir, "Open-XML-SDK/Comment042.docx");
   ASSERT_EQ(r.status, 0) << r.err;
-  // 6 in the main text, 1 in the footnote, 7 in the endnote, 1 each in the header and the footer.
-  EXPECT_NE(r.out.find("16 Revisions found\n"), std::string::npos) << r.out;
+  // 6 in the main text, 1 in the footnote, 7 in the endnote, 1 each in the header, the footer
+  // and the two text boxes (each a DrawingML shape with its VML fallback, counted once).
+  EXPECT_NE(r.out.find("18 Revisions found\n"), std::string::npos) << r.out;
 
-  engine::ooxml::ReadResult read = engine::ooxml::ReadDocx((dir.path() / "result.docx").string());
-  ASSERT_TRUE(read.ok());
-  const engine::model::Story& main = read.document->main;
-  const std::string text = engine::model::Utf16ToUtf8(main.Text(0, main.Length()));
+  const std::string text = ResultText(dir);
   std::vector<std::string> notes;
-  const std::regex note("(Footnote|Endnote|Header|Footer)[^:]*: Page [0-9]+   Arman Aghaei   [0-9.]+ [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  const std::regex note("(Footnote|Endnote|Header|Footer|Text box)[^:]*: Page [0-9]+   Arman Aghaei   [0-9.]+ [0-9]{2}:[0-9]{2}:[0-9]{2}");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), note); it != std::sregex_iterator(); ++it)
     notes.push_back(it->str());
   const std::string by = ": Page 1   Arman Aghaei   05.05.2011 ";
   EXPECT_EQ(notes, (std::vector<std::string>{"Footnote 1" + by + "15:23:00", "Endnote 1" + by + "15:23:00",
                                              "Endnote 1" + by + "15:29:00", "Endnote 1" + by + "15:29:00",
                                              "Endnote 1" + by + "15:33:00", "Endnote 1" + by + "15:29:00",
-                                             "Endnote 1" + by + "15:29:00", "Header (page 1)" + by + "15:20:00"}));
+                                             "Endnote 1" + by + "15:29:00", "Header (page 1)" + by + "15:20:00", "Text box 1" + by + "15:33:00",
+                                             "Text box 2" + by + "15:33:00"}));
   // The main text's notes come first, as before.
   EXPECT_LT(text.find("Page 1   Arman Aghaei   05.05.2011 15:36:00"), text.find("Footnote 1"));
 
@@ -573,3 +606,40 @@ TEST(RunE2eWithLibreOffice, ChangesInNotesAndHeadersAreNotedAndCarried) {
     EXPECT_NE(theirs.at("insertion\tArman Aghaei").find(s), std::string::npos) << s;
   EXPECT_NE(theirs.at("deletion\tArman Aghaei").find("blocks.Whenyou"), std::string::npos);
 }
+
+// Changes inside a text box (a DrawingML shape with its VML fallback, from Word): counted once,
+// noted after the main text's as "Text box 1" on the shape's page with the box's paragraph and
+// its marks, listed with their story; the main text's copy keeps the shape as the source has it.
+TEST(RunE2e, ChangesInATextBoxAreCountedOnceNotedAndListed) {
+  TempDir dir;
+  Ran r = RunOnCorpusCopy(dir, "Open-Xml-PowerTools/WC066-Textbox-Before-Ins-Mod.docx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The shape's own insertion in the main text; the box's insertion and its paragraph mark's
+  // formatting change.
+  EXPECT_NE(r.out.find("3 Revisions found\n"), std::string::npos) << r.out;
+  const std::string text = ResultText(dir);
+  const std::string note = "Text box 1: Page 1   Eric White   11.06.2017 06:37:00This is a test.\r";
+  EXPECT_NE(text.find(note), std::string::npos) << text;
+  EXPECT_EQ(text.find("Text box 2"), std::string::npos) << text;
+  EXPECT_LT(text.find("Page 1   Eric White"), text.find("Text box 1"));
+
+  // The main text's copy keeps the shape's XML as the source has it.
+  const std::string source = ZipEntry(dir.path() / "in.docx", "word/document.xml");
+  const std::string result = ZipEntry(dir.path() / "result.docx", "word/document.xml");
+  const std::vector<std::string> theirs = TextBoxXml(source), ours = TextBoxXml(result);
+  ASSERT_EQ(theirs.size(), 2u);  // the DrawingML box and its VML fallback
+  for (const std::string& box : theirs) EXPECT_NE(std::find(ours.begin(), ours.end(), box), ours.end()) << box;
+  // The box's paragraph copied after its note carries its insertion.
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string(result.c_str()));
+  std::string inserted;
+  for (pugi::xpath_node n : xml.select_nodes("/w:document/w:body/w:p/w:ins//w:t")) inserted += n.node().child_value();
+  EXPECT_NE(inserted.find("This is a test."), std::string::npos) << inserted;
+
+  Ran list = Exec({kBinary.string(), "--list", "--author", "Eric White", "--kind", "insertion", "in.docx"}, dir.path());
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "1\tinsertion\tEric White\t2017-06-11T06:37:00Z\t1\t0\t1\t\xE2\x97\x86\tmain\t\n"
+            "2\tinsertion\tEric White\t2017-06-11T06:37:00Z\t1\t0\t15\tThis is a test.\ttext box 1\t\n");
+}
+

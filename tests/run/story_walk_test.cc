@@ -1,5 +1,5 @@
-// The revisions of footnotes, endnotes and headers: counted, noted with their story named and
-// copied with their element after the main text's, whose notes stay as they were.
+// The revisions of footnotes, endnotes, headers and text boxes: counted, noted with their story
+// named and copied with their element after the main text's, whose notes stay as they were.
 
 #include <gtest/gtest.h>
 
@@ -67,19 +67,27 @@ TEST(StoryWalk, NotesNameTheirStoryAndPageAndTheElementFollows) {
   EXPECT_NE(ran.result.find("[+Dave@2001-12-24T07:00:00:page]"), std::string::npos) << ran.result;
 }
 
-// The main text's notes and copies are the same bytes with or without changes in other stories:
-// those come after them.
+// A shape with a text box on the second page, whose story holds changes with `changes`.
+Document WithTextBox(Document doc, bool changes) {
+  model::AddTextBoxes(doc, doc.main.Length() - 3,
+                      {changes ? "Box [+Finn@2001-12-25T06:00:00:new] words.¶" : "Box new words.¶"});
+  return doc;
+}
+
+// The main text's notes and copies are the same bytes with or without changes in other stories
+// (a text box's among them): those come after them.
 TEST(StoryWalk, TheMainTextsPartIsUnchanged) {
   for (Element element : {Element::Paragraphs, Element::Sentences, Element::Lines})
     for (bool several : {false, true}) {
       const Answers answers{.element = element, .several_per_element = several};
-      const run_test::Ran without = run_test::Run(RunOn(WithStories(false), answers));
-      const run_test::Ran with = run_test::Run(RunOn(WithStories(true), answers));
+      const run_test::Ran without = run_test::Run(RunOn(WithTextBox(WithStories(false), false), answers));
+      const run_test::Ran with = run_test::Run(RunOn(WithTextBox(WithStories(true), true), answers));
       ASSERT_EQ(without.messages, (std::vector<std::string>{"1 Revisions found"}));
       // All but the result's closing paragraphs, which the stories' part comes before.
       const std::string main_part = without.result.substr(0, without.result.rfind("{align=center}[^b sz=22:¶]"));
       EXPECT_EQ(with.result.substr(0, main_part.size()), main_part) << without.result << "\n----\n" << with.result;
       EXPECT_NE(with.result.find("Footnote 1: Page 2", main_part.size()), std::string::npos) << with.result;
+      EXPECT_NE(with.result.find("Text box 1: Page 2", main_part.size()), std::string::npos) << with.result;
     }
 }
 
@@ -163,6 +171,46 @@ TEST(StoryWalk, RevisionsOnlyInAHeaderMakeAResult) {
   model::AddHeaderFooter(unseen, "word/header1.xml", "even", "[+Dave@2001-12-24T07:00:00:New] header¶");
   const run_test::Ran none = run_test::Run(RunOn(unseen));
   EXPECT_EQ(none.outcome.ending, run::Ending::NoRevisions);
+}
+
+// Text boxes come after the other stories, numbered in the order of their shapes, on the page
+// of their shape, each change noted and followed by its element with its marks.
+TEST(StoryWalk, TextBoxesComeLastOnTheirShapesPage) {
+  Document doc = WithStories();
+  const model::Pos last_line = doc.main.Length() - static_cast<model::Pos>(std::u16string_view(u"Last line.¶").size());
+  model::AddTextBoxes(doc, last_line, {"Box [+Finn@2001-12-25T06:00:00:new] words.¶Its second line.¶",
+                                       "[-Gail@2001-12-25T06:30:00:Old ]box.¶"});
+  const run_test::Ran ran = run_test::Run(RunOn(doc, {.several_per_element = false}));
+  EXPECT_EQ(ran.messages, (std::vector<std::string>{"7 Revisions found"}));
+  EXPECT_EQ(After(ran.result_text, "Header (page 1)"),
+            "Header (page 1): Page 1   Dave   24.12.2001 07:00:00Title page header\r"
+            "Text box 1: Page 2   Finn   25.12.2001 06:00:00Box new words.\r"
+            "Text box 2: Page 2   Gail   25.12.2001 06:30:00Old box.\r"
+            "\r\r")
+      << ran.result;
+  EXPECT_NE(ran.result.find("[+Finn@2001-12-25T06:00:00:new]"), std::string::npos) << ran.result;
+  EXPECT_NE(ran.result.find("[-Gail@2001-12-25T06:30:00:Old ]"), std::string::npos) << ran.result;
+
+  // Page mode: the shape's page, once, after the main text's.
+  Document paged = model::ParseFixture("[+Ann@2001-12-20T10:00:00:First] page.¶¶¶¶¶¶Second page here.¶");
+  model::AddTextBoxes(paged, paged.main.Length() - 2, {"[+Finn@2001-12-25T06:00:00:Boxed]¶"});
+  const run_test::Ran pages = run_test::Run(RunOn(paged, {.element = Element::Pages}));
+  ASSERT_EQ(pages.outcome.ending, run::Ending::ResultMade);
+  const std::string body = After(pages.result_text, "First page.");
+  EXPECT_NE(body.find("Second page here"), std::string::npos) << body;
+  EXPECT_EQ(body.find("Second page here", body.find("Second page here") + 1), std::string::npos) << body;
+}
+
+// A shape without text boxes, or whose boxes hold no change, adds nothing to the run.
+TEST(StoryWalk, ShapesWithoutChangesAddNothing) {
+  const run_test::Ran plain = run_test::Run(RunOn(WithStories(), {.several_per_element = false}));
+  Document doc = WithStories();
+  model::AddTextBoxes(doc, doc.main.Length() - 1, {"Plain box.¶"});
+  model::AddTextBoxes(doc, doc.main.Length() - 1, {});
+  const run_test::Ran ran = run_test::Run(RunOn(doc, {.several_per_element = false}));
+  EXPECT_EQ(ran.messages, plain.messages);
+  EXPECT_EQ(After(ran.result_text, "Footnote"), After(plain.result_text, "Footnote"));
+  EXPECT_EQ(ran.result_text.find("Text box"), std::string::npos);
 }
 
 }  // namespace

@@ -101,6 +101,14 @@ struct PartData {
   friend bool operator==(const PartData&, const PartData&) = default;
 };
 
+// The stories of a shape's text boxes (w:txbxContent), in the order the shape holds them. They
+// are read from the shape's `xml`, which is what is written back: two lists are equal whenever
+// the objects' xml is.
+struct TextBoxes {
+  std::vector<std::shared_ptr<const Story>> stories;
+  friend bool operator==(const TextBoxes&, const TextBoxes&) { return true; }
+};
+
 // A picture or shape: one object character.
 struct ObjectData {
   std::int64_t width_emu = 0, height_emu = 0;  // extent (914400 EMU = 1 inch)
@@ -115,6 +123,7 @@ struct ObjectData {
   // Relationship id in `xml` -> the part it names, or the external target for external links.
   std::map<std::string, PartData> parts;
   std::map<std::string, std::string> external_targets;
+  TextBoxes text_boxes;
   friend bool operator==(const ObjectData&, const ObjectData&) = default;
 };
 

@@ -121,9 +121,14 @@ class StoryReader::Impl {
               const std::shared_ptr<const RevisionMark>& ins, const std::shared_ptr<const RevisionMark>& del,
               const std::shared_ptr<const PropertyChange>& change);
   std::shared_ptr<const ObjectData> Object(const pugi::xml_node& el);
+  // The text boxes of the object `el`, each read as a story of its own (read_text_boxes.cc), and
+  // into `contents` their w:txbxContent elements.
+  TextBoxes TextBoxesOf(const pugi::xml_node& el, std::vector<pugi::xml_node>& contents);
   // The text of a text box sized to its text (wps:bodyPr with a:spAutoFit) in the object `el`,
-  // read as a story of its own; null for any other object.
-  std::shared_ptr<const Anchor::FitToText> FitToText(const pugi::xml_node& el);
+  // read as a story of its own, the one of `boxes` (read from `contents`) when it is among them;
+  // null for any other object.
+  std::shared_ptr<const Anchor::FitToText> FitToText(const pugi::xml_node& el, const TextBoxes& boxes,
+                                                     const std::vector<pugi::xml_node>& contents);
   // The parts and external targets the relationship attributes (r:...) of `n` name.
   void KeepObjectParts(const pugi::xml_node& n, ObjectData& obj);
 
@@ -170,6 +175,7 @@ class StoryReader::Impl {
   std::shared_ptr<const PropertyChange> final_section_change_;
   int note_id_ = -1;
   bool note_endnote_ = false;
+  int text_box_depth_ = 0;  // text boxes inside the one being read
 };
 
 }  // namespace engine::ooxml

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/ooxml/read_document_impl.h"
 #include "engine/ooxml/read_props.h"
@@ -236,8 +237,10 @@ std::shared_ptr<const ObjectData> StoryReader::Impl::Object(const pugi::xml_node
   auto obj = std::make_shared<ObjectData>();
   std::tie(obj->width_emu, obj->height_emu) = ObjectExtent(el);
   ForEachElement(el, [&](const pugi::xml_node& n) { KeepObjectParts(n, *obj); });
+  std::vector<pugi::xml_node> contents;
+  obj->text_boxes = TextBoxesOf(el, contents);
   obj->anchor = ParseAnchor(el, obj->width_emu, obj->height_emu);
-  if (obj->anchor) obj->anchor->fit_text = FitToText(el);
+  if (obj->anchor) obj->anchor->fit_text = FitToText(el, obj->text_boxes, contents);
   obj->picture = PictureRelationship(el, *obj);
   // The element with the namespaces of its part declared on it, so that it stands alone.
   pugi::xml_document copy;
@@ -248,7 +251,8 @@ std::shared_ptr<const ObjectData> StoryReader::Impl::Object(const pugi::xml_node
   return obj;
 }
 
-std::shared_ptr<const Anchor::FitToText> StoryReader::Impl::FitToText(const pugi::xml_node& el) {
+std::shared_ptr<const Anchor::FitToText> StoryReader::Impl::FitToText(const pugi::xml_node& el, const TextBoxes& boxes,
+                                                                      const std::vector<pugi::xml_node>& contents) {
   // The DrawingML shape (an mc:Choice before its VML fallback) whose body fits it to its text.
   const pugi::xml_node shape = Find(el, "wps:wsp");
   const pugi::xml_node body = shape.child("wps:bodyPr");
@@ -264,8 +268,12 @@ std::shared_ptr<const Anchor::FitToText> StoryReader::Impl::FitToText(const pugi
   fit->right = inset("rIns", 91440);
   fit->top = inset("tIns", 45720);
   fit->bottom = inset("bIns", 45720);
-  Impl nested(package_, part_, sink_, defs_);
-  fit->text = std::make_shared<const Story>(nested.ReadStoryOf(content));
+  for (std::size_t i = 0; i < contents.size() && i < boxes.stories.size(); ++i)
+    if (contents[i] == content) fit->text = boxes.stories[i];
+  if (!fit->text) {
+    Impl nested(package_, part_, sink_, defs_);
+    fit->text = std::make_shared<const Story>(nested.ReadStoryOf(content));
+  }
   return fit;
 }
 

@@ -37,7 +37,8 @@ std::optional<RangeAnchor> AnchorOf(const host::Range& range);
 host::Range MakeStoryRange(HostPtr host, DocPtr doc, StoryKey story, Pos start, Pos end);
 host::StoryRanges MakeStoryRanges(HostPtr host, DocPtr doc);
 std::optional<RangeAnchor> StoryAnchorOf(const host::Range& range);
-// The page of a note's reference, or the first page a header or footer stands on; 0 for none.
+// The page of a note's reference or a text box's shape, or the first page a header or footer
+// stands on; 0 for none.
 std::int32_t StoryPage(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key);
 // Widens `b` in the story to whole units holding its start and its last character; returns
 // the characters gained.

@@ -95,12 +95,13 @@ using HostPtr = std::shared_ptr<EmbeddedHost::Impl>;
 using DocPtr = std::shared_ptr<Doc>;
 
 // The story of a document a range or a revision lies in: the main text, one footnote or
-// endnote, or one header or footer.
+// endnote, one header or footer, or one text box of a shape in the main text.
 struct StoryKey {
   std::int32_t type = wdMainTextStory;  // wdFootnotesStory, wdPrimaryHeaderStory, ...
-  int note = 0;                         // a note's id in Document::footnotes or endnotes
-  int number = 0;                       // a note's number: its reference's place among the notes'
+  int note = 0;    // a note's id in Document::footnotes or endnotes; a text box's shape's position
+  int number = 0;  // a note's number: its reference's place among the notes'; a text box's among them
   std::string part;                     // a header's or footer's part name
+  int box = 0;                          // a text box's place among its shape's
   bool IsMain() const { return type == wdMainTextStory; }
 };
 // The story `key` names; fails when the document no longer has it.

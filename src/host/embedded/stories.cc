@@ -1,5 +1,5 @@
-// The stories besides the main text: footnotes, endnotes, headers and footers as ranges, where
-// their references and their pages stand, and widening a range of any story to whole units.
+// The stories besides the main text: footnotes, endnotes, headers, footers and text boxes as
+// ranges, where their references, their pages and their shapes stand, and widening a range of any story to whole units.
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +28,18 @@ std::vector<std::pair<Pos, engine::model::NoteRef>> NoteReferences(const Doc& do
   return out;
 }
 
+// The text boxes of the shapes in the main text, in document order, with their numbers.
+std::vector<StoryKey> TextBoxStories(const Doc& doc) {
+  std::vector<StoryKey> out;
+  doc.model.main.ForEachRun(0, doc.Length(), [&](Pos pos, std::u16string_view text, const Attributes& a) {
+    if (!a.object || a.object->text_boxes.stories.empty()) return;
+    for (Pos p = pos; p < pos + static_cast<Pos>(text.size()); ++p)
+      for (std::size_t box = 0; box < a.object->text_boxes.stories.size(); ++box)
+        out.push_back({wdTextFrameStory, p, static_cast<int>(out.size()) + 1, "", static_cast<int>(box)});
+  });
+  return out;
+}
+
 // Without a layout no header stands on a page.
 std::map<std::string, engine::model::HeaderFooterPlace> HeaderFooterPlaces(EmbeddedHost::Impl& host, Doc& doc) {
   if (doc.model.headers_footers.empty() || !host.options.layout) return {};
@@ -52,7 +64,9 @@ Span StoryLineAt(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key, const 
   if (!host.options.layout) Fail(kErrCommandFailed, "No page layout is available in this word processor");
   // By the story and the root of its text, so that a story made anew under the same name is laid
   // out anew.
-  const std::string name = (key.part.empty() ? std::to_string(key.type) + " " + std::to_string(key.note) : key.part) +
+  const std::string name = (key.part.empty() ? std::to_string(key.type) + " " + std::to_string(key.note) + " " +
+                                                   std::to_string(key.box)
+                                             : key.part) +
                            " " + std::to_string(reinterpret_cast<std::uintptr_t>(story.RootIdentity()));
   if (auto it = doc.story_layouts.find(name); it != doc.story_layouts.end()) return it->second->LineAt(p);
   engine::model::Document alone;
@@ -112,7 +126,8 @@ class StoryRangeObj : public RangeImpl {
     a_.bounds->start = std::min(a_.bounds->end, a_.bounds->start);
   }
   std::string Text() override { return TextOf(StoryText(), a_.bounds->start, a_.bounds->end); }
-  // The page of a note's reference, or the first page a header or footer stands on.
+  // The page of a note's reference or a text box's shape, or the first page a header or footer
+  // stands on.
   std::int32_t Information(std::int32_t type) override {
     Doc& doc = Open();
     const Pos start = a_.bounds->start, end = a_.bounds->end;
@@ -166,8 +181,6 @@ class StoryRangesObj : public StoryRangesImpl {
  public:
   StoryRangesObj(HostPtr host, DocPtr doc) : host_(std::move(host)), doc_(std::move(doc)) {
     const Doc& d = *doc_;
-    const bool notes = !d.model.footnotes.empty() || !d.model.endnotes.empty();
-    if (!notes && d.model.headers_footers.empty()) return;
     const auto references = NoteReferences(d);
     int numbers[2] = {0, 0};
     for (bool endnote : {false, true})
@@ -190,6 +203,7 @@ class StoryRangesObj : public StoryRangesImpl {
     }
     std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& p : parts) stories_.push_back(std::move(p.second));
+    for (auto& box : TextBoxStories(d)) stories_.push_back(std::move(box));
   }
   std::int32_t Count() override { return CheckOpen(*doc_), static_cast<std::int32_t>(stories_.size()) + 1; }
   host::Range Item(std::int32_t index) override {
@@ -213,6 +227,12 @@ const Story& StoryOf(const Doc& doc, const StoryKey& key) {
     const auto& notes = key.type == wdEndnotesStory ? doc.model.endnotes : doc.model.footnotes;
     auto it = notes.find(key.note);
     if (it != notes.end()) return it->second;
+  } else if (key.type == wdTextFrameStory) {
+    if (key.note >= 0 && key.note < doc.Length()) {
+      const auto& object = doc.model.main.AttrsAt(key.note)->object;
+      if (object && key.box >= 0 && static_cast<std::size_t>(key.box) < object->text_boxes.stories.size())
+        return *object->text_boxes.stories[static_cast<std::size_t>(key.box)];
+    }
   } else {
     auto it = doc.model.headers_footers.find(key.part);
     if (it != doc.model.headers_footers.end()) return it->second;
@@ -227,6 +247,7 @@ std::int32_t StoryPage(EmbeddedHost::Impl& host, Doc& doc, const StoryKey& key) 
       if (ref.id == key.note && ref.endnote == (key.type == wdEndnotesStory)) return host.Layout(doc).PageOf(pos);
     return 0;
   }
+  if (key.type == wdTextFrameStory) return host.Layout(doc).PageOf(key.note);
   const auto placements = HeaderFooterPlaces(host, doc);
   auto it = placements.find(key.part);
   return it == placements.end() ? 0 : it->second.page;

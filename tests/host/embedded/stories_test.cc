@@ -1,5 +1,5 @@
-// The stories besides the main text: their ranges in order with their types and pages, their
-// revisions, widening to units, and copying out of them.
+// The stories besides the main text (text boxes among them): their ranges in order with their
+// types and pages, their revisions, widening to units, and copying out of them.
 
 #include "host/embedded/embedded_host.h"
 
@@ -66,6 +66,35 @@ TEST(EmbeddedHost, StoryRangesInOrderWithTypesPagesAndRevisions) {
   EXPECT_EQ(rev.Range().StoryType(), host::wdFootnotesStory);
   EXPECT_EQ(rev.Range().Text(), "New");
   EXPECT_EQ(stories[1].Revisions().Item(2).Range().Information(host::wdWithInTable), host::True);
+}
+
+// Text boxes come last, one story each in the order of their shapes, on their shape's page.
+TEST(EmbeddedHost, TextBoxesAreStoriesOnTheirShapesPage) {
+  model::Document doc = Stories();
+  model::AddTextBoxes(doc, 1, {"[-Gil:Old] box¶"});
+  model::AddTextBoxes(doc, doc.main.Length() - 1, {"First [+Finn:in] box¶", "Second box¶"});
+  EmbeddedHost wp({.layout = FixedMetricLayout(10, 3)});
+  wp.Open(doc, "/docs/source.docx");
+  const std::vector<host::Range> stories =
+      wp.Objects().GetObject("Word.Application").ActiveDocument().StoryRanges().Enumerate();
+  ASSERT_EQ(stories.size(), 8u);
+  struct Expected {
+    std::int32_t page, revisions;
+    const char* text;
+  } expected[] = {{1, 1, "Old box\r"}, {2, 1, "First in box\r"}, {2, 0, "Second box\r"}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const host::Range& story = stories[5 + i];
+    EXPECT_EQ(story.StoryType(), host::wdTextFrameStory);
+    EXPECT_EQ(story.Information(host::wdActiveEndPageNumber), expected[i].page);
+    EXPECT_EQ(story.Revisions().Count(), expected[i].revisions);
+    EXPECT_EQ(story.Text(), expected[i].text);
+  }
+  const host::Revision rev = stories[6].Revisions().Item(1);
+  EXPECT_EQ(rev.Author(), "Finn");
+  EXPECT_EQ(rev.Range().StoryType(), host::wdTextFrameStory);
+  EXPECT_EQ(rev.Range().Text(), "in");
+  EXPECT_EQ(rev.Range().Information(host::wdActiveEndPageNumber), 2);
 }
 
 TEST(EmbeddedHost, ExpandWidensAStoryRangeToWholeUnits) {

@@ -41,4 +41,18 @@ void AddHeaderFooter(Document& doc, const std::string& part, const std::string& 
   EditSection(doc, doc.main.Length() - 1, [&](SectionProps& s) { (footer ? s.footers : s.headers).push_back({kind, part}); });
 }
 
+void AddTextBoxes(Document& doc, Pos at, const std::vector<std::string_view>& notations, std::string xml) {
+  auto attrs = std::make_shared<Attributes>(*doc.main.AttrsAt(at));
+  auto object = std::make_shared<ObjectData>();
+  object->width_emu = object->height_emu = 914400;
+  object->xml = std::move(xml);
+  for (std::string_view notation : notations)
+    object->text_boxes.stories.push_back(std::make_shared<const Story>(ParseFixtureStory(notation)));
+  attrs->object = object;
+  attrs->insertion = nullptr;
+  attrs->deletion = nullptr;
+  attrs->mark = nullptr;
+  doc.main.Insert(at, Story(std::u16string(1, kObjectChar), attrs));
+}
+
 }  // namespace engine::model

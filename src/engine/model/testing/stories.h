@@ -1,9 +1,11 @@
 #pragma once
 // Building the stories besides the main text in tests: note references with their notes,
-// headers and footers named by a section.
+// headers and footers named by a section, shapes with text boxes.
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/model/document.h"
 
@@ -20,5 +22,9 @@ void EditSection(Document& doc, Pos mark, const std::function<void(SectionProps&
 // "even") by the section the story's final mark ends.
 void AddHeaderFooter(Document& doc, const std::string& part, const std::string& kind, std::string_view notation,
                      bool footer = false);
+
+// A shape inserted before `at` holding a text box for each story of `notations` (the fixture
+// notation), with `xml` as the shape's element written back.
+void AddTextBoxes(Document& doc, Pos at, const std::vector<std::string_view>& notations, std::string xml = {});
 
 }  // namespace engine::model
