@@ -118,7 +118,7 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
       limits_(limits),
       budget_(std::min(limits.max_total_uncompressed,
                        std::max(limits.total_floor, limits.total_ratio * static_cast<std::uint64_t>(bytes.size())))),
-      model_budget_(std::max(limits.model_floor, limits.model_per_byte * static_cast<std::uint64_t>(bytes.size()))) {
+      model_(limits, bytes.size()) {
   if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") throw InputError("", NotZipReason(bytes));
   zip_error_t error;
   zip_error_init(&error);
@@ -155,17 +155,11 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
   LoadContentTypes();
 }
 
-std::uint64_t Package::ModelCounted() const { return model_units_.load(); }
+std::uint64_t Package::ModelCounted() const { return model_.Counted(); }
 
-void Package::SetModelCounted(std::uint64_t units) { model_units_.store(units); }
+void Package::SetModelCounted(std::uint64_t units) { model_.SetCounted(units); }
 
-void Package::CountModel(std::uint64_t units) {
-  if (model_units_.fetch_add(units) + units <= model_budget_) return;
-  throw InputError("", "document too large: over " + std::to_string(model_budget_ / 1000000) +
-                           " million characters and runs (" + std::to_string(limits_.model_per_byte) +
-                           " per byte of the file, at least " + std::to_string(limits_.model_floor / 1000000) +
-                           " million)");
-}
+void Package::CountModel(std::uint64_t units) { model_.Count(units); }
 
 void Package::OverBudget(const std::string& part, std::uint64_t bytes) const {
   throw InputError(part, "zip bomb refused: the parts inflate to " + std::to_string(bytes >> 20) +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ooxml/docx_reader.h"
+#include "engine/ooxml/model_budget.h"
 
 namespace engine::ooxml {
 
@@ -107,8 +108,7 @@ class Package {
   ReadLimits limits_;
   std::uint64_t budget_ = 0;  // bytes all parts may inflate to, together
   std::uint64_t total_read_ = 0;
-  std::uint64_t model_budget_ = 0;  // characters and runs the model may hold
-  std::atomic<std::uint64_t> model_units_{0};  // counted by the reader, beside the inflating
+  ModelBudget model_;  // characters and runs the model may hold, counted beside the inflating
   // Guards the archive (libzip is not safe for concurrent use) and the counters.
   mutable std::mutex mutex_;
   // Bytes of each entry the budget has counted: a part read again counts only what it
