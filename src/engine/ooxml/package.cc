@@ -118,6 +118,7 @@ Package::Package(std::string_view bytes, const ReadLimits& limits)
       limits_(limits),
       budget_(std::min(limits.max_total_uncompressed,
                        std::max(limits.total_floor, limits.total_ratio * static_cast<std::uint64_t>(bytes.size())))),
+      file_bytes_(bytes.size()),
       model_(limits, bytes.size()) {
   if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") throw InputError("", NotZipReason(bytes));
   zip_error_t error;

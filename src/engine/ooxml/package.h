@@ -79,6 +79,8 @@ class Package {
   };
 
   bool Has(const std::string& part) const;
+  // The size of the package's file.
+  std::uint64_t FileBytes() const { return file_bytes_; }
   // The part's bytes; throws InputError when missing, corrupt, or over the limits.
   std::string Read(const std::string& part);
   // The part opened for reading in pieces; throws as Read does.
@@ -108,6 +110,7 @@ class Package {
   ReadLimits limits_;
   std::uint64_t budget_ = 0;  // bytes all parts may inflate to, together
   std::uint64_t total_read_ = 0;
+  std::uint64_t file_bytes_ = 0;
   ModelBudget model_;  // characters and runs the model may hold, counted beside the inflating
   // Guards the archive (libzip is not safe for concurrent use) and the counters.
   mutable std::mutex mutex_;

@@ -51,7 +51,9 @@ struct PartsAhead::Shared {
 
 PartsAhead::PartsAhead(Package& pkg, std::vector<std::string> names, const ReadLimits& limits)
     : s_(std::make_shared<Shared>(pkg, limits)) {
-  if (engine::Jobs() < 2) return;
+  // A thread costs more than it saves on a small package: its parts are read where they are taken.
+  constexpr std::uint64_t kWorthAThread = 256 * 1024;
+  if (engine::Jobs() < 2 || pkg.FileBytes() < kWorthAThread) return;
   for (std::string& n : names) s_->slots.push_back({std::move(n)});
   s_->thread = std::thread([s = s_.get()] { s->Run(); });
 }

@@ -201,11 +201,20 @@ std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
     const std::size_t begin = std::min(bytes.size(), tasks[t].piece * kPiece);
     return std::string_view(bytes).substr(begin, kPiece);
   };
-  engine::ParallelFor(tasks.size(), [&](std::size_t t) {
+  auto deflate = [&](std::size_t t) {
     done[t] = DeflatePiece(parts[tasks[t].part].bytes, tasks[t].piece, level);
     // Each piece's CRC beside its deflating, combined in order below.
     crcs[t] = Crc(Crc(0, {}), piece(t));
-  });
+  };
+  // Threads cost more than they save while the parts are smaller than a piece or two: the
+  // pieces are the same either way.
+  std::size_t total = 0;
+  for (const OutPart& p : parts) total += p.bytes.size();
+  if (total < 2 * kPiece) {
+    for (std::size_t t = 0; t < tasks.size(); ++t) deflate(t);
+  } else {
+    engine::ParallelFor(tasks.size(), deflate);
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::size_t end = i + 1 < parts.size() ? first[i + 1] : tasks.size();
     if (first[i] == end) continue;  // deflated as it was written
