@@ -1,4 +1,5 @@
 #include "host/libreoffice/office.h"
+#include "host/libreoffice/ou_text.h"
 
 #include "host/libreoffice/places.h"
 
@@ -50,11 +51,6 @@ using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
 namespace {
-
-OUString ToOu(const std::string& s) {
-  return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8);
-}
-std::string FromOu(const OUString& s) { return s.toUtf8().getStr(); }
 
 css::beans::PropertyValue Prop(const char* name, css::uno::Any value) {
   css::beans::PropertyValue p;

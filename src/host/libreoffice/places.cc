@@ -1,4 +1,5 @@
 #include "host/libreoffice/places.h"
+#include "host/libreoffice/ou_text.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -28,7 +29,6 @@ using rtl::OUString;
 
 namespace {
 
-std::string FromOu(const OUString& s) { return s.toUtf8().getStr(); }
 
 // The engine's count of the characters of one text portion, and how it treats what follows.
 class PortionCounter {
