@@ -625,6 +625,19 @@ void Story::Erase(Pos start, Pos end) {
 
 void Story::Append(std::u16string_view text, AttrPtr attrs) { Insert(Length(), Story(text, std::move(attrs))); }
 
+namespace {
+
+// The builder's open leaf, complete: its summaries made and its run list at its size (a story
+// holds thousands of leaves, and a list grown by doubling keeps up to half of itself unused).
+void CloseLeaf(std::shared_ptr<Node>& leaf, std::vector<NodePtr>& leaves) {
+  leaf->runs.shrink_to_fit();
+  leaf->mark_at.shrink_to_fit();
+  RecomputeRuns(*leaf);
+  leaves.push_back(std::move(leaf));
+}
+
+}  // namespace
+
 Story::Builder::Builder() = default;
 Story::Builder::~Builder() = default;
 Story::Builder::Builder(Builder&&) noexcept = default;
@@ -638,16 +651,14 @@ void Story::Builder::Append(std::u16string_view text, const AttrPtr& attrs) {
   // starts leaves of its own, of which the last stays open.
   if (last_ && static_cast<Pos>(last_->text.size()) + n <= kMaxLeaf) {
     const auto base = static_cast<Pos>(last_->text.size());
+    MakeRoom(last_->text, text.size());
     last_->text.append(text);
     for (Pos i = 0; i < n; ++i)
       if (IsParagraphEnd(text[static_cast<std::size_t>(i)])) last_->mark_at.push_back(static_cast<std::uint16_t>(base + i));
     PushRun(last_->runs, base + n, attrs);
     return;
   }
-  if (last_) {
-    RecomputeRuns(*last_);
-    leaves_.push_back(std::move(last_));
-  }
+  if (last_) CloseLeaf(last_, leaves_);
   for (Pos at = 0; at < n; at += kMaxLeaf) {
     const Pos len = std::min(kMaxLeaf, n - at);
     auto leaf = std::make_shared<Node>();
@@ -660,10 +671,7 @@ void Story::Builder::Append(std::u16string_view text, const AttrPtr& attrs) {
 }
 
 Story Story::Builder::Finish() {
-  if (last_) {
-    RecomputeRuns(*last_);
-    leaves_.push_back(std::move(last_));
-  }
+  if (last_) CloseLeaf(last_, leaves_);
   Story out;
   out.root_ = BuildBalanced(leaves_, 0, leaves_.size());
   leaves_.clear();
