@@ -243,9 +243,15 @@ struct BodyPieceReader::Shared {
     item.text = std::string();
   }
 
-  // Walks a parsed piece (WalkPiece catches what the walk throws).
+  // Walks a parsed piece. Should the walk fail (out of memory), the piece is left unwalked: the
+  // reader then walks it in place, and meets the failure there.
   static void WalkItem(Item& item, const BodyPieceReader::Walk& walk) {
-    if (item.xml && walk) item.walked = walk(item.xml->doc.document_element().child("w:body"), item.last);
+    if (!item.xml || !walk) return;
+    try {
+      item.walked = walk(item.xml->doc.document_element().child("w:body"), item.last);
+    } catch (...) {
+      item.walked = nullptr;
+    }
   }
 
   void Inflater() {
