@@ -448,9 +448,10 @@ TEST(Pieces, ReadAlikeWholeAndInPiecesWithAnyNumberOfThreads) {
   for (int i = 0; i < 300; ++i) {
     const std::string n = std::to_string(i);
     body += "<w:p>";
+    // Sections whose headers are kept, missing, or refused when they are kept.
     if (i % 40 == 20)
       body += "<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"" +
-              std::string(i % 80 == 20 ? "rIdH" : "rIdMissing") + "\"/></w:sectPr></w:pPr>";
+              std::string(i % 120 == 20 ? "rIdH" : i % 120 == 60 ? "rIdMissing" : "rIdBomb") + "\"/></w:sectPr></w:pPr>";
     body += "<w:r><w:t>paragraph " + n + "</w:t></w:r>";
     if (i % 7 == 0) body += "<w:commentRangeStart w:id=\"" + n + "\"/>";
     if (i % 11 == 0) body += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"http://x/" + n +
@@ -472,14 +473,19 @@ TEST(Pieces, ReadAlikeWholeAndInPiecesWithAnyNumberOfThreads) {
                                 "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                                 "relationships/header\" Target=\"header1.xml\"/>"
                                 "<Relationship Id=\"rIdH2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                                "relationships/header\" Target=\"header2.xml\"/>");
+                                "relationships/header\" Target=\"header2.xml\"/>"
+                                "<Relationship Id=\"rIdBomb\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/header\" Target=\"header3.xml\"/>");
   for (const char* h : {"word/header1.xml", "word/header2.xml"})
     parts[h] = "<?xml version=\"1.0\"?><w:hdr " + std::string(test_docx::kW) + "><w:p><w:r><w:t>" + h +
                "</w:t></w:r></w:p></w:hdr>";
+  parts["word/header3.xml"] = "<?xml version=\"1.0\"?><w:hdr " + std::string(test_docx::kW) + ">" +
+                              std::string(1 << 20, ' ') + "</w:hdr>";
   const std::string docx = test_docx::Zip(parts);
   auto read = [&](std::size_t piece, int jobs) {
     engine::SetJobs(jobs);
-    auto r = ReadDocxBytes(docx, "t.docx", engine::ooxml::ReadLimits{.piece_bytes = piece});
+    auto r = ReadDocxBytes(docx, "t.docx",
+                           engine::ooxml::ReadLimits{.max_ratio = 200, .ratio_floor = 512 << 10, .piece_bytes = piece});
     engine::SetJobs(0);
     EXPECT_TRUE(r.ok());
     std::string out = r.ok() ? Dump(*r.document) + RunsDump(*r.document) : r.error->ToString();
@@ -493,7 +499,8 @@ TEST(Pieces, ReadAlikeWholeAndInPiecesWithAnyNumberOfThreads) {
   EXPECT_NE(whole.find("paragraph 299"), std::string::npos);
   EXPECT_NE(whole.find("dropped\n"), std::string::npos) << whole.substr(whole.size() - 400);
   EXPECT_NE(whole.find("unknown element w:unknown0 passed over (12 times)\n"), std::string::npos);
-  EXPECT_NE(whole.find("header or footer reference to a missing part passed over"), std::string::npos);
+  EXPECT_NE(whole.find("header or footer reference to a missing part passed over (2 times)"), std::string::npos);
+  EXPECT_NE(whole.find("header3.xml: part not kept: zip bomb refused"), std::string::npos) << whole.substr(whole.size() - 800);
   for (const char* expected : {"kept /word/header1.xml\n", "kept /word/header2.xml\n", "link http://x/11 ", "link #h5 ",
                                "comment 7 ", "move move17 "})
     EXPECT_NE(whole.find(expected), std::string::npos) << expected;
