@@ -48,6 +48,10 @@ struct Field {
 // paragraphs and tables (no field, comment range, move range or hyperlink open), for the
 // reader of the body to join in order (StoryReader::JoinPiece). What would touch what the
 // pieces share (the model's budget, the parts kept for writing) is recorded for the join.
+// Its walker starts with caches of its own, so equal properties and marks are one object within
+// a piece, not across pieces: runs still merge as in one walk, since every piece ends with the
+// mark of a paragraph or row, which never merges with what follows it. Every piece is walked so,
+// with any number of threads.
 struct BodyFragment {
   DiagnosticSink sink;
   std::unique_ptr<StoryReader::Impl> walker;  // its state after the piece
