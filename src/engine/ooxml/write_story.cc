@@ -377,6 +377,7 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
   const Attributes* run = nullptr;  // attributes of the open w:r
 
   auto close_run = [&] {
+    FlushText(w);
     if (run) w.Close("w:r");
     run = nullptr;
   };
@@ -437,8 +438,22 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
   close_link();
 }
 
-void StoryWriter::RunContent(XmlWriter& w, std::u16string_view text, Pos start, bool deleted) {
+void StoryWriter::FlushText(XmlWriter& w) {
+  if (pending_text_.empty()) return;
+  TextElement(w, pending_text_, pending_deleted_);
+  pending_text_.clear();
+}
+
+void StoryWriter::TextElement(XmlWriter& w, std::u16string_view text, bool deleted) {
   const std::string_view tag = deleted ? "w:delText" : "w:t";
+  w.Open(tag);
+  if (text.front() == u' ' || text.back() == u' ' || text.find(u"  ") != std::u16string_view::npos)
+    w.Attr("xml:space", "preserve");
+  w.Text(text);
+  w.Close(tag);
+}
+
+void StoryWriter::RunContent(XmlWriter& w, std::u16string_view text, Pos start, bool deleted) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
@@ -446,14 +461,21 @@ void StoryWriter::RunContent(XmlWriter& w, std::u16string_view text, Pos start, 
     while (j < n && text[j] >= 0x20) ++j;
     if (j > i) {
       std::u16string_view piece = text.substr(i, j - i);
-      w.Open(tag);
-      if (piece.front() == u' ' || piece.back() == u' ' || piece.find(u"  ") != std::u16string_view::npos)
-        w.Attr("xml:space", "preserve");
-      w.Text(piece);
-      w.Close(tag);
+      if (j == n) {  // the run may go on in the next piece
+        pending_text_.append(piece);
+        pending_deleted_ = deleted;
+        break;
+      }
+      if (pending_text_.empty()) {
+        TextElement(w, piece, deleted);
+      } else {
+        pending_text_.append(piece);
+        FlushText(w);
+      }
       i = j;
       continue;
     }
+    FlushText(w);
     char16_t c = text[i];
     switch (c) {
       case kTab: w.Empty("w:tab"); break;

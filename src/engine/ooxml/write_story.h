@@ -76,7 +76,12 @@ class StoryWriter {
   void OpenRevision(XmlWriter& w, const model::RevisionMark& m, bool deletion, int& range);
   void CloseRevision(XmlWriter& w, const model::RevisionMark& m, bool deletion, int range);
   void OpenHyperlink(XmlWriter& w, const std::string& link);
+  // A run's content; its text up to the end of `text` is held in pending_text_, where the next
+  // piece of the same run (one cut by a leaf boundary) continues it, so that text that is one run
+  // is one w:t. FlushText writes what is held.
   void RunContent(XmlWriter& w, std::u16string_view text, model::Pos start, bool deleted);
+  void FlushText(XmlWriter& w);
+  void TextElement(XmlWriter& w, std::u16string_view text, bool deleted);
   // Closes the comment ranges open now that `next` (the comments of the next character, or
   // null) does not continue, each with its reference; opens those `next` starts.
   void CommentMarks(XmlWriter& w, const std::vector<int>* next, bool open_new);
@@ -99,6 +104,8 @@ class StoryWriter {
   std::map<std::string, std::string> hyperlinks_;          // target -> relationship id
   std::map<const model::ObjectData*, std::string> objects_;  // written XML per object
   std::vector<int> open_comments_;                          // ascending, as Attributes::comments
+  std::u16string pending_text_;                             // the open run's text not yet written
+  bool pending_deleted_ = false;
 };
 
 }  // namespace engine::ooxml

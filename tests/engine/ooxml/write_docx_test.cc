@@ -795,3 +795,50 @@ TEST(Package, TheMainPartDeflatedAsWrittenGivesTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A story's leaves cut runs wherever they end; text that is one run (one attributes object)
+// is still one w:r with one w:t, whatever leaf boundary lies inside it.
+TEST(Runs, ARunCutByALeafBoundaryIsOneRun) {
+  const model::Pos cut = model::Story::kMaxLeaf;
+  struct Case {
+    const char* name;
+    const char* fixture;  // its first character's attributes carry the long run
+    std::u16string text;
+    std::vector<std::string> content;  // the children of the run after its properties
+    const char* tag;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"two spaces across the cut", "x¶", std::u16string(static_cast<std::size_t>(cut) - 1, u'a') + u"  b", {"w:t"},
+       "w:t", {std::string(static_cast<std::size_t>(cut) - 1, 'a') + "  b"}},
+      {"a deletion", "[-Editor@2001-12-21T14:05:09:x]¶", std::u16string(static_cast<std::size_t>(cut) + 5, u'd'),
+       {"w:delText"}, "w:delText", {std::string(static_cast<std::size_t>(cut) + 5, 'd')}},
+      {"a tab just after the cut", "x¶", std::u16string(static_cast<std::size_t>(cut), u'a') + u"\tb",
+       {"w:t", "w:tab", "w:t"}, "w:t", {std::string(static_cast<std::size_t>(cut), 'a'), "b"}},
+  };
+  for (const Case& c : cases) {
+    model::Document doc = model::ParseFixture(c.fixture);
+    const model::AttrPtr attrs = doc.main.AttrsAt(0);
+    doc.main.Erase(0, doc.main.Length() - 1);
+    doc.main.Insert(0, model::Story(c.text, attrs));
+    int pieces = 0;
+    doc.main.ForEachRun(0, static_cast<model::Pos>(c.text.size()),
+                        [&](model::Pos, std::u16string_view, const model::Attributes&) { ++pieces; });
+    ASSERT_GE(pieces, 2) << c.name << ": the story does not cut the run";
+
+    auto xml = ParsePart(ooxml::BuildDocxParts(doc, FixedTime()), "word/document.xml");
+    auto runs = All(xml, "w:body/w:p//w:r");
+    ASSERT_EQ(runs.size(), 1u) << c.name;
+    std::vector<std::string> content = ChildNames(runs[0]);
+    if (!content.empty() && content.front() == "w:rPr") content.erase(content.begin());
+    EXPECT_EQ(content, c.content) << c.name;
+    std::vector<std::string> texts;
+    for (pugi::xml_node t : runs[0].children(c.tag)) texts.emplace_back(t.text().get());
+    EXPECT_EQ(texts, c.texts) << c.name;
+    if (c.texts[0].find("  ") != std::string::npos)
+      EXPECT_STREQ(runs[0].child(c.tag).attribute("xml:space").value(), "preserve") << c.name;
+  }
+}
+
+}  // namespace
