@@ -29,6 +29,29 @@ void CopyNotes(const Doc& doc, Pos start, Pos end, engine::model::Document& out)
   });
 }
 
+// The headers and footers the copy's sections name (a copy of the whole story: all of them).
+// Most copies are of paragraphs that end no section, and take none.
+void CopyHeadersFooters(const Doc& doc, engine::model::Document& out) {
+  const auto& all = doc.model.headers_footers;
+  if (all.empty()) return;
+  if (out.main.Length() >= doc.Length()) {
+    out.headers_footers = all;
+    return;
+  }
+  auto take = [&](const engine::model::SectionProps* section) {
+    if (section == nullptr) return;
+    for (const auto* refs : {&section->headers, &section->footers})
+      for (const auto& ref : *refs) {
+        auto it = all.find(ref.part);
+        if (it != all.end()) out.headers_footers.emplace(it->first, it->second);
+      }
+  };
+  out.main.ForEachRun(0, out.main.Length(), [&](Pos, std::u16string_view, const Attributes& a) {
+    if (a.mark && a.mark->para) take(a.mark->para->section.get());
+    if (a.change) take(a.change->old_section.get());
+  });
+}
+
 // [from, end) of the story with every mark made a body paragraph mark.
 Story AsParagraphs(const Story& story, Pos from, Pos end) {
   Story rebuilt;
@@ -102,8 +125,7 @@ engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
   out.defs = doc.model.defs;
   const Story& story = doc.model.main;
   out.main = story.Slice(start, end);
-  // The headers and footers its sections may name.
-  out.headers_footers = doc.model.headers_footers;
+  CopyHeadersFooters(doc, out);
   CopyNotes(doc, start, end, out);
   CutOpenRow(story, start, end, out.main);
   return out;

@@ -134,4 +134,26 @@ TEST(EmbeddedHost, AStoryRangeIsCopiedButNotEdited) {
   EXPECT_EQ(ErrorOf([&] { entries.Item("piece").Insert({.Where = note, .RichText = true}); }), host::kErrCommandFailed);
 }
 
+// A copy brings the headers and footers its sections name: a piece of a paragraph none, the
+// last paragraph (its mark ends the section that names both) and the whole story both.
+TEST(EmbeddedHost, ACopyBringsTheHeadersAndFootersItsSectionsName) {
+  StoryWorld w;
+  host::Document source = w.app.ActiveDocument();
+  const std::int32_t end = source.Content().End();
+  host::AutoTextEntries entries = w.app.NormalTemplate().AutoTextEntries();
+  entries.Add({.Name = "piece", .Range = source.Range({.Start = 0, .End = 4})});
+  entries.Add({.Name = "last", .Range = source.Range({.Start = end - 3, .End = end})});
+  entries.Add({.Name = "whole", .Range = source.Content()});
+  const std::vector<std::string> both{"word/footer1.xml", "word/header1.xml"};
+  for (const auto& [name, want] : {std::pair{"piece", std::vector<std::string>{}}, std::pair{"last", both},
+                                   std::pair{"whole", both}}) {
+    w.app.Documents().Add();
+    w.app.Selection().WholeStory();
+    entries.Item(name).Insert({.Where = w.app.Selection().Range(), .RichText = true});
+    std::vector<std::string> got;
+    for (const auto& [part, story] : w.wp.ActiveModel().headers_footers) got.push_back(part);
+    EXPECT_EQ(got, want) << name;
+  }
+}
+
 }  // namespace
