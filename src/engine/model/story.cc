@@ -34,7 +34,11 @@ struct Run {
 struct Node {
   // Internal node when left is set (then right is set too); leaf otherwise.
   std::shared_ptr<const Node> left, right;
-  std::u16string text;    // leaf
+  std::u16string text;    // leaf: its characters, unless it shows a part of another leaf's
+  // Leaf: the leaf (one with characters of its own) whose [view_at, view_at + length) are this
+  // leaf's characters, shared instead of copied (a long part cut out of a leaf by a split).
+  std::shared_ptr<const Node> view_of;
+  std::uint16_t view_at = 0;
   std::vector<Run> runs;  // leaf
   std::vector<std::uint16_t> mark_at;  // leaf: offsets of its paragraph-ending characters
   Pos length = 0;
@@ -46,6 +50,11 @@ struct Node {
   const Attributes* last = nullptr;
 
   bool IsLeaf() const { return left == nullptr; }
+  bool IsView() const { return view_of != nullptr; }
+  std::u16string_view Text() const {
+    if (view_of) return std::u16string_view(view_of->text).substr(view_at, static_cast<std::size_t>(length));
+    return text;
+  }
 };
 
 }  // namespace detail
@@ -76,7 +85,7 @@ Pos Length(const NodePtr& n) { return n ? n->length : 0; }
 
 // Recomputes a leaf's summaries of its runs, in place; its text and mark offsets are set.
 void RecomputeRuns(Node& n) {
-  n.length = static_cast<Pos>(n.text.size());
+  if (!n.IsView()) n.length = static_cast<Pos>(n.text.size());
   n.marks = static_cast<Pos>(n.mark_at.size());
   n.rev_starts = n.seg_starts = 0;
   const Attributes* prev = nullptr;
@@ -95,8 +104,9 @@ void RecomputeRuns(Node& n) {
 // Recomputes a leaf's summaries from its text and runs, in place.
 void RecomputeLeaf(Node& n) {
   n.mark_at.clear();
-  for (std::size_t i = 0; i < n.text.size(); ++i)
-    if (IsParagraphEnd(n.text[i])) n.mark_at.push_back(static_cast<std::uint16_t>(i));
+  const std::u16string_view text = n.Text();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (IsParagraphEnd(text[i])) n.mark_at.push_back(static_cast<std::uint16_t>(i));
   RecomputeRuns(n);
 }
 
@@ -173,8 +183,9 @@ bool AppendInPlace(NodePtr& root, const Node& piece) {
     spine.push_back(n);
     n = const_cast<Node*>(n->right.get());
   }
-  // A story appended to itself reaches its own last leaf through `piece`.
-  if (n == &piece || n->length + piece.length > Story::kMaxLeaf) return false;
+  // A story appended to itself reaches its own last leaf through `piece`. A view's characters
+  // are not its own to grow, and a view piece stays shared.
+  if (n == &piece || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
   const Pos base = n->length;
   MakeRoom(n->text, piece.text.size());
   n->text += piece.text;
@@ -220,7 +231,7 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
     path.push_back(n);
     n = const_cast<Node*>(child.get());
   }
-  if (n == &piece || n->length + piece.length > Story::kMaxLeaf) return false;
+  if (n == &piece || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
   std::vector<Run> runs;
   runs.reserve(n->runs.size() + piece.runs.size() + 1);
   Pos run_start = 0;
@@ -252,8 +263,8 @@ NodePtr MergeLeaves(const Node& a, const Node& b) {
   mark_at = a.mark_at;
   for (std::uint16_t at : b.mark_at) mark_at.push_back(static_cast<std::uint16_t>(at + a.length));
   std::u16string text;
-  text.reserve(a.text.size() + b.text.size());
-  text.append(a.text).append(b.text);
+  text.reserve(static_cast<std::size_t>(a.length + b.length));
+  text.append(a.Text()).append(b.Text());
   return MakeLeaf(std::move(text), std::move(runs), std::move(mark_at));
 }
 
@@ -275,13 +286,21 @@ NodePtr Join(const NodePtr& l, const NodePtr& r) {
   if (!r) return l;
   if (l->height > r->height + 1) return Balance(l->left, Join(l->right, r));
   if (r->height > l->height + 1) return Balance(Join(l, r->left), r->right);
-  if (l->IsLeaf() && r->IsLeaf() && l->length + r->length <= Story::kMaxLeaf) return MergeLeaves(*l, *r);
+  // Views stay apart: merging would copy the characters they share.
+  if (l->IsLeaf() && r->IsLeaf() && !l->IsView() && !r->IsView() && l->length + r->length <= Story::kMaxLeaf)
+    return MergeLeaves(*l, *r);
   return MakeInner(l, r);
 }
 
-// The characters [from, to) of a leaf as a new leaf (null when empty).
-NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
+// A part at least this long, cut out of a leaf, shares the leaf's characters (a view) instead of
+// copying them: copies of paragraphs out of a long story then hold no characters of their own.
+constexpr Pos kShareAtLeast = 256;
+
+// The characters [from, to) of a leaf as a new leaf (null when empty): a view of the leaf's
+// characters when the part is long, else a copy of them.
+NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to) {
   if (from >= to) return nullptr;
+  const Node& leaf = *leaf_ptr;
   // The runs overlapping [from, to), counted first so that the list is made at its size.
   const auto first_run = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= from; });
   const auto past_run = std::partition_point(first_run, leaf.runs.end(), [&](const Run& r) { return r.end < to; });
@@ -299,7 +318,17 @@ NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
   std::vector<std::uint16_t> mark_at;
   mark_at.reserve(static_cast<std::size_t>(last - first));
   for (auto it = first; it != last; ++it) mark_at.push_back(static_cast<std::uint16_t>(*it - from));
-  return MakeLeaf(leaf.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+  if (to - from >= kShareAtLeast) {
+    auto n = std::make_shared<Node>();
+    n->view_of = leaf.IsView() ? leaf.view_of : leaf_ptr;
+    n->view_at = static_cast<std::uint16_t>((leaf.IsView() ? leaf.view_at : 0) + from);
+    n->length = to - from;
+    n->runs = std::move(runs);
+    n->mark_at = std::move(mark_at);
+    RecomputeRuns(*n);
+    return n;
+  }
+  return MakeLeaf(std::u16string(leaf.Text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from))),
                   std::move(runs), std::move(mark_at));
 }
 
@@ -308,7 +337,7 @@ std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p) {
   if (!n) return {nullptr, nullptr};
   if (p <= 0) return {nullptr, n};
   if (p >= n->length) return {n, nullptr};
-  if (n->IsLeaf()) return {LeafPart(*n, 0, p), LeafPart(*n, p, n->length)};
+  if (n->IsLeaf()) return {LeafPart(n, 0, p), LeafPart(n, p, n->length)};
   const Pos ll = n->left->length;
   if (p == ll) return {n->left, n->right};
   if (p < ll) {
@@ -433,7 +462,10 @@ void Check(const Node* n, std::ostringstream& fault, Pos at) {
   if (n == nullptr || !fault.str().empty()) return;
   if (n->IsLeaf()) {
     if (n->right) fault << "leaf at " << at << " has a right child";
-    if (n->length != static_cast<Pos>(n->text.size())) fault << "leaf at " << at << ": length cache";
+    if (n->length != static_cast<Pos>(n->Text().size())) fault << "leaf at " << at << ": length cache";
+    if (n->IsView() && (n->view_of->IsView() || !n->text.empty() ||
+                        n->view_at + n->length > static_cast<Pos>(n->view_of->text.size())))
+      fault << "leaf at " << at << ": view outside its leaf";
     if (n->length == 0 || n->length > Story::kMaxLeaf) fault << "leaf at " << at << ": size " << n->length;
     if (n->height != 1) fault << "leaf at " << at << ": height " << n->height;
     Pos prev_end = 0;
@@ -447,7 +479,7 @@ void Check(const Node* n, std::ostringstream& fault, Pos at) {
     }
     if (n->runs.empty() || n->runs.back().end != n->length) fault << "leaf at " << at << ": runs do not cover it";
     if (!fault.str().empty()) return;
-    NodePtr fresh = MakeLeaf(n->text, n->runs);
+    NodePtr fresh = MakeLeaf(std::u16string(n->Text()), n->runs);
     if (fresh->marks != n->marks || fresh->mark_at != n->mark_at || fresh->rev_starts != n->rev_starts || fresh->seg_starts != n->seg_starts ||
         fresh->first != n->first || fresh->last != n->last)
       fault << "leaf at " << at << ": summary cache";
@@ -483,7 +515,7 @@ void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
   for (const Run& r : n->runs) {
     const Pos s = std::max(base + run_start, start), e = std::min(base + r.end, end);
     if (s < e)
-      fn(s, std::u16string_view(n->text).substr(static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s)),
+      fn(s, n->Text().substr(static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s)),
          *r.attrs);
     run_start = r.end;
   }
@@ -497,7 +529,7 @@ void CollectText(const Node* n, Pos base, Pos start, Pos end, std::u16string& ou
     return;
   }
   const Pos s = std::max(base, start), e = std::min(base + n->length, end);
-  out.append(n->text, static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s));
+  out.append(n->Text().substr(static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s)));
 }
 
 NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>& memo,
@@ -513,6 +545,12 @@ NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>
       it = memo.emplace(r.attrs.get(), std::move(mapped)).first;
     }
     PushRun(runs, r.end, it->second);
+  }
+  if (n->IsView()) {  // the same characters, still shared
+    auto m = std::make_shared<Node>(*n);
+    m->runs = std::move(runs);
+    RecomputeRuns(*m);
+    return m;
   }
   return MakeLeaf(n->text, std::move(runs), n->mark_at);
 }
@@ -588,7 +626,7 @@ Pos Story::Length() const { return engine::model::Length(root_); }
 char16_t Story::CharAt(Pos p) const {
   assert(p >= 0 && p < Length());
   const Node& leaf = LeafAt(root_.get(), p);
-  return leaf.text[static_cast<std::size_t>(p)];
+  return leaf.Text()[static_cast<std::size_t>(p)];
 }
 
 const AttrPtr& Story::AttrsAt(Pos p) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -293,6 +294,43 @@ TEST(Story, BuiltInOnePassAsAppended) {
   EXPECT_EQ(built.RevisionsOverlapping(0, built.Length()), appended.RevisionsOverlapping(0, appended.Length()));
   for (Pos p = 0; p < built.Length(); p += 997) EXPECT_EQ(built.NthParagraphEnd(p / 50), appended.NthParagraphEnd(p / 50));
   EXPECT_EQ(builder.Finish().Length(), 0);
+}
+
+// A long part cut out of a leaf shares the leaf's characters (copies of paragraphs out of a
+// long story hold none of their own); a short one is a copy. Edits of the story cut from, in
+// place where nothing else holds its leaves, and its end leave the parts as they were.
+TEST(Story, LongPartsOfALeafShareItsCharacters) {
+  const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
+  const AttrPtr bold = MakeAttrs(true, nullptr, nullptr);
+  std::u16string text(600, u'a');
+  for (std::size_t k = 0; k < text.size(); ++k) text[k] = k % 50 == 49 ? u'\r' : static_cast<char16_t>(u'a' + k % 26);
+  auto source = std::make_unique<Story>(text, plain);
+  auto first_char = [](const Story& s) {
+    const char16_t* at = nullptr;
+    s.ForEachRun(0, 1, [&](Pos, std::u16string_view t, const Attributes&) { at = t.data(); });
+    return at;
+  };
+  const char16_t* base = first_char(*source);
+  const Story long_part = source->Slice(100, 500);
+  const Story short_part = source->Slice(10, 60);
+  EXPECT_EQ(first_char(long_part), base + 100);
+  EXPECT_NE(first_char(short_part), base + 10);
+  // Slices of a slice and copies joined after other text still share.
+  Story joined(u"note\r", bold);
+  joined.Append(long_part.Slice(50, 400));
+  EXPECT_EQ(first_char(joined.Slice(5, joined.Length())), base + 150);
+
+  source->MapAttrs(0, 600, [&](const AttrPtr&) { return bold; });
+  source->Append(u"more\r", plain);
+  source->Insert(120, Story(u"x", plain));
+  for (const Story* s : std::initializer_list<const Story*>{&long_part, &short_part, &joined}) EXPECT_EQ(s->CheckInvariants(), "");
+  EXPECT_EQ(source->CheckInvariants(), "");
+  source.reset();
+  EXPECT_EQ(long_part.Text(0, long_part.Length()), text.substr(100, 400));
+  EXPECT_EQ(short_part.Text(0, short_part.Length()), text.substr(10, 50));
+  EXPECT_EQ(joined.Text(0, joined.Length()), u"note\r" + text.substr(150, 350));
+  EXPECT_EQ(long_part.ParagraphEndCount(), 8);
+  EXPECT_EQ(long_part.AttrsAt(0), plain);
 }
 
 }  // namespace
