@@ -292,13 +292,14 @@ NodePtr Join(const NodePtr& l, const NodePtr& r) {
   return MakeInner(l, r);
 }
 
-// A part at least this long, cut out of a leaf, shares the leaf's characters (a view) instead of
-// copying them: copies of paragraphs out of a long story then hold no characters of their own.
+// A part at least this long, cut out of a leaf for a slice, shares the leaf's characters (a view)
+// instead of copying them: copies of paragraphs out of a long story then hold no characters of
+// their own. Edits cut copies, which join their neighbours again.
 constexpr Pos kShareAtLeast = 256;
 
-// The characters [from, to) of a leaf as a new leaf (null when empty): a view of the leaf's
-// characters when the part is long, else a copy of them.
-NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to) {
+// The characters [from, to) of a leaf as a new leaf (null when empty): with `share`, a view of
+// the leaf's characters when the part is long; else a copy of them.
+NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share) {
   if (from >= to) return nullptr;
   const Node& leaf = *leaf_ptr;
   // The runs overlapping [from, to), counted first so that the list is made at its size.
@@ -318,7 +319,7 @@ NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to) {
   std::vector<std::uint16_t> mark_at;
   mark_at.reserve(static_cast<std::size_t>(last - first));
   for (auto it = first; it != last; ++it) mark_at.push_back(static_cast<std::uint16_t>(*it - from));
-  if (to - from >= kShareAtLeast) {
+  if (share && to - from >= kShareAtLeast) {
     auto n = std::make_shared<Node>();
     n->view_of = leaf.IsView() ? leaf.view_of : leaf_ptr;
     n->view_at = static_cast<std::uint16_t>((leaf.IsView() ? leaf.view_at : 0) + from);
@@ -332,19 +333,19 @@ NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to) {
                   std::move(runs), std::move(mark_at));
 }
 
-// Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length).
-std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p) {
+// Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length); `share` as LeafPart.
+std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p, bool share = false) {
   if (!n) return {nullptr, nullptr};
   if (p <= 0) return {nullptr, n};
   if (p >= n->length) return {n, nullptr};
-  if (n->IsLeaf()) return {LeafPart(n, 0, p), LeafPart(n, p, n->length)};
+  if (n->IsLeaf()) return {LeafPart(n, 0, p, share), LeafPart(n, p, n->length, share)};
   const Pos ll = n->left->length;
   if (p == ll) return {n->left, n->right};
   if (p < ll) {
-    auto [a, b] = Split(n->left, p);
+    auto [a, b] = Split(n->left, p, share);
     return {a, Join(b, n->right)};
   }
-  auto [a, b] = Split(n->right, p - ll);
+  auto [a, b] = Split(n->right, p - ll, share);
   return {Join(n->left, a), b};
 }
 
@@ -653,8 +654,8 @@ Story Story::Slice(Pos start, Pos end) const {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   Story out;
-  auto [head, rest] = Split(root_, end);
-  out.root_ = Split(head, start).second;
+  auto [head, rest] = Split(root_, end, true);
+  out.root_ = Split(head, start, true).second;
   return out;
 }
 

@@ -438,9 +438,21 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
   close_link();
 }
 
+void StoryWriter::HoldText(std::u16string_view piece, bool deleted) {
+  pending_deleted_ = deleted;
+  if (pending_.empty()) {
+    pending_ = piece;
+    return;
+  }
+  if (pending_text_.empty()) pending_text_.assign(pending_);
+  pending_text_.append(piece);
+  pending_ = pending_text_;
+}
+
 void StoryWriter::FlushText(XmlWriter& w) {
-  if (pending_text_.empty()) return;
-  TextElement(w, pending_text_, pending_deleted_);
+  if (pending_.empty()) return;
+  TextElement(w, pending_, pending_deleted_);
+  pending_ = {};
   pending_text_.clear();
 }
 
@@ -462,14 +474,13 @@ void StoryWriter::RunContent(XmlWriter& w, std::u16string_view text, Pos start, 
     if (j > i) {
       std::u16string_view piece = text.substr(i, j - i);
       if (j == n) {  // the run may go on in the next piece
-        pending_text_.append(piece);
-        pending_deleted_ = deleted;
+        HoldText(piece, deleted);
         break;
       }
-      if (pending_text_.empty()) {
+      if (pending_.empty()) {
         TextElement(w, piece, deleted);
       } else {
-        pending_text_.append(piece);
+        HoldText(piece, deleted);
         FlushText(w);
       }
       i = j;

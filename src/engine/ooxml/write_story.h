@@ -76,10 +76,11 @@ class StoryWriter {
   void OpenRevision(XmlWriter& w, const model::RevisionMark& m, bool deletion, int& range);
   void CloseRevision(XmlWriter& w, const model::RevisionMark& m, bool deletion, int range);
   void OpenHyperlink(XmlWriter& w, const std::string& link);
-  // A run's content; its text up to the end of `text` is held in pending_text_, where the next
-  // piece of the same run (one cut by a leaf boundary) continues it, so that text that is one run
-  // is one w:t. FlushText writes what is held.
+  // A run's content; its text up to the end of `text` is held (pending_), where the next piece
+  // of the same run (one cut by a leaf boundary) continues it, so that text that is one run is
+  // one w:t. FlushText writes what is held.
   void RunContent(XmlWriter& w, std::u16string_view text, model::Pos start, bool deleted);
+  void HoldText(std::u16string_view piece, bool deleted);
   void FlushText(XmlWriter& w);
   void TextElement(XmlWriter& w, std::u16string_view text, bool deleted);
   // Closes the comment ranges open now that `next` (the comments of the next character, or
@@ -104,7 +105,10 @@ class StoryWriter {
   std::map<std::string, std::string> hyperlinks_;          // target -> relationship id
   std::map<const model::ObjectData*, std::string> objects_;  // written XML per object
   std::vector<int> open_comments_;                          // ascending, as Attributes::comments
-  std::u16string pending_text_;                             // the open run's text not yet written
+  // The open run's text not yet written: in the story (which outlives the walk of its runs), or,
+  // once a second piece continues it, in pending_text_.
+  std::u16string_view pending_;
+  std::u16string pending_text_;
   bool pending_deleted_ = false;
 };
 
