@@ -296,14 +296,13 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   }
   history_.push_back(doc_);
   std::vector<ParaM> old = std::move(measured_);
-  const std::size_t old_paras = paras_.size();
-  paras_.clear();
+  const std::size_t old_paras = paras_before_;
   const bool same_defs = doc_.defs && doc.defs == doc_.defs;
   OldPages old_pages;
   old_pages.pages = std::move(pages_);
   old_pages.lines = std::move(lines_);
   old_pages.resume = std::move(resume_);
-  const std::size_t old_body = body_.size();
+  const std::size_t old_body = body_before_;
   const std::size_t old_sections = sections_.size();
   doc_ = doc;
   if (!resolver_) resolver_ = std::make_unique<model::Resolver>(doc_.defs);
@@ -318,19 +317,22 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   ParseBody();
   model::ListCounter counter(*resolver_);
   static const model::ParaProps kNone;
-  // Paragraphs share their marks' properties: each is resolved once.
+  // Paragraphs share their marks' properties: each is resolved once, and kept once.
+  effective_.clear();
   std::map<std::pair<const model::ParaProps*, const model::TableProps*>, const EffectivePara*> resolved;
   for (auto& p : paras_) {
     const model::ParaProps* pp = p.mark && p.mark->mark ? p.mark->mark->para.get() : nullptr;
-    auto [it, added] = resolved.try_emplace({pp, p.table}, &p.ep);
-    p.ep = added ? resolver_->Para(pp ? *pp : kNone, p.table) : *it->second;
-    p.label = counter.Next(p.ep);
+    auto [it, added] = resolved.try_emplace({pp, p.table}, nullptr);
+    if (added) it->second = &effective_.emplace_back(resolver_->Para(pp ? *pp : kNone, p.table));
+    p.ep = it->second;
+    p.label = counter.Next(*p.ep);
   }
   measured_.assign(paras_.size(), ParaM());
   if (edit) KeepMeasured(old, *edit);
   MeasureAhead();
   if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
     Paginate();
+    ReleaseParagraphs();
     return;
   }
   old_pages.item_delta = static_cast<std::ptrdiff_t>(body_.size()) - static_cast<std::ptrdiff_t>(old_body);
@@ -339,6 +341,16 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   old_pages.delta = edit->inserted - edit->removed;
   ChooseRestart(old_pages, *edit);
   Paginate(&old_pages);
+  ReleaseParagraphs();
+}
+
+void TextLayout::Impl::ReleaseParagraphs() {
+  paras_before_ = paras_.size();
+  body_before_ = body_.size();
+  std::vector<RunRef>().swap(runs_);
+  std::vector<ParaInfo>().swap(paras_);
+  std::vector<Item>().swap(body_);
+  std::deque<EffectivePara>().swap(effective_);
 }
 
 void TextLayout::Impl::KeepMeasured(std::vector<ParaM>& old, const Edit& edit) {
@@ -441,6 +453,6 @@ std::u16string TextLayout::NoteLabel(const model::NoteRef& note) const { return 
 int TextLayout::ParagraphsMeasured() const { return impl_->paragraphs_measured_; }
 int TextLayout::PagesPlaced() const { return impl_->pages_placed_; }
 
-std::unique_ptr<DocumentLayout> MakeTextLayout() { return std::make_unique<TextLayout>(); }
+std::unique_ptr<DocumentLayout> MakeTextLayout() { return std::make_unique<TextLayout>(TextLayoutOptions{.page_lines = false}); }
 
 }  // namespace engine::layout

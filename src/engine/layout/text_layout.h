@@ -25,11 +25,15 @@ struct TextLayoutOptions {
   // mark shows ("3", "iv").
   std::u16string note_label;
   // Set: each page is handed here as soon as nothing more goes on it (with its footnotes), in
-  // order, and its lines and the glyph pieces of the paragraphs placed before it are released
-  // after the call (the sink may move the lines away), so that drawing holds one page at a
+  // order, and its lines and the measured lines and glyph pieces of the paragraphs placed
+  // before it are released after the call (the sink may move the lines away), so that drawing holds one page at a
   // time. Pages() then keeps the pages without their lines. Update on such a layout lays the
   // document out again (Rebuild).
   std::function<void(LaidOutPage&)> page_sink;
+  // Keep each page's lines in Pages(); off, a page lets its lines go once the next one starts
+  // (Lines() and the page queries answer all the same), for a layout that is only asked
+  // positions.
+  bool page_lines = true;
   // Set: the fonts (faces, their shaping caches and width tables) of the layout this one serves
   // (a note's or a header's story laid out for the body's), used from one thread at a time;
   // null: fonts of its own.

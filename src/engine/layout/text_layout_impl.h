@@ -6,6 +6,7 @@
 #include <unicode/brkiter.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -94,6 +95,9 @@ struct ParaM {
   bool wrapped = false;  // lines filled beside objects where the paragraph stood on a page
 };
 
+// The paragraph formatting of a paragraph that states none, until its own is resolved.
+inline const EffectivePara kPlainPara{};
+
 struct ParaInfo {
   Pos start = 0, end = 0;
   const Attributes* mark = nullptr;
@@ -101,7 +105,8 @@ struct ParaInfo {
   model::MarkKind kind = model::MarkKind::Paragraph;
   int section = 0;
   std::size_t run_begin = 0, run_end = 0;
-  EffectivePara ep;
+  // Resolved once for all the paragraphs whose marks share their properties (Impl::effective_).
+  const EffectivePara* ep = &kPlainPara;
   const model::TableProps* table = nullptr;  // table the paragraph stands in (innermost), when known
   std::u16string label;
 };
@@ -192,6 +197,8 @@ class TextLayout::Impl {
 
   std::vector<RunRef> runs_;
   std::vector<ParaInfo> paras_;
+  // The paragraph formatting the paragraphs point to, one for each set of mark properties.
+  std::deque<EffectivePara> effective_;
   std::vector<ParaM> measured_;
   std::vector<model::SectionProps const*> sections_;
   std::vector<Item> body_;
@@ -376,14 +383,20 @@ class TextLayout::Impl {
   // the one ahead of it, whose keep rules look at the edited one), and stop where a page starts
   // as an old one did after the edit.
   void ChooseRestart(OldPages& old_pages, const Edit& edit) const;
-  std::size_t body_size_before_ = 0;
+  // What pagination worked from (the runs, paragraphs and body items) is made again by the next
+  // Rebuild or Update, which needs only how many there were: it is released once the pages are
+  // placed.
+  std::size_t paras_before_ = 0, body_before_ = 0;
+  void ReleaseParagraphs();
   // With a page sink: the pages before `pages_handed_` went to it and hold no lines; the
-  // paragraphs before `pieces_released_` hold no pieces.
+  // paragraphs before `paras_released_` hold neither lines nor pieces.
   std::size_t pages_handed_ = 0;
-  std::size_t pieces_released_ = 0;
-  // Hands the pages before `to_page` to the sink, then releases them and the pieces of the
-  // paragraphs of the body items before `placed_items`, which are placed.
+  std::size_t paras_released_ = 0;
+  // Hands the pages before `to_page` to the sink, then releases them and the measured lines and
+  // pieces of the paragraphs of the body items before `placed_items`, which are placed.
   void HandOver(std::size_t to_page, std::size_t placed_items);
+  // Without page lines kept: the lines of the page being filled, let go when it is done.
+  void ReleasePageLines();
   void Paginate(OldPages* old = nullptr);
   // The old pages before the restart page, taken over; where placing resumes on the next.
   Resume KeepOldPagesBefore(PageState& ps, OldPages& old);
