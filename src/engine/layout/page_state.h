@@ -53,7 +53,7 @@ struct TextLayout::Impl::PageState {
 
   void NewPage() {
     if (L.options_.page_sink) L.HandOver(L.pages_.size(), cur_item);
-    else if (!L.options_.page_lines) L.ReleasePageLines();
+    else if (!L.options_.keep_lines) L.ReleasePlaced(cur_item);
     LaidOutPage pg;
     pg.number = static_cast<int>(L.pages_.size()) + 1;
     pg.width = geom.page_w;

@@ -65,6 +65,10 @@ void TextLayout::Impl::HandOver(std::size_t to_page, std::size_t placed_items) {
     options_.page_sink(pages_[pages_handed_]);
     std::vector<LaidOutLine>().swap(pages_[pages_handed_].lines);
   }
+  ReleaseParagraphsBefore(placed_items);
+}
+
+void TextLayout::Impl::ReleaseParagraphsBefore(std::size_t placed_items) {
   std::size_t placed_paras = paras_.size();
   if (placed_items < body_.size()) {
     const Item& it = body_[placed_items];
@@ -74,8 +78,9 @@ void TextLayout::Impl::HandOver(std::size_t to_page, std::size_t placed_items) {
     measured_[paras_released_] = ParaM();
 }
 
-void TextLayout::Impl::ReleasePageLines() {
+void TextLayout::Impl::ReleasePlaced(std::size_t placed_items) {
   if (!pages_.empty()) std::vector<LaidOutLine>().swap(pages_.back().lines);
+  ReleaseParagraphsBefore(placed_items);
 }
 
 std::vector<PageArea> TextLayout::Impl::WrapAroundAreas(PageState& ps, int p, ParaM& m, double gap) {
@@ -250,6 +255,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
   for (std::size_t k = from.item; k < body_.size() && !ps.stop; ++k) {
     const Item& it = body_[k];
     int first = it.para >= 0 ? it.para : it.table->first_para;
+    if (!options_.keep_lines && k >= measured_ahead_to_) MeasureAhead(k);
     ps.EnterSection(paras_[static_cast<std::size_t>(first)].section);
     if (it.table)
       PlaceTable(ps, *it.table, k);
@@ -266,7 +272,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
     ps.NewPage();
   }
   if (options_.page_sink) HandOver(pages_.size(), body_.size());
-  else if (!options_.page_lines) ReleasePageLines();
+  else if (!options_.keep_lines) ReleasePlaced(body_.size());
   resume_.resize(pages_.size());
   IndexPageStarts();
 }

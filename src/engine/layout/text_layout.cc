@@ -329,7 +329,9 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   }
   measured_.assign(paras_.size(), ParaM());
   if (edit) KeepMeasured(old, *edit);
-  MeasureAhead();
+  // Without the lines kept, pagination measures ahead as it goes.
+  measured_ahead_to_ = 0;
+  if (options_.keep_lines) MeasureAhead(0);
   if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
     Paginate();
     ReleaseParagraphs();
@@ -351,6 +353,9 @@ void TextLayout::Impl::ReleaseParagraphs() {
   std::vector<ParaInfo>().swap(paras_);
   std::vector<Item>().swap(body_);
   std::deque<EffectivePara>().swap(effective_);
+  // Lines are kept for an Update that measures again only what an edit touched; without them
+  // the paragraphs' records are empty.
+  if (!options_.keep_lines || options_.page_sink) std::vector<ParaM>().swap(measured_);
 }
 
 void TextLayout::Impl::KeepMeasured(std::vector<ParaM>& old, const Edit& edit) {
@@ -453,6 +458,6 @@ std::u16string TextLayout::NoteLabel(const model::NoteRef& note) const { return 
 int TextLayout::ParagraphsMeasured() const { return impl_->paragraphs_measured_; }
 int TextLayout::PagesPlaced() const { return impl_->pages_placed_; }
 
-std::unique_ptr<DocumentLayout> MakeTextLayout() { return std::make_unique<TextLayout>(TextLayoutOptions{.page_lines = false}); }
+std::unique_ptr<DocumentLayout> MakeTextLayout() { return std::make_unique<TextLayout>(TextLayoutOptions{.keep_lines = false}); }
 
 }  // namespace engine::layout

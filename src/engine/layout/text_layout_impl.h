@@ -292,9 +292,12 @@ class TextLayout::Impl {
   ParaM& Measure(int para, double width);
   // Paragraph `para` is measured at `width` as it stands.
   bool Fresh(int para, double width) const;
-  // The body's paragraphs measured side by side (engine::Jobs() threads) at their sections'
-  // column width before pagination asks for them; the same lines as measured one by one.
-  void MeasureAhead();
+  // The body's paragraphs from item `from_item` measured side by side (engine::Jobs() threads)
+  // at their sections' column width before pagination asks for them, the same lines as
+  // measured one by one: all of them, or without the lines kept a stretch of them, up to
+  // `measured_ahead_to_`.
+  void MeasureAhead(std::size_t from_item);
+  std::size_t measured_ahead_to_ = 0;
   // The paragraphs of table `t` in a column `width` wide, with the widths of the cells they
   // stand in (inside the cells' margins), nested tables' too.
   void TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out);
@@ -395,8 +398,12 @@ class TextLayout::Impl {
   // Hands the pages before `to_page` to the sink, then releases them and the measured lines and
   // pieces of the paragraphs of the body items before `placed_items`, which are placed.
   void HandOver(std::size_t to_page, std::size_t placed_items);
-  // Without page lines kept: the lines of the page being filled, let go when it is done.
-  void ReleasePageLines();
+  // Releases the measured lines and pieces of the paragraphs of the body items before
+  // `placed_items`.
+  void ReleaseParagraphsBefore(std::size_t placed_items);
+  // Without the lines kept: the lines of the page being filled, and the paragraphs placed
+  // before `placed_items`, let go when the page is done.
+  void ReleasePlaced(std::size_t placed_items);
   void Paginate(OldPages* old = nullptr);
   // The old pages before the restart page, taken over; where placing resumes on the next.
   Resume KeepOldPagesBefore(PageState& ps, OldPages& old);
