@@ -105,12 +105,13 @@ void TextLayout::Impl::MeasureAhead(std::size_t from_item) {
   // would all be held at once.
   if (options_.glyphs || engine::Jobs() < 2) return;
   // A stretch: enough paragraphs that the threads' start is worth it many times over.
-  constexpr std::size_t kStretch = 2048;
+  const std::size_t stretch = next_stretch_;
+  next_stretch_ = std::min(kStretch, 2 * next_stretch_);
   std::vector<double> widths;
   for (const auto* s : sections_) widths.push_back(Geometry(s).col_w.front());
   std::vector<std::pair<int, double>> todo;  // paragraph, width
   for (std::size_t k = from_item; k < body_.size(); ++k) {
-    if (!options_.keep_lines && todo.size() >= kStretch) {
+    if (!options_.keep_lines && todo.size() >= stretch) {
       measured_ahead_to_ = k;
       break;
     }

@@ -331,6 +331,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   if (edit) KeepMeasured(old, *edit);
   // Without the lines kept, pagination measures ahead as it goes.
   measured_ahead_to_ = 0;
+  next_stretch_ = edit ? kFirstStretchAfterEdit : kStretch;
   if (options_.keep_lines) MeasureAhead(0);
   if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
     Paginate();

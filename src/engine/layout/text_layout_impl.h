@@ -295,9 +295,12 @@ class TextLayout::Impl {
   // The body's paragraphs from item `from_item` measured side by side (engine::Jobs() threads)
   // at their sections' column width before pagination asks for them, the same lines as
   // measured one by one: all of them, or without the lines kept a stretch of them, up to
-  // `measured_ahead_to_`.
+  // `measured_ahead_to_`. After an edit the first stretch is short, since placing the pages
+  // again usually stops soon, and each next one twice as long.
   void MeasureAhead(std::size_t from_item);
+  static constexpr std::size_t kStretch = 2048, kFirstStretchAfterEdit = 128;
   std::size_t measured_ahead_to_ = 0;
+  std::size_t next_stretch_ = kStretch;
   // The paragraphs of table `t` in a column `width` wide, with the widths of the cells they
   // stand in (inside the cells' margins), nested tables' too.
   void TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out);

@@ -614,6 +614,43 @@ TEST(TextLayoutUpdateTest, PlacingStopsWhereThePagesLineUpAgain) {
   }
 }
 
+// Without the lines kept (the host's layout), the pages let their lines go and the paragraphs
+// are measured a stretch at a time, across more paragraphs than one stretch holds: the lines,
+// pages and page starts are a kept layout's. An edit then measures only what the pages placed
+// again hold, with the same result as a rebuild.
+TEST(TextLayoutUpdateTest, WithoutLinesKeptThePagesAndAnEditsUpdateAreTheSame) {
+  REQUIRE_PINNED_FONTS();
+  std::string notation;
+  for (int chunk = 0; chunk < 40; ++chunk)
+    notation += (chunk ? "{pagebreak}" : "") + Repeat("a line of a few words. ¶", 80);
+  model::Document doc = Doc(notation);
+  auto same_pages = [](const TextLayout& a, const TextLayout& b, const std::string& what) {
+    ASSERT_EQ(a.PageCount(), b.PageCount()) << what;
+    ASSERT_EQ(a.Lines().size(), b.Lines().size()) << what;
+    for (std::size_t i = 0; i < b.Lines().size(); ++i) {
+      EXPECT_EQ(a.Lines()[i].source, b.Lines()[i].source) << what << ", line " << i;
+      EXPECT_EQ(a.Lines()[i].page, b.Lines()[i].page) << what << ", line " << i;
+    }
+    for (int pg = 1; pg <= b.PageCount(); ++pg) EXPECT_EQ(a.PageStart(pg), b.PageStart(pg)) << what << ", page " << pg;
+  };
+  TextLayout lean({.keep_lines = false});
+  lean.Rebuild(doc);
+  TextLayout kept;
+  kept.Rebuild(doc);
+  same_pages(lean, kept, "rebuilt");
+  for (const auto& pg : lean.Pages()) EXPECT_TRUE(pg.lines.empty()) << "page " << pg.number;
+
+  model::Document edited = doc;
+  const Pos at = ParaStart(doc, 1000) + 2;
+  edited.main.Insert(at, model::Story(std::u16string(400, u'w'), edited.main.AttrsAt(at)));
+  lean.Update(edited, {.at = at, .removed = 0, .inserted = 400});
+  EXPECT_LE(lean.PagesPlaced(), 2);
+  EXPECT_LT(lean.ParagraphsMeasured(), 200);
+  TextLayout fresh;
+  fresh.Rebuild(edited);
+  same_pages(lean, fresh, "updated");
+}
+
 TEST(TextLayoutLinesTest, InlinePicturesWrapAndKeepTheirHeightUnderLineSpacing) {
   REQUIRE_PINNED_FONTS();
   // Two pictures of 5 x 2 inches side by side do not fit in 6.5 inches: one line each. Their
