@@ -14,8 +14,8 @@ SectionProps StoryReader::Impl::Section(const pugi::xml_node& sect) {
     HeaderFooterRef ref;
     ref.kind = n.attribute("w:type").value();
     if (ref.kind.empty()) ref.kind = "default";
-    auto it = rels_.find(n.attribute("r:id").value());
-    if (it == rels_.end() || it->second.external || it->second.target.empty()) {
+    auto it = rels_->find(n.attribute("r:id").value());
+    if (it == rels_->end() || it->second.external || it->second.target.empty()) {
       sink_.Add(part_.name, "header or footer reference to a missing part passed over");
       continue;
     }

@@ -100,8 +100,8 @@ void StoryReader::Impl::InlineElement(const pugi::xml_node& n) {
     auto saved = hyperlink_;
     std::string target;
     if (pugi::xml_attribute id = n.attribute("r:id")) {
-      auto it = rels_.find(id.value());
-      if (it != rels_.end()) target = it->second.target;
+      auto it = rels_->find(id.value());
+      if (it != rels_->end()) target = it->second.target;
     }
     if (pugi::xml_attribute a = n.attribute("w:anchor")) target += std::string("#") + a.value();
     hyperlink_ = target.empty() ? nullptr : std::make_shared<const std::string>(target);
