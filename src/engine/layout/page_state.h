@@ -197,7 +197,7 @@ struct TextLayout::Impl::PageState {
       const LineM& lm = m.lines[static_cast<std::size_t>(line)];
       rigid.push_back({pg.lines.size(), out.x, depth > 0 ? out.x + out.width : out.x + lm.used});
     }
-    L.lines_.push_back({out.source, pg.number});
+    if (!L.options_.page_sink) L.lines_.push_back({out.source, pg.number});
     pg.lines.push_back(std::move(out));
   }
 

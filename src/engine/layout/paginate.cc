@@ -74,8 +74,7 @@ void TextLayout::Impl::ReleaseParagraphsBefore(std::size_t placed_items) {
     const Item& it = body_[placed_items];
     placed_paras = static_cast<std::size_t>(it.para >= 0 ? it.para : it.table->first_para);
   }
-  for (; paras_released_ < placed_paras && paras_released_ < measured_.size(); ++paras_released_)
-    measured_[paras_released_] = ParaM();
+  measured_.DropBefore(placed_paras);
 }
 
 void TextLayout::Impl::ReleasePlaced(std::size_t placed_items) {
@@ -246,7 +245,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
   pages_.clear();
   lines_.clear();
   resume_.clear();
-  pages_handed_ = paras_released_ = 0;
+  pages_handed_ = 0;
   PageState ps(*this);
   const bool restart = old && old->restart_page > 0;
   const Resume from = restart ? KeepOldPagesBefore(ps, *old) : Resume{};

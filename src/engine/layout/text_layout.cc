@@ -153,6 +153,10 @@ void TextLayout::Impl::CollectParagraphs() {
   // A paragraph's record is large: grown by doubling, the list of a long document would keep
   // half as much again unused, and hold both copies while it moves.
   paras_.reserve(static_cast<std::size_t>(story.ParagraphEndCount()) + 1);
+  // The runs likewise: at most one more than the story's runs for each paragraph mark.
+  std::size_t story_runs = 0;
+  story.ForEachRun(0, story.Length(), [&](Pos, std::u16string_view, const Attributes&) { ++story_runs; });
+  runs_.reserve(story_runs + paras_.capacity());
   std::size_t para_run_begin = 0;
   Pos para_start = 0;
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
@@ -295,7 +299,8 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     fonts_->SetDocumentFonts(doc.defs->embedded_fonts);
   }
   history_.push_back(doc_);
-  std::vector<ParaM> old = std::move(measured_);
+  MeasuredParas old = std::move(measured_);
+  measured_.Clear();
   const std::size_t old_paras = paras_before_;
   const bool same_defs = doc_.defs && doc.defs == doc_.defs;
   OldPages old_pages;
@@ -327,7 +332,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     p.ep = it->second;
     p.label = counter.Next(*p.ep);
   }
-  measured_.assign(paras_.size(), ParaM());
+  measured_.Reset(paras_.size());
   if (edit) KeepMeasured(old, *edit);
   // Without the lines kept, pagination measures ahead as it goes.
   measured_ahead_to_ = 0;
@@ -356,14 +361,14 @@ void TextLayout::Impl::ReleaseParagraphs() {
   std::deque<EffectivePara>().swap(effective_);
   // Lines are kept for an Update that measures again only what an edit touched; without them
   // the paragraphs' records are empty.
-  if (!options_.keep_lines || options_.page_sink) std::vector<ParaM>().swap(measured_);
+  if (!options_.keep_lines || options_.page_sink) measured_.Clear();
 }
 
-void TextLayout::Impl::KeepMeasured(std::vector<ParaM>& old, const Edit& edit) {
+void TextLayout::Impl::KeepMeasured(MeasuredParas& old, const Edit& edit) {
   const Pos delta = edit.inserted - edit.removed;
   const Pos old_edit_end = edit.at + edit.removed;
   const std::ptrdiff_t index_delta = static_cast<std::ptrdiff_t>(paras_.size()) - static_cast<std::ptrdiff_t>(old.size());
-  for (std::size_t j = 0; j < old.size(); ++j) {
+  for (std::size_t j = old.first(); j < old.size(); ++j) {
     ParaM& m = old[j];
     if (!m.measured) continue;
     std::ptrdiff_t target = -1;

@@ -6,6 +6,7 @@
 #include <unicode/brkiter.h>
 
 #include <atomic>
+#include <cassert>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -97,6 +98,36 @@ struct ParaM {
 
 // The paragraph formatting of a paragraph that states none, until its own is resolved.
 inline const EffectivePara kPlainPara{};
+
+// The measured paragraphs by index. Where pages let go of what they placed, the records of the
+// paragraphs placed are dropped from the front, so that only those from the page being filled
+// on take room.
+class MeasuredParas {
+ public:
+  void Reset(std::size_t n) {
+    std::deque<ParaM>(n).swap(records_);
+    first_ = 0;
+  }
+  void Clear() { Reset(0); }
+  std::size_t size() const { return first_ + records_.size(); }
+  std::size_t first() const { return first_; }  // the first paragraph still recorded
+  ParaM& operator[](std::size_t i) {
+    assert(i >= first_ && "a paragraph's record is asked for after it was dropped");
+    return records_[i - first_];
+  }
+  const ParaM& operator[](std::size_t i) const {
+    assert(i >= first_ && "a paragraph's record is asked for after it was dropped");
+    return records_[i - first_];
+  }
+  // Drops the records of the paragraphs before `n`.
+  void DropBefore(std::size_t n) {
+    for (; first_ < n && !records_.empty(); ++first_) records_.pop_front();
+  }
+
+ private:
+  std::deque<ParaM> records_;
+  std::size_t first_ = 0;
+};
 
 struct ParaInfo {
   Pos start = 0, end = 0;
@@ -199,7 +230,7 @@ class TextLayout::Impl {
   std::vector<ParaInfo> paras_;
   // The paragraph formatting the paragraphs point to, one for each set of mark properties.
   std::deque<EffectivePara> effective_;
-  std::vector<ParaM> measured_;
+  MeasuredParas measured_;
   std::vector<model::SectionProps const*> sections_;
   std::vector<Item> body_;
   std::map<int, double> note_heights_;
@@ -384,7 +415,7 @@ class TextLayout::Impl {
   };
   std::vector<Resume> resume_;
   // Paragraphs the edit did not touch keep their measured lines, moved by the edit's length.
-  void KeepMeasured(std::vector<ParaM>& old, const Edit& edit);
+  void KeepMeasured(MeasuredParas& old, const Edit& edit);
   // Pages are placed again from a page that starts before the item holding the edit (and before
   // the one ahead of it, whose keep rules look at the edited one), and stop where a page starts
   // as an old one did after the edit.
@@ -394,10 +425,8 @@ class TextLayout::Impl {
   // placed.
   std::size_t paras_before_ = 0, body_before_ = 0;
   void ReleaseParagraphs();
-  // With a page sink: the pages before `pages_handed_` went to it and hold no lines; the
-  // paragraphs before `paras_released_` hold neither lines nor pieces.
+  // With a page sink: the pages before `pages_handed_` went to it and hold no lines.
   std::size_t pages_handed_ = 0;
-  std::size_t paras_released_ = 0;
   // Hands the pages before `to_page` to the sink, then releases them and the measured lines and
   // pieces of the paragraphs of the body items before `placed_items`, which are placed.
   void HandOver(std::size_t to_page, std::size_t placed_items);
