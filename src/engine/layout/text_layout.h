@@ -26,10 +26,10 @@ struct TextLayoutOptions {
   std::u16string note_label;
   // Set: each page is handed here as soon as nothing more goes on it (with its footnotes), in
   // order, and its lines and the measured lines and glyph pieces of the paragraphs placed
-  // before it are released after the call (the sink may move the lines away), so that drawing holds one page at a
-  // time. Pages() then keeps the pages without their lines, and Lines() and the page queries
-  // other than PageCount are not answered (a drawing asks none). Update on such a layout lays
-  // the document out again (Rebuild).
+  // before it are released after the call (the sink may move the lines away), so that drawing
+  // holds one page at a time. Pages() then keeps the pages without their lines, and Lines()
+  // and the page queries other than PageCount are not answered (a drawing asks none). Update
+  // on such a layout lays the document out again (Rebuild).
   std::function<void(LaidOutPage&)> page_sink;
   // Keep the lines: each page's in Pages(), and each paragraph's as measured, so that Update
   // measures again only the paragraphs an edit touched. Off, for a layout that is only asked
