@@ -23,7 +23,7 @@ void DrawLaidOut(const model::Document& doc, PdfStream& pdf, bool overlap) {
   // thread draws in order: the PDF is the same as from one thread. The drawing takes all the
   // pages that are ready at once, and each side wakes the other only when it has to wait, so
   // that a busy machine does not make every page a hand-over between threads.
-  constexpr std::size_t kAhead = 4;
+  constexpr std::size_t kAhead = 16;
   std::mutex mu;
   std::condition_variable ready, room;
   std::deque<layout::LaidOutPage> queue;
