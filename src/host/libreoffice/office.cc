@@ -11,7 +11,6 @@
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -22,7 +21,7 @@
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
@@ -83,12 +82,6 @@ auto Call(Fn&& fn) {
   }
 }
 
-bool IsWriterDocument(const Reference<css::lang::XComponent>& component) {
-  Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
-  return info.is() && info->supportsService("com.sun.star.text.TextDocument") &&
-         Reference<css::text::XTextDocument>(component, UNO_QUERY).is();
-}
-
 }  // namespace
 
 namespace {
@@ -100,9 +93,9 @@ class UnoOffice final : public Office {
     try {
       Reference<css::lang::XComponent> context(local, UNO_QUERY);
       source.clear();
+      window.clear();
       frame.clear();
       desktop.clear();
-      remote.clear();
       if (context.is()) context->dispose();
     } catch (const css::uno::Exception&) {
     }
@@ -111,10 +104,11 @@ class UnoOffice final : public Office {
   void SetSourceVisible(bool visible) override;
   double OpenResult(const std::string& path) override;
 
-  Reference<css::uno::XComponentContext> local, remote;
+  Reference<css::uno::XComponentContext> local;
   Reference<css::frame::XDesktop2> desktop;
   Reference<css::frame::XModel> source;
   Reference<css::frame::XFrame> frame;
+  Reference<css::awt::XWindow> window;  // the frame's, once asked for
 };
 
 }  // namespace
@@ -122,22 +116,30 @@ class UnoOffice final : public Office {
 std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
   auto impl = std::make_unique<UnoOffice>();
   try {
-    // The URE of the installed office: its types (those of the office's API included), its
-    // services and its libraries, found from the office's own bootstrap file.
+    // The URE of the installed office: its libraries, found from the office's own bootstrap
+    // file, with the URE's own services (the connector, the bridge) and the types of the URE and
+    // of the office's API, which the bridge needs to carry the calls. The office's other services
+    // (a quarter of a megabyte to parse) and those of the user's extensions are never used on
+    // this side: left out, the bootstrap takes a third of the time.
     rtl::Bootstrap::set("URE_BOOTSTRAP", "vnd.sun.star.pathname:" MIRABEND_LIBREOFFICE_PROGRAM_DIR "/fundamentalrc");
+    rtl::Bootstrap::set("UNO_SERVICES", "file://" MIRABEND_LIBREOFFICE_PROGRAM_DIR "/services.rdb");
+    rtl::Bootstrap::set("UNO_TYPES", "file://" MIRABEND_LIBREOFFICE_PROGRAM_DIR "/types.rdb file://" MIRABEND_LIBREOFFICE_PROGRAM_DIR
+                                     "/types/offapi.rdb");
     try {
       impl->local = cppu::defaultBootstrap_InitialComponentContext();
     } catch (const css::uno::Exception&) {
       return nullptr;  // no office installed here: nothing to attach to
     }
     Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(impl->local);
-    Reference<css::uno::XComponentContext>& remote = impl->remote;
+    // The office's service manager, which makes the desktop: one call fewer than through its
+    // component context (each costs a round trip of the pipe).
+    Reference<css::lang::XMultiServiceFactory> services;
     try {
-      remote.set(resolver->resolve(ToOu(ConnectionUrl(pipe))), UNO_QUERY_THROW);
+      services.set(resolver->resolve(ToOu(ServiceManagerUrl(pipe))), UNO_QUERY_THROW);
     } catch (const css::connection::NoConnectException&) {
       return nullptr;
     }
-    impl->desktop = css::frame::Desktop::create(remote);
+    impl->desktop.set(services->createInstance("com.sun.star.frame.Desktop"), UNO_QUERY_THROW);
   } catch (const css::uno::Exception& e) {
     throw OfficeGone("LibreOffice could not be reached on " + pipe + " (" + FromOu(e.Message) + ")");
   }
@@ -146,9 +148,11 @@ std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
 
 std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
   return Call([&]() -> std::optional<Snapshot> {
-    Reference<css::lang::XComponent> component = desktop->getCurrentComponent();
-    if (!IsWriterDocument(component)) return std::nullopt;
-    Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
+    // A Writer document (text, web or master) is the one kind of component with a text document's
+    // interface: one call to tell it from the Start Center or a spreadsheet.
+    Reference<css::text::XTextDocument> doc(desktop->getCurrentComponent(), UNO_QUERY);
+    if (!doc.is()) return std::nullopt;
+    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
     Reference<css::frame::XController> controller = model->getCurrentController();
     if (!controller.is()) return std::nullopt;
 
@@ -165,11 +169,13 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
     // Where the view's selection lies, read before anything else happens.
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
-    const auto [a, b] = FindPlaces(Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW),
-                                   Reference<css::text::XTextCursor>(cursor, UNO_QUERY_THROW));
+    const auto [a, b] = FindPlaces(doc, Reference<css::text::XTextCursor>(cursor.get()));
     snap.start = a;
     snap.end = b;
 
+    // The frame before the export: the office is busy for a few milliseconds after it, and the
+    // next call that needs the frame goes on a thread of its own (SetSourceVisible).
+    frame = controller->getFrame();
     snap.path = dir + "/snapshot.docx";
     Reference<css::frame::XStorable> storable(model, UNO_QUERY_THROW);
     const auto args =
@@ -183,7 +189,6 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
     }
     snap.export_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     source = model;
-    frame = controller->getFrame();
     return snap;
   });
 }
@@ -191,14 +196,14 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
 void UnoOffice::SetSourceVisible(bool visible) {
   Call([&] {
     if (!frame.is()) return;
-    Reference<css::awt::XWindow> window = frame->getContainerWindow();
+    if (!window.is()) window = frame->getContainerWindow();
     if (window.is()) window->setVisible(visible);
   });
 }
 
 double UnoOffice::OpenResult(const std::string& path) {
   return Call([&] {
-    Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+    const Reference<css::frame::XComponentLoader> loader(desktop.get());
     // As a template: the new document has no location, so the user saves it where they choose.
     const auto args = Props(
         {Prop("AsTemplate", css::uno::Any(true)), Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML")))});
