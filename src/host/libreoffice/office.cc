@@ -6,9 +6,13 @@
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XRequestCallback.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -20,7 +24,9 @@
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
@@ -31,12 +37,18 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase2.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
+#include <rtl/ref.hxx>
 #include <rtl/ustring.hxx>
 
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -82,6 +94,74 @@ auto Call(Fn&& fn) {
   }
 }
 
+// Runs a function on the office's main thread, which the office's AsyncCallback calls back into
+// this process from; the calls the function makes from inside that callback are carried out on
+// the thread that waits for its answer, the main thread. The connection's end (the office
+// killed) ends the wait, so that it never hangs.
+class OnMainThread : public cppu::WeakImplHelper2<css::awt::XCallback, css::lang::XEventListener> {
+ public:
+  explicit OnMainThread(std::function<void()> fn) : fn_(std::move(fn)) {}
+
+  // Asks for the call and waits for it; throws what the function threw, or DisposedException
+  // when the connection ended before it ran.
+  void Run(const Reference<css::lang::XMultiServiceFactory>& services, const Reference<css::bridge::XBridge>& bridge) {
+    const Reference<css::lang::XComponent> connection(bridge, UNO_QUERY_THROW);
+    const Reference<css::lang::XEventListener> self(this);
+    connection->addEventListener(self);
+    struct Unlisten {
+      const Reference<css::lang::XComponent>& connection;
+      const Reference<css::lang::XEventListener>& self;
+      ~Unlisten() {
+        try {
+          connection->removeEventListener(self);
+        } catch (const css::uno::Exception&) {
+        }
+      }
+    } unlisten{connection, self};
+    Reference<css::awt::XRequestCallback> async(services->createInstance("com.sun.star.awt.AsyncCallback"),
+                                                UNO_QUERY_THROW);
+    async->addCallback(Reference<css::awt::XCallback>(this), css::uno::Any());
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_; });
+    if (failed_) std::rethrow_exception(failed_);
+    if (!ran_) throw css::lang::DisposedException("the connection to LibreOffice ended");
+  }
+
+  void SAL_CALL notify(const css::uno::Any&) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (done_) return;
+      running_ = true;
+    }
+    std::exception_ptr failed;
+    try {
+      fn_();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    ran_ = true;
+    failed_ = failed;
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  // The connection ended: the wait ends, unless the function runs (its calls fail then).
+  void SAL_CALL disposing(const css::lang::EventObject&) override {
+    std::lock_guard lock(mutex_);
+    if (running_) return;
+    done_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::function<void()> fn_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool running_ = false, ran_ = false, done_ = false;
+  std::exception_ptr failed_;
+};
+
 }  // namespace
 
 namespace {
@@ -96,6 +176,8 @@ class UnoOffice final : public Office {
       window.clear();
       frame.clear();
       desktop.clear();
+      services.clear();
+      bridge.clear();
       if (context.is()) context->dispose();
     } catch (const css::uno::Exception&) {
     }
@@ -105,6 +187,8 @@ class UnoOffice final : public Office {
   double OpenResult(const std::string& path) override;
 
   Reference<css::uno::XComponentContext> local;
+  Reference<css::bridge::XBridge> bridge;
+  Reference<css::lang::XMultiServiceFactory> services;  // the office's
   Reference<css::frame::XDesktop2> desktop;
   Reference<css::frame::XModel> source;
   Reference<css::frame::XFrame> frame;
@@ -130,16 +214,18 @@ std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
     } catch (const css::uno::Exception&) {
       return nullptr;  // no office installed here: nothing to attach to
     }
-    Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(impl->local);
-    // The office's service manager, which makes the desktop: one call fewer than through its
-    // component context (each costs a round trip of the pipe).
-    Reference<css::lang::XMultiServiceFactory> services;
+    // The bridge made here, not by a URL resolver, so that its end can be heard (OnMainThread).
+    Reference<css::connection::XConnection> connection;
     try {
-      services.set(resolver->resolve(ToOu(ServiceManagerUrl(pipe))), UNO_QUERY_THROW);
+      connection = css::connection::Connector::create(impl->local)->connect(ToOu("pipe,name=" + pipe));
     } catch (const css::connection::NoConnectException&) {
       return nullptr;
     }
-    impl->desktop.set(services->createInstance("com.sun.star.frame.Desktop"), UNO_QUERY_THROW);
+    impl->bridge = css::bridge::BridgeFactory::create(impl->local)->createBridge(OUString(), "urp", connection, nullptr);
+    // The office's service manager, which makes the desktop: one call fewer than through its
+    // component context (each costs a round trip of the pipe).
+    impl->services.set(impl->bridge->getInstance("StarOffice.ServiceManager"), UNO_QUERY_THROW);
+    impl->desktop.set(impl->services->createInstance("com.sun.star.frame.Desktop"), UNO_QUERY_THROW);
   } catch (const css::uno::Exception& e) {
     throw OfficeGone("LibreOffice could not be reached on " + pipe + " (" + FromOu(e.Message) + ")");
   }
@@ -207,20 +293,30 @@ double UnoOffice::OpenResult(const std::string& path) {
     // As a template: the new document has no location, so the user saves it where they choose.
     const auto args = Props(
         {Prop("AsTemplate", css::uno::Any(true)), Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML")))});
-    Reference<css::lang::XComponent> doc;
+    const OUString url = ToOu(FileUrl(path));
     const auto started = std::chrono::steady_clock::now();
+    double seconds = 0;
+    bool opened = false;
+    // On the office's main thread: loaded from the bridge's own thread, the same result took
+    // now as long, now three to four times as long (0.17 or 0.7 s at 100 pages), as the two
+    // threads took turns at the office's lock; on the main thread it takes the short time.
+    const rtl::Reference<OnMainThread> call = new OnMainThread([&] {
+      Reference<css::frame::XModel> model(loader->loadComponentFromURL(url, "_blank", 0, args), UNO_QUERY);
+      if (!model.is()) return;
+      Reference<css::frame::XController> controller = model->getCurrentController();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      opened = true;
+      if (!controller.is()) return;
+      if (Reference<css::frame::XFrame> shown = controller->getFrame(); shown.is()) shown->activate();
+    });
     try {
-      doc = loader->loadComponentFromURL(ToOu(FileUrl(path)), "_blank", 0, args);
+      call->Run(services, bridge);
     } catch (const css::io::IOException& e) {
       throw ExportFailed("LibreOffice could not open the result " + path + " (" + FromOu(e.Message) + ")");
     } catch (const css::lang::IllegalArgumentException& e) {
       throw ExportFailed("LibreOffice could not open the result " + path + " (" + FromOu(e.Message) + ")");
     }
-    Reference<css::frame::XModel> model(doc, UNO_QUERY);
-    if (!model.is()) throw ExportFailed("LibreOffice could not open the result " + path);
-    Reference<css::frame::XController> controller = model->getCurrentController();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (controller.is() && controller->getFrame().is()) controller->getFrame()->activate();
+    if (!opened) throw ExportFailed("LibreOffice could not open the result " + path);
     return seconds;
   });
 }

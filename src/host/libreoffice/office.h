@@ -20,11 +20,6 @@ namespace host::libreoffice {
 // no network port is opened.
 inline std::string DefaultPipeName() { return "mirabend"; }
 
-// The UNO URL through which the office's service manager is reached on `pipe`.
-inline std::string ServiceManagerUrl(const std::string& pipe) {
-  return "uno:pipe,name=" + pipe + ";urp;StarOffice.ServiceManager";
-}
-
 // The office went away, or answered with a runtime failure, in the middle of a call.
 class OfficeGone : public std::runtime_error {
  public:
