@@ -102,9 +102,15 @@ class OnMainThread : public cppu::WeakImplHelper2<css::awt::XCallback, css::lang
  public:
   explicit OnMainThread(std::function<void()> fn) : fn_(std::move(fn)) {}
 
-  // Asks for the call and waits for it; throws what the function threw, or DisposedException
-  // when the connection ended before it ran.
-  void Run(const Reference<css::lang::XMultiServiceFactory>& services, const Reference<css::bridge::XBridge>& bridge) {
+  // The office's AsyncCallback, which a call needs.
+  static Reference<css::awt::XRequestCallback> Make(const Reference<css::lang::XMultiServiceFactory>& services) {
+    return Reference<css::awt::XRequestCallback>(services->createInstance("com.sun.star.awt.AsyncCallback"),
+                                                 UNO_QUERY_THROW);
+  }
+
+  // Asks `async` for the call and waits for it; throws what the function threw, or
+  // DisposedException when the connection ended before it ran.
+  void Run(const Reference<css::awt::XRequestCallback>& async, const Reference<css::bridge::XBridge>& bridge) {
     const Reference<css::lang::XComponent> connection(bridge, UNO_QUERY_THROW);
     const Reference<css::lang::XEventListener> self(this);
     connection->addEventListener(self);
@@ -118,8 +124,6 @@ class OnMainThread : public cppu::WeakImplHelper2<css::awt::XCallback, css::lang
         }
       }
     } unlisten{connection, self};
-    Reference<css::awt::XRequestCallback> async(services->createInstance("com.sun.star.awt.AsyncCallback"),
-                                                UNO_QUERY_THROW);
     async->addCallback(Reference<css::awt::XCallback>(this), css::uno::Any());
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return done_; });
@@ -176,6 +180,7 @@ class UnoOffice final : public Office {
       window.clear();
       frame.clear();
       desktop.clear();
+      async.clear();
       services.clear();
       bridge.clear();
       if (context.is()) context->dispose();
@@ -193,6 +198,7 @@ class UnoOffice final : public Office {
   Reference<css::frame::XModel> source;
   Reference<css::frame::XFrame> frame;
   Reference<css::awt::XWindow> window;  // the frame's, once asked for
+  Reference<css::awt::XRequestCallback> async;  // made with the hiding, for OpenResult
 };
 
 }  // namespace
@@ -284,6 +290,8 @@ void UnoOffice::SetSourceVisible(bool visible) {
     if (!frame.is()) return;
     if (!window.is()) window = frame->getContainerWindow();
     if (window.is()) window->setVisible(visible);
+    // While the run works: what loading the result on the office's main thread needs.
+    if (!visible && !async.is()) async = OnMainThread::Make(services);
   });
 }
 
@@ -310,7 +318,7 @@ double UnoOffice::OpenResult(const std::string& path) {
       if (Reference<css::frame::XFrame> shown = controller->getFrame(); shown.is()) shown->activate();
     });
     try {
-      call->Run(services, bridge);
+      call->Run(async.is() ? async : OnMainThread::Make(services), bridge);
     } catch (const css::io::IOException& e) {
       throw ExportFailed("LibreOffice could not open the result " + path + " (" + FromOu(e.Message) + ")");
     } catch (const css::lang::IllegalArgumentException& e) {

@@ -58,7 +58,9 @@ class Office {
   // Throws ExportFailed, OfficeGone.
   virtual std::optional<Snapshot> ExportActive(const std::string& dir) = 0;
 
-  // Hides or shows the window of the exported document's frame. Throws OfficeGone.
+  // Hides or shows the window of the exported document's frame; hiding it also makes ready what
+  // OpenResult needs of the office (the run calls the two one after the other, never at once).
+  // Throws OfficeGone.
   virtual void SetSourceVisible(bool visible) = 0;
 
   // Loads the .docx `path` as a new untitled, unmodified document in a frame of its own and
