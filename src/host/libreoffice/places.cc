@@ -248,8 +248,10 @@ TextPlace PlaceOf(const Reference<css::text::XTextDocument>& doc, const Referenc
 std::pair<TextPlace, TextPlace> FindPlaces(const Reference<css::text::XTextDocument>& doc,
                                            const Reference<css::text::XTextCursor>& range) {
   const Reference<css::text::XText> body = doc->getText();
-  TextPlace a = PlaceOf(doc, body, range->getStart());
-  TextPlace b = range->isCollapsed() ? a : PlaceOf(doc, body, range->getEnd());
+  // An insertion point is its own start (one round trip of the pipe fewer).
+  const bool collapsed = range->isCollapsed();
+  TextPlace a = PlaceOf(doc, body, collapsed ? Reference<css::text::XTextRange>(range.get()) : range->getStart());
+  TextPlace b = collapsed ? a : PlaceOf(doc, body, range->getEnd());
   if (!a.in_main_text || !b.in_main_text) a = b = {.paragraph = 0, .offset = 0, .in_main_text = false};
   return {a, b};
 }
