@@ -306,6 +306,24 @@ std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p) {
   return {Join(n->left, a), b};
 }
 
+// Split(n, p).first and Split(n, p).second, the same trees, without building the other half.
+NodePtr Prefix(const NodePtr& n, Pos p) {
+  if (!n || p <= 0) return nullptr;
+  if (p >= n->length) return n;
+  if (n->IsLeaf()) return LeafPart(*n, 0, p);
+  const Pos ll = n->left->length;
+  if (p <= ll) return Prefix(n->left, p);
+  return Join(n->left, Prefix(n->right, p - ll));
+}
+NodePtr Suffix(const NodePtr& n, Pos p) {
+  if (!n || p >= n->length) return nullptr;
+  if (p <= 0) return n;
+  if (n->IsLeaf()) return LeafPart(*n, p, n->length);
+  const Pos ll = n->left->length;
+  if (p >= ll) return Suffix(n->right, p - ll);
+  return Join(Suffix(n->left, p), n->right);
+}
+
 // A balanced tree over `leaves`, in order.
 NodePtr BuildBalanced(std::vector<NodePtr>& leaves, std::size_t from, std::size_t to) {
   if (from >= to) return nullptr;
@@ -602,8 +620,7 @@ Story Story::Slice(Pos start, Pos end) const {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   Story out;
-  auto [head, rest] = Split(root_, end);
-  out.root_ = Split(head, start).second;
+  out.root_ = Suffix(Prefix(root_, end), start);
   return out;
 }
 
@@ -620,7 +637,7 @@ void Story::Erase(Pos start, Pos end) {
   end = std::clamp(end, start, Length());
   if (start == end) return;
   auto [head, tail] = Split(root_, end);
-  root_ = Join(Split(head, start).first, tail);
+  root_ = Join(Prefix(head, start), tail);
 }
 
 void Story::Append(std::u16string_view text, AttrPtr attrs) { Insert(Length(), Story(text, std::move(attrs))); }
