@@ -741,11 +741,42 @@ Pos Story::NthRevisionStart(Pos n) const {
 }
 
 Span Story::RevisionAt(Pos p) const {
-  if (p < 0 || p >= Length() || AttrsAt(p)->Listed() == nullptr) return {p, p};
-  const Pos k = StartsBefore(Boundary::Segment, root_.get(), p + 1) - 1;
-  const Pos start = NthStart(Boundary::Segment, root_.get(), k);
-  const Pos next = NthStart(Boundary::Segment, root_.get(), k + 1);
-  return {start, next < 0 ? Length() : next};
+  if (p < 0 || p >= Length()) return {p, p};
+  // The leaf holding p, with the attributes of the characters either side of it.
+  const Node* n = root_.get();
+  const Attributes* before = nullptr;
+  const Attributes* after = nullptr;
+  Pos base = 0;
+  while (!n->IsLeaf()) {
+    if (p - base < n->left->length) {
+      after = n->right->first;
+      n = n->left.get();
+    } else {
+      before = n->left->last;
+      base += n->left->length;
+      n = n->right.get();
+    }
+  }
+  const auto runs_begin = n->runs.begin(), runs_end = n->runs.end();
+  const auto at = std::upper_bound(runs_begin, runs_end, p - base, [](Pos v, const Run& r) { return v < r.end; });
+  if (at->attrs->Listed() == nullptr) return {p, p};
+  // Most revisions begin and end inside one leaf: then its runs tell both bounds. One that runs
+  // on into a neighbouring leaf is found through the segment counts.
+  auto first = at, last = at;
+  while (first != runs_begin && SameClass(std::prev(first)->attrs.get(), first->attrs.get())) --first;
+  while (std::next(last) != runs_end && SameClass(last->attrs.get(), std::next(last)->attrs.get())) ++last;
+  const bool open_before = first == runs_begin && before != nullptr && SameClass(before, first->attrs.get());
+  const bool open_after = std::next(last) == runs_end && after != nullptr && SameClass(last->attrs.get(), after);
+  Span out{base + (first == runs_begin ? 0 : std::prev(first)->end), base + last->end};
+  if (open_before || open_after) {
+    const Pos k = StartsBefore(Boundary::Segment, root_.get(), p + 1) - 1;
+    if (open_before) out.start = NthStart(Boundary::Segment, root_.get(), k);
+    if (open_after) {
+      const Pos next = NthStart(Boundary::Segment, root_.get(), k + 1);
+      out.end = next < 0 ? Length() : next;
+    }
+  }
+  return out;
 }
 
 std::vector<Span> Story::RevisionsOverlapping(Pos start, Pos end) const {

@@ -9,9 +9,17 @@ namespace {
 class ApplicationObj : public ApplicationImpl {
  public:
   explicit ApplicationObj(std::weak_ptr<EmbeddedHost::Impl> host) : host_(std::move(host)) {}
-  Document ActiveDocument() override { return MakeDocument(H(), H()->Active()); }
+  Document ActiveDocument() override {
+    HostPtr h = H();
+    DocPtr doc = h->Active();
+    return MakeDocument(std::move(h), std::move(doc));
+  }
   Window ActiveWindow() override { return MakeWindow(H()->Active()); }
-  host::Selection Selection() override { return MakeSelection(H(), H()->Active()); }
+  host::Selection Selection() override {
+    HostPtr h = H();
+    DocPtr doc = h->Active();
+    return MakeSelection(std::move(h), std::move(doc));
+  }
   host::Documents Documents() override { return MakeDocuments(H()); }
   host::Options Options() override { return MakeOptions(H()); }
   Template NormalTemplate() override { return MakeTemplate(H()); }

@@ -82,6 +82,18 @@ class RevisionsObj : public RevisionsImpl {
     const Span span = l.collapsed ? l.only : story.RevisionAt(story.NthRevisionStart(l.first + index - 1));
     return MakeRevision(a_.host, a_.doc, span, a_.story);
   }
+  // The listing read once for all members, not again for each.
+  std::vector<Revision> All() override {
+    const Listing l = List();
+    std::vector<Revision> out;
+    out.reserve(static_cast<std::size_t>(l.count));
+    const Story& story = StoryOf(*a_.doc, a_.story);
+    for (std::int32_t i = 0; i < l.count; ++i) {
+      const Span span = l.collapsed ? l.only : story.RevisionAt(story.NthRevisionStart(l.first + i));
+      out.push_back(MakeRevision(a_.host, a_.doc, span, a_.story));
+    }
+    return out;
+  }
 
  private:
   // The revisions overlapping the range, by their index among the story's revision starts, so
