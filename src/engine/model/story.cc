@@ -193,6 +193,27 @@ void PushRun(std::vector<Run>& runs, Pos end, const AttrPtr& attrs) {
   runs.push_back({end, attrs});
 }
 
+// Puts `middle` (runs ending at offsets of the leaf, in order) in place of the runs [i, j) of a
+// leaf, merging SameAs runs where they meet as PushRun does; the runs after j move by `shift`.
+// The other runs stay where they are, neither copied nor made again.
+void SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, const std::vector<Run>& middle, Pos shift) {
+  for (std::size_t k = j; k < runs.size(); ++k) runs[k].end += shift;
+  std::vector<Run> joined;
+  joined.reserve(middle.size() + 2);
+  const std::size_t lo = i > 0 ? i - 1 : i;
+  const std::size_t hi = j < runs.size() ? j + 1 : j;
+  if (i > 0) joined.push_back(std::move(runs[i - 1]));
+  for (const Run& r : middle) PushRun(joined, r.end, r.attrs);
+  if (j < runs.size()) PushRun(joined, runs[j].end, runs[j].attrs);
+  const auto at = static_cast<std::ptrdiff_t>(lo);
+  if (joined.size() < hi - lo) {
+    runs.erase(runs.begin() + at + static_cast<std::ptrdiff_t>(joined.size()), runs.begin() + static_cast<std::ptrdiff_t>(hi));
+  } else if (joined.size() > hi - lo) {
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(hi), joined.size() - (hi - lo), Run{});
+  }
+  std::move(joined.begin(), joined.end(), runs.begin() + at);
+}
+
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
 // holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
 bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
@@ -208,21 +229,27 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
     n = const_cast<Node*>(child.get());
   }
   if (n == &piece || n->length + piece.length > Story::kMaxLeaf) return false;
-  std::vector<Run> runs;
-  runs.reserve(n->runs.size() + piece.runs.size() + 1);
-  Pos run_start = 0;
-  for (const Run& r : n->runs) {  // the runs before p
-    if (run_start >= p) break;
-    PushRun(runs, std::min(r.end, p), r.attrs);
-    run_start = r.end;
+  // The run holding p gives way to its part before p, the piece's runs and its part after.
+  const auto holding = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= p; });
+  const auto k = static_cast<std::size_t>(holding - n->runs.begin());
+  std::vector<Run> middle;
+  middle.reserve(piece.runs.size() + 2);
+  if (k < n->runs.size()) {
+    if ((k == 0 ? 0 : n->runs[k - 1].end) < p) middle.push_back({p, holding->attrs});
   }
-  for (const Run& r : piece.runs) PushRun(runs, p + r.end, r.attrs);
-  for (const Run& r : n->runs)  // the runs after p
-    if (r.end > p) PushRun(runs, r.end + piece.length, r.attrs);
+  for (const Run& r : piece.runs) middle.push_back({p + r.end, r.attrs});
+  if (k < n->runs.size()) middle.push_back({holding->end + piece.length, holding->attrs});
+  SpliceRuns(n->runs, k, std::min(k + 1, n->runs.size()), middle, piece.length);
   MakeRoom(n->text, piece.text.size());
   n->text.insert(static_cast<std::size_t>(p), piece.text);
-  n->runs = std::move(runs);
-  RecomputeLeaf(*n);
+  // The marks after p move along by the piece, the piece's own go in between: the same offsets
+  // as a scan of the text finds, without the scan.
+  const auto after = std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p);
+  for (auto it = after; it != n->mark_at.end(); ++it) *it = static_cast<std::uint16_t>(*it + piece.length);
+  const auto at = n->mark_at.insert(after, piece.mark_at.begin(), piece.mark_at.end());
+  for (auto it = at; it != at + static_cast<std::ptrdiff_t>(piece.mark_at.size()); ++it)
+    *it = static_cast<std::uint16_t>(*it + p);
+  RecomputeRuns(*n);
   for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
   return true;
 }
@@ -551,16 +578,19 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attr
     }
     return it->second;
   };
-  std::vector<Run> runs;
-  runs.reserve(n->runs.size() + 2);
-  Pos run_start = 0;
-  for (const Run& r : n->runs) {
-    if (run_start < a) PushRun(runs, std::min(r.end, a), r.attrs);
-    if (std::max(run_start, a) < std::min(r.end, b)) PushRun(runs, std::min(r.end, b), mapped(r.attrs));
-    if (r.end > b) PushRun(runs, r.end, r.attrs);
-    run_start = r.end;
+  // Only the runs overlapping [a, b) change: split at a and b, the middle mapped.
+  const auto first = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= a; });
+  const auto past = std::partition_point(first, n->runs.end(), [&](const Run& r) { return r.end < b; }) + 1;
+  std::vector<Run> middle;
+  middle.reserve(static_cast<std::size_t>(past - first) + 2);
+  for (auto r = first; r != past; ++r) {
+    const Pos run_start = r == n->runs.begin() ? 0 : std::prev(r)->end;
+    if (run_start < a) middle.push_back({a, r->attrs});
+    middle.push_back({std::min(r->end, b), mapped(r->attrs)});
+    if (r->end > b) middle.push_back({r->end, r->attrs});
   }
-  n->runs = std::move(runs);
+  SpliceRuns(n->runs, static_cast<std::size_t>(first - n->runs.begin()), static_cast<std::size_t>(past - n->runs.begin()),
+             middle, 0);
   RecomputeRuns(*n);  // the text, and so its marks, are unchanged
   for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
   return true;
@@ -725,10 +755,32 @@ Pos Story::NthParagraphEnd(Pos n) const {
 
 Span Story::ParagraphAt(Pos p) const {
   p = std::clamp(p, 0, Length());
+  // Within the leaf holding p, the marks either side of it tell the bounds that lie there; the
+  // others are found by counting marks.
+  Pos start = -1, end = -1;
+  if (p < Length()) {
+    Pos base = 0;
+    const Node* n = root_.get();
+    while (!n->IsLeaf()) {
+      if (p - base < n->left->length) {
+        n = n->left.get();
+      } else {
+        base += n->left->length;
+        n = n->right.get();
+      }
+    }
+    const auto at = std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p - base);
+    if (at != n->mark_at.begin()) start = base + *std::prev(at) + 1;
+    if (at != n->mark_at.end()) end = base + *at + 1;
+    if (start >= 0 && end >= 0) return {start, end};
+  }
   const Pos k = ParagraphEndsBefore(p);
-  const Pos start = k == 0 ? 0 : NthParagraphEnd(k - 1) + 1;
-  const Pos mark = NthParagraphEnd(k);
-  return {start, mark >= Length() ? Length() : mark + 1};
+  if (start < 0) start = k == 0 ? 0 : NthParagraphEnd(k - 1) + 1;
+  if (end < 0) {
+    const Pos mark = NthParagraphEnd(k);
+    end = mark >= Length() ? Length() : mark + 1;
+  }
+  return {start, end};
 }
 
 Pos Story::RevisionStartsBefore(Pos p) const {

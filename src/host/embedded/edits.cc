@@ -244,6 +244,7 @@ std::string TextOf(const Doc& doc, Pos start, Pos end) { return TextOf(doc.model
 
 std::string TextOf(const Story& story, Pos start, Pos end) {
   std::u16string text = story.Text(start, end);
+  if (text.find(kCellOrRowMark) == std::u16string::npos) return engine::model::Utf16ToUtf8(text);
   std::u16string shown;
   shown.reserve(text.size());
   for (char16_t c : text) {
