@@ -35,20 +35,15 @@ static Span PlainReplace(Doc& doc, Pos start, Pos end, const Story& piece);
 namespace {
 
 // After [start, cut) was replaced by `added` characters: bounds inside it go to the end of the
-// new text, those after it move by the difference. Forgets the bounds nothing holds any more.
+// new text, those after it move by the difference.
 void MoveBounds(Doc& doc, Pos start, Pos cut, Pos added) {
   const Pos removed = cut - start;
-  std::size_t alive = 0;
-  for (std::weak_ptr<Bounds>& w : doc.live) {
-    std::shared_ptr<Bounds> b = w.lock();
-    if (!b) continue;
+  for (LiveBounds* b = doc.live; b != nullptr; b = b->next) {
     for (Pos* x : {&b->start, &b->end}) {
       if (*x < start) continue;
       *x = *x < cut ? start + added : *x - removed + added;
     }
-    doc.live[alive++] = w;
   }
-  doc.live.resize(alive);
 }
 
 std::shared_ptr<engine::model::RevisionMark> NewMark(const Doc& doc, engine::model::RevisionKind kind) {
