@@ -4,6 +4,7 @@
 #include "engine/model/story.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
 #include <sstream>
@@ -148,11 +149,27 @@ void MakeRoom(std::u16string& text, std::size_t extra) {
   text.swap(grown);
 }
 
+// The inner nodes on the way down to a leaf, to be summarised again on the way back up. A
+// balanced tree is at most some 1.44 log2(n) high: a fixed array, not a list grown on the heap.
+class Path {
+ public:
+  static constexpr int kMaxHeight = 64;
+  static bool Fits(const Node& root) { return root.height <= kMaxHeight; }
+  void push_back(Node* n) { nodes_[size_++] = n; }
+  void SummarizeUp() const {
+    for (int i = size_ - 1; i >= 0; --i) Summarize(*nodes_[i]);
+  }
+
+ private:
+  std::array<Node*, kMaxHeight> nodes_{};
+  int size_ = 0;
+};
+
 // Appends the leaf `piece` to the last leaf in place, when this tree alone holds every node of
 // its right spine and the last leaf has room: O(piece + log n). False when it cannot.
 bool AppendInPlace(NodePtr& root, const Node& piece) {
-  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece) return false;
-  std::vector<Node*> spine;
+  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
+  Path spine;
   // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
   Node* n = const_cast<Node*>(root.get());
   while (!n->IsLeaf()) {
@@ -180,7 +197,7 @@ bool AppendInPlace(NodePtr& root, const Node& piece) {
   n->length += piece.length;
   n->marks += piece.marks;
   n->last = n->runs.back().attrs.get();
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) Summarize(**it);
+  spine.SummarizeUp();
   return true;
 }
 
@@ -209,7 +226,10 @@ void SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, const std:
   if (joined.size() < hi - lo) {
     runs.erase(runs.begin() + at + static_cast<std::ptrdiff_t>(joined.size()), runs.begin() + static_cast<std::ptrdiff_t>(hi));
   } else if (joined.size() > hi - lo) {
-    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(hi), joined.size() - (hi - lo), Run{});
+    // Grown to the size it needs, not doubled: a story holds thousands of leaves.
+    const std::size_t grow = joined.size() - (hi - lo);
+    if (runs.size() + grow > runs.capacity()) runs.reserve(runs.size() + grow);
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(hi), grow, Run{});
   }
   std::move(joined.begin(), joined.end(), runs.begin() + at);
 }
@@ -217,8 +237,8 @@ void SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, const std:
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
 // holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
 bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
-  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece) return false;
-  std::vector<Node*> path;
+  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
+  Path path;
   Node* n = const_cast<Node*>(root.get());
   while (!n->IsLeaf()) {
     const bool left = p <= n->left->length;
@@ -250,7 +270,7 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   for (auto it = at; it != at + static_cast<std::ptrdiff_t>(piece.mark_at.size()); ++it)
     *it = static_cast<std::uint16_t>(*it + p);
   RecomputeRuns(*n);
-  for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
+  path.SummarizeUp();
   return true;
 }
 
@@ -532,30 +552,45 @@ void CollectText(const Node* n, Pos base, Pos start, Pos end, std::u16string& ou
   out.append(n->text, static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s));
 }
 
-NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>& memo,
-                const std::function<AttrPtr(const AttrPtr&)>& fn) {
-  if (!n) return nullptr;
-  if (!n->IsLeaf()) return MakeInner(MapNode(n->left, memo, fn), MapNode(n->right, memo, fn));
-  std::vector<Run> runs;
-  for (const Run& r : n->runs) {
-    auto it = memo.find(r.attrs.get());
-    if (it == memo.end()) {
-      AttrPtr mapped = fn(r.attrs);
-      assert(mapped && mapped->props && "MapAttrs must give every character attributes with props");
-      it = memo.emplace(r.attrs.get(), std::move(mapped)).first;
+// MapAttrs' function applied once to each attributes object met. A few objects are kept in
+// place (reformatting a note meets one or two), more in a hash table.
+class AttrsMemo {
+ public:
+  explicit AttrsMemo(const std::function<AttrPtr(const AttrPtr&)>& fn) : fn_(fn) {}
+  const AttrPtr& operator()(const AttrPtr& old) {
+    for (std::size_t i = 0; i < few_size_; ++i)
+      if (few_[i].first == old.get()) return few_[i].second;
+    if (auto it = many_.find(old.get()); it != many_.end()) return it->second;
+    AttrPtr mapped = fn_(old);
+    assert(mapped && mapped->props && "MapAttrs must give every character attributes with props");
+    if (few_size_ < few_.size()) {
+      few_[few_size_] = {old.get(), std::move(mapped)};
+      return few_[few_size_++].second;
     }
-    PushRun(runs, r.end, it->second);
+    return many_.emplace(old.get(), std::move(mapped)).first->second;
   }
+
+ private:
+  const std::function<AttrPtr(const AttrPtr&)>& fn_;
+  std::array<std::pair<const Attributes*, AttrPtr>, 4> few_;
+  std::size_t few_size_ = 0;
+  std::unordered_map<const Attributes*, AttrPtr> many_;
+};
+
+NodePtr MapNode(const NodePtr& n, AttrsMemo& mapped) {
+  if (!n) return nullptr;
+  if (!n->IsLeaf()) return MakeInner(MapNode(n->left, mapped), MapNode(n->right, mapped));
+  std::vector<Run> runs;
+  for (const Run& r : n->runs) PushRun(runs, r.end, mapped(r.attrs));
   return MakeLeaf(n->text, std::move(runs), n->mark_at);
 }
 
 // Gives [start, end) new attributes in place, when the range lies in one leaf and this tree
 // alone holds every node on the path to it: O(kMaxLeaf + log n), no nodes made. False when it
 // cannot.
-bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attributes*, AttrPtr>& memo,
-                const std::function<AttrPtr(const AttrPtr&)>& fn) {
-  if (!root || root.use_count() != 1) return false;
-  std::vector<Node*> path;
+bool MapInPlace(NodePtr& root, Pos start, Pos end, AttrsMemo& mapped) {
+  if (!root || root.use_count() != 1 || !Path::Fits(*root)) return false;
+  Path path;
   // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
   Node* n = const_cast<Node*>(root.get());
   Pos off = 0;
@@ -569,15 +604,6 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attr
   }
   const Pos a = start - off, b = end - off;
   if (b > n->length) return false;
-  auto mapped = [&](const AttrPtr& old) -> const AttrPtr& {
-    auto it = memo.find(old.get());
-    if (it == memo.end()) {
-      AttrPtr m = fn(old);
-      assert(m && m->props && "MapAttrs must give every character attributes with props");
-      it = memo.emplace(old.get(), std::move(m)).first;
-    }
-    return it->second;
-  };
   // Only the runs overlapping [a, b) change: split at a and b, the middle mapped.
   const auto first = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= a; });
   const auto past = std::partition_point(first, n->runs.end(), [&](const Run& r) { return r.end < b; }) + 1;
@@ -592,7 +618,7 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attr
   SpliceRuns(n->runs, static_cast<std::size_t>(first - n->runs.begin()), static_cast<std::size_t>(past - n->runs.begin()),
              middle, 0);
   RecomputeRuns(*n);  // the text, and so its marks, are unchanged
-  for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
+  path.SummarizeUp();
   return true;
 }
 
@@ -721,11 +747,11 @@ void Story::MapAttrs(Pos start, Pos end, const std::function<AttrPtr(const AttrP
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   if (start == end) return;
-  std::unordered_map<const Attributes*, AttrPtr> memo;
-  if (MapInPlace(root_, start, end, memo, fn)) return;
+  AttrsMemo memo(fn);
+  if (MapInPlace(root_, start, end, memo)) return;
   auto [head, tail] = Split(root_, end);
   auto [before, middle] = Split(head, start);
-  NodePtr mapped = MapNode(middle, memo, fn);
+  NodePtr mapped = MapNode(middle, memo);
   root_ = Join(Join(before, mapped), tail);
 }
 
@@ -781,6 +807,15 @@ Span Story::ParagraphAt(Pos p) const {
     end = mark >= Length() ? Length() : mark + 1;
   }
   return {start, end};
+}
+
+const AttrPtr& Story::ParagraphMarkAttrs(Pos p) const {
+  assert(p >= 0 && p < Length());
+  Pos off = p;
+  const Node& leaf = LeafAt(root_.get(), off);
+  const auto at = std::lower_bound(leaf.mark_at.begin(), leaf.mark_at.end(), off);
+  if (at != leaf.mark_at.end()) return RunAt(leaf, *at);
+  return AttrsAt(std::min(NthParagraphEnd(ParagraphEndsBefore(p)), Length() - 1));
 }
 
 Pos Story::RevisionStartsBefore(Pos p) const {

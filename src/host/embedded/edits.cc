@@ -148,12 +148,21 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
   auto plain = std::make_shared<Attributes>();
   plain->props = at > para.start ? story.AttrsAt(at - 1)->props : mark_attrs->props;
   AttrPtr mark;  // made on first use
+  Story::Builder built;
   std::u16string run;
   auto flush = [&] {
-    if (!run.empty()) out.Append(run, plain);
+    if (!run.empty()) built.Append(run, plain);
     run.clear();
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Ordinary characters go on in one piece up to the next that needs a look.
+    std::size_t plain_end = i;
+    while (plain_end < text.size() && text[plain_end] >= 0x20) ++plain_end;
+    if (plain_end > i) {
+      run.append(text, i, plain_end - i);
+      i = plain_end;
+      if (i == text.size()) break;
+    }
     char16_t c = text[i];
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
@@ -176,7 +185,7 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
         a->mark = props;
         mark = a;
       }
-      out.Append(u"\r", mark);
+      built.Append(u"\r", mark);
       continue;
     }
     if (c == kCellOrRowMark) Fail(kErrBadParameter, "Text cannot hold an end-of-cell or end-of-row mark");
@@ -189,7 +198,7 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
     run += c;
   }
   flush();
-  return out;
+  return built.Finish();
 }
 
 Span InsertText(Doc& doc, Pos at, const std::string& utf8) {

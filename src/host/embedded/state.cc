@@ -67,7 +67,7 @@ LiveBounds::~LiveBounds() {
   if (next != nullptr) next->prev = prev;
 }
 
-Doc::Doc() : selection(std::make_shared<LiveBounds>(*this, 0, 0)) {}
+Doc::Doc(engine::model::Document m) : model(std::move(m)), selection(std::make_shared<LiveBounds>(*this, 0, 0)) {}
 
 Doc::~Doc() {
   // The selection's bounds and those of ranges still held stay readable, off the list.
@@ -107,9 +107,8 @@ void EmbeddedHost::Impl::Activate(const std::shared_ptr<Doc>& doc) {
 }
 
 std::shared_ptr<Doc> EmbeddedHost::Impl::AddDocument(engine::model::Document model, const std::string& full_name) {
-  auto doc = std::make_shared<Doc>();
+  auto doc = std::make_shared<Doc>(std::move(model));
   doc->serial = next_serial++;
-  doc->model = std::move(model);
   if (full_name.empty()) {
     doc->name = doc->full_name = "Document" + std::to_string(++untitled);
   } else {

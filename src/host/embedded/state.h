@@ -45,7 +45,7 @@ struct LiveBounds : Bounds {
 };
 
 struct Doc {
-  Doc();
+  explicit Doc(engine::model::Document model);
   ~Doc();
   Doc(const Doc&) = delete;
   Doc& operator=(const Doc&) = delete;
