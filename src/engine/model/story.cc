@@ -66,13 +66,17 @@ bool SameRevisionRun(const Attributes* a, const Attributes* b) {
 int Height(const NodePtr& n) { return n ? n->height : 0; }
 Pos Length(const NodePtr& n) { return n ? n->length : 0; }
 
-// Recomputes a leaf's summaries of its runs, in place; its text and mark offsets are set.
-void RecomputeRuns(Node& n) {
+// Recomputes a leaf's summaries of its runs, in place; its text and mark offsets are set. The
+// runs before `from` are known to be as they were, with their counts.
+void RecomputeRuns(Node& n, std::size_t from = 0) {
   n.length = static_cast<Pos>(n.text.size());
   n.marks = static_cast<Pos>(n.mark_at.size());
-  n.rev_starts = n.seg_starts = 0;
-  const Attributes* prev = nullptr;
-  for (Run& r : n.runs) {
+  from = std::min(from, n.runs.size());
+  n.rev_starts = from == 0 ? 0 : n.runs[from - 1].rev_cum;
+  n.seg_starts = from == 0 ? 0 : n.runs[from - 1].seg_cum;
+  const Attributes* prev = from == 0 ? nullptr : n.runs[from - 1].attrs.get();
+  for (auto it = n.runs.begin() + static_cast<std::ptrdiff_t>(from); it != n.runs.end(); ++it) {
+    Run& r = *it;
     const Attributes* a = r.attrs.get();
     if (prev == nullptr || !SameClass(prev, a)) ++n.seg_starts;
     if (a->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, a))) ++n.rev_starts;
@@ -156,9 +160,30 @@ class Path {
   static constexpr int kMaxHeight = 64;
   static bool Fits(const Node& root) { return root.height <= kMaxHeight; }
   void push_back(Node* n) { nodes_[size_++] = n; }
+  // From the lowest up; a node whose summaries come out as they were leaves those above as
+  // they are too.
   void SummarizeUp() const {
-    for (int i = size_ - 1; i >= 0; --i) Summarize(*nodes_[i]);
+    for (int i = size_ - 1; i >= 0; --i) {
+      Node& n = *nodes_[i];
+      const Summary before = Summary::Of(n);
+      Summarize(n);
+      if (Summary::Of(n) == before) return;
+    }
   }
+
+ private:
+  struct Summary {
+    Pos length, marks, rev_starts, seg_starts;
+    int height;
+    const Attributes* first;
+    const Attributes* last;
+    static Summary Of(const Node& n) {
+      return {n.length, n.marks, n.rev_starts, n.seg_starts, n.height, n.first, n.last};
+    }
+    friend bool operator==(const Summary&, const Summary&) = default;
+  };
+
+ public:
 
  private:
   std::array<Node*, kMaxHeight> nodes_{};
@@ -212,8 +237,9 @@ void PushRun(std::vector<Run>& runs, Pos end, const AttrPtr& attrs) {
 
 // Puts `middle` (runs ending at offsets of the leaf, in order) in place of the runs [i, j) of a
 // leaf, merging SameAs runs where they meet as PushRun does; the runs after j move by `shift`.
-// The other runs stay where they are, neither copied nor made again.
-void SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, const std::vector<Run>& middle, Pos shift) {
+// The other runs stay where they are, neither copied nor made again. Returns the first run
+// changed: those before it keep their counts.
+std::size_t SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, const std::vector<Run>& middle, Pos shift) {
   for (std::size_t k = j; k < runs.size(); ++k) runs[k].end += shift;
   std::vector<Run> joined;
   joined.reserve(middle.size() + 2);
@@ -232,6 +258,7 @@ void SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, const std:
     runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(hi), grow, Run{});
   }
   std::move(joined.begin(), joined.end(), runs.begin() + at);
+  return lo;
 }
 
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
@@ -259,7 +286,7 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   }
   for (const Run& r : piece.runs) middle.push_back({p + r.end, r.attrs});
   if (k < n->runs.size()) middle.push_back({holding->end + piece.length, holding->attrs});
-  SpliceRuns(n->runs, k, std::min(k + 1, n->runs.size()), middle, piece.length);
+  const std::size_t changed = SpliceRuns(n->runs, k, std::min(k + 1, n->runs.size()), middle, piece.length);
   MakeRoom(n->text, piece.text.size());
   n->text.insert(static_cast<std::size_t>(p), piece.text);
   // The marks after p move along by the piece, the piece's own go in between: the same offsets
@@ -269,7 +296,7 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   const auto at = n->mark_at.insert(after, piece.mark_at.begin(), piece.mark_at.end());
   for (auto it = at; it != at + static_cast<std::ptrdiff_t>(piece.mark_at.size()); ++it)
     *it = static_cast<std::uint16_t>(*it + p);
-  RecomputeRuns(*n);
+  RecomputeRuns(*n, changed);
   path.SummarizeUp();
   return true;
 }
@@ -615,9 +642,9 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, AttrsMemo& mapped) {
     middle.push_back({std::min(r->end, b), mapped(r->attrs)});
     if (r->end > b) middle.push_back({r->end, r->attrs});
   }
-  SpliceRuns(n->runs, static_cast<std::size_t>(first - n->runs.begin()), static_cast<std::size_t>(past - n->runs.begin()),
-             middle, 0);
-  RecomputeRuns(*n);  // the text, and so its marks, are unchanged
+  const std::size_t changed = SpliceRuns(n->runs, static_cast<std::size_t>(first - n->runs.begin()),
+                                         static_cast<std::size_t>(past - n->runs.begin()), middle, 0);
+  RecomputeRuns(*n, changed);  // the text, and so its marks, are unchanged
   path.SummarizeUp();
   return true;
 }
