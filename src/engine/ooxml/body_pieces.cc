@@ -171,9 +171,11 @@ namespace {
 struct Item {
   std::string text;
   std::unique_ptr<XmlPart> xml;
+  bool last = false;       // it ends the body
   bool failed = false;     // it does not parse
   std::exception_ptr error;  // what else went wrong (out of memory), for the reader to throw
-  enum State { kCut, kParsing, kParsed } state = kCut;
+  std::shared_ptr<BodyFragment> walked;
+  enum State { kCut, kParsing, kParsed, kWalking, kDone } state = kCut;
 };
 
 }  // namespace
@@ -194,6 +196,7 @@ struct BodyPieceReader::Shared {
   std::string head, closers, tail;
   std::exception_ptr stream_error;
   std::size_t ahead = 1;  // pieces cut and not yet taken, at most
+  BodyPieceReader::Walk walk;  // set once, under the mutex
   std::vector<std::thread> threads;
 
   // Inflates and cuts the next stretch of the part; false once nothing more comes.
@@ -211,6 +214,7 @@ struct BodyPieceReader::Shared {
     const bool done = error || !usual || !more;
     std::lock_guard lock(mutex);
     for (std::string& p : cutter.pieces()) items.push_back(Item{std::move(p)});
+    if (cutter.ended() && !cutter.pieces().empty()) items.back().last = true;
     cutter.pieces().clear();
     if (!head_known && (!cutter.head().empty() || done)) {
       head_known = true;
@@ -239,6 +243,17 @@ struct BodyPieceReader::Shared {
     item.text = std::string();
   }
 
+  // Walks a parsed piece. Should the walk fail (out of memory), the piece is left unwalked: the
+  // reader then walks it in place, and meets the failure there.
+  static void WalkItem(Item& item, const BodyPieceReader::Walk& walk) {
+    if (!item.xml || !walk) return;
+    try {
+      item.walked = walk(item.xml->doc.document_element().child("w:body"), item.last);
+    } catch (...) {
+      item.walked = nullptr;
+    }
+  }
+
   void Inflater() {
     for (;;) {
       {
@@ -250,6 +265,7 @@ struct BodyPieceReader::Shared {
     }
   }
 
+  // Parses pieces and walks them, the one nearest the reader first.
   void Parser() {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -257,18 +273,27 @@ struct BodyPieceReader::Shared {
       changed.wait(lock, [&] {
         if (stop) return true;
         for (Item& it : items)
-          if (it.state == Item::kCut) {
+          if (it.state == Item::kCut || (it.state == Item::kParsed && walk)) {
             next = &it;
             return true;
           }
         return produced_all;
       });
       if (!next) return;
-      next->state = Item::kParsing;
-      lock.unlock();
-      Parse(*next);
-      lock.lock();
-      next->state = Item::kParsed;
+      if (next->state == Item::kCut) {
+        next->state = Item::kParsing;
+        lock.unlock();
+        Parse(*next);
+        lock.lock();
+        next->state = Item::kParsed;
+      } else {
+        next->state = Item::kWalking;
+        const Walk& w = walk;
+        lock.unlock();
+        WalkItem(*next, w);
+        lock.lock();
+        next->state = Item::kDone;
+      }
       changed.notify_all();
     }
   }
@@ -296,9 +321,9 @@ std::unique_ptr<XmlPart> BodyPieceReader::Head() {
   }
   const int jobs = engine::Jobs();
   if (jobs > 1) {
-    // The walk that takes the pieces is the slower side: more parsers than this only hold more
-    // pieces in memory.
-    const int parsers = std::clamp(jobs - 2, 1, 3);
+    // Each parser parses and walks; the reader only joins what they walked. Inflating keeps up
+    // with three of them: more only hold more pieces in memory.
+    const int parsers = std::clamp(jobs - 1, 1, 3);
     s.ahead = 2 * static_cast<std::size_t>(parsers) + 2;
     s.threads.emplace_back([&s] { s.Inflater(); });
     for (int k = 0; k < parsers; ++k) s.threads.emplace_back([&s] { s.Parser(); });
@@ -319,6 +344,12 @@ std::unique_ptr<XmlPart> BodyPieceReader::Head() {
   }
 }
 
+void BodyPieceReader::WalkWith(Walk walk) {
+  std::lock_guard lock(s_->mutex);
+  s_->walk = std::move(walk);
+  s_->changed.notify_all();
+}
+
 BodyPieceReader::Piece BodyPieceReader::Next() {
   Shared& s = *s_;
   std::unique_lock lock(s.mutex);
@@ -330,7 +361,22 @@ BodyPieceReader::Piece BodyPieceReader::Next() {
     }
     if (!s.items.empty() && s.items.front().state == Item::kCut) s.Parse(s.items.front());
   } else {
-    s.changed.wait(lock, [&] { return s.items.empty() ? s.produced_all : s.items.front().state == Item::kParsed; });
+    // A piece parsed and not yet walked is walked here rather than waited for.
+    s.changed.wait(lock, [&] {
+      if (s.items.empty()) return s.produced_all;
+      const Item::State st = s.items.front().state;
+      return st == Item::kDone || st == Item::kParsed;
+    });
+  }
+  if (!s.items.empty() && s.items.front().state != Item::kDone && s.items.front().state != Item::kWalking) {
+    // Parsed here or by a parser, walked here.
+    Item& front = s.items.front();
+    front.state = Item::kWalking;
+    const Walk& w = s.walk;
+    lock.unlock();
+    Shared::WalkItem(front, w);
+    lock.lock();
+    front.state = Item::kDone;
   }
   if (s.items.empty()) {
     if (s.stream_error) std::rethrow_exception(s.stream_error);
@@ -348,7 +394,7 @@ BodyPieceReader::Piece BodyPieceReader::Next() {
   s.changed.notify_all();
   if (item.error) std::rethrow_exception(item.error);
   if (item.failed) return {nullptr, true};
-  return {std::move(item.xml), false};
+  return {std::move(item.xml), false, std::move(item.walked)};
 }
 
 }  // namespace engine::ooxml

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/package.h"
+#include "engine/ooxml/read_document.h"
 #include "engine/ooxml/read_xml.h"
 
 namespace engine::ooxml {
@@ -33,7 +35,7 @@ class BodyCutter {
   const std::string& head() const { return head_; }
   // The end tags that close the body and the root element, as the part names them.
   std::string Closers() const { return "</" + body_name_ + "></" + root_name_ + ">"; }
-  // The pieces cut and not yet taken, in order.
+  // The pieces cut and not yet taken, in order; once ended(), the last of them ends the body.
   std::deque<std::string>& pieces() { return pieces_; }
   // Whether the body's end tag was seen; `tail` is the text from it on.
   bool ended() const { return ended_; }
@@ -65,9 +67,14 @@ class BodyPieceReader {
   // markup looked unusual before the body, or it could not be cut). Called once, first.
   // Throws InputError when the part cannot be read.
   std::unique_ptr<XmlPart> Head();
+  // Each piece parsed is walked with `walk` (its body element, and whether it ends the body) on
+  // the thread that parsed it, or in Next when none did. Set once, after Head.
+  using Walk = std::function<std::shared_ptr<BodyFragment>(const pugi::xml_node& body, bool last)>;
+  void WalkWith(Walk walk);
   struct Piece {
     std::unique_ptr<XmlPart> xml;  // null after the last piece, or when the part is to be read whole
     bool whole = false;            // the part is to be read whole after all
+    std::shared_ptr<BodyFragment> walked;  // with WalkWith, the piece walked
   };
   // The next piece, parsed as the head, the piece and the closers. After the last one, the
   // part's text around its body is checked as the part's own; a piece or that text that does not

@@ -135,36 +135,48 @@ std::shared_ptr<Definitions> ReadDefinitions(Package& pkg, const std::vector<Rel
   return defs;
 }
 
-// The body of the main part in its pieces, each walked once the next is there (the last one
-// holds the body's w:sectPr). Read whole when a piece does not parse or the markup turns out
-// unusual: then what the pieces gave is given up, their diagnostics with it.
+// The body of the main part in its pieces, each walked on its own as it is parsed and joined
+// in order once the next is there (the last one holds the body's w:sectPr); a piece whose walk
+// cannot be joined (a field or range open across its cut) is walked again in place. Read whole
+// when a piece does not parse or the markup turns out unusual: then what the pieces gave is
+// given up, their diagnostics with it.
 Story ReadBodyInPieces(Package& pkg, std::unique_ptr<BodyPieceReader>& pieces, const XmlPart& head,
                        const ReadLimits& limits, DiagnosticSink& sink, Definitions& defs) {
   DiagnosticSink walked;
   const std::uint64_t counted = pkg.ModelCounted();
   StoryReader reader(pkg, head, walked, defs);
   reader.BeginBody();
-  BodyPieceReader::Piece piece = pieces->Next();
-  bool dropped = head.dropped_characters > 0;
-  while (piece.xml) {
-    BodyPieceReader::Piece next = pieces->Next();
-    if (next.whole) {
+  BodyPieceReader::Piece piece;
+  try {
+    // The pieces' threads walk with the reader: they are stopped before it goes.
+    pieces->WalkWith([&reader](const pugi::xml_node& body, bool last) { return reader.WalkPiece(body, last); });
+    piece = pieces->Next();
+    bool dropped = head.dropped_characters > 0;
+    while (piece.xml) {
+      BodyPieceReader::Piece next = pieces->Next();
+      if (next.whole) {
+        piece = std::move(next);
+        break;
+      }
+      // Reported once for the part, as when it is parsed whole.
+      if (piece.xml->dropped_characters > 0 && !dropped) Reported(*piece.xml, walked);
+      dropped = dropped || piece.xml->dropped_characters > 0;
+      const bool last = !next.xml;
+      if (!piece.walked || !reader.JoinPiece(*piece.walked, last))
+        reader.BodyPiece(piece.xml->doc.document_element().child("w:body"), last);
       piece = std::move(next);
-      break;
     }
-    // Reported once for the part, as when it is parsed whole.
-    if (piece.xml->dropped_characters > 0 && !dropped) Reported(*piece.xml, walked);
-    dropped = dropped || piece.xml->dropped_characters > 0;
-    reader.BodyPiece(piece.xml->doc.document_element().child("w:body"), !next.xml);
-    piece = std::move(next);
+  } catch (...) {
+    pieces.reset();
+    throw;
   }
+  pieces.reset();
   if (!piece.whole) {
     sink.Merge(std::move(walked));
     return reader.EndBody();
   }
   // The fault is reported as the whole part shows it (its line and column). Should the whole
   // part parse after all, the cut was at fault: read it whole.
-  pieces.reset();
   pkg.SetModelCounted(counted);
   std::unique_ptr<XmlPart> whole = Parse(pkg.Read(head.name), head.name, limits, sink);
   StoryReader again(pkg, *whole, sink, defs);

@@ -14,8 +14,8 @@ SectionProps StoryReader::Impl::Section(const pugi::xml_node& sect) {
     HeaderFooterRef ref;
     ref.kind = n.attribute("w:type").value();
     if (ref.kind.empty()) ref.kind = "default";
-    auto it = rels_.find(n.attribute("r:id").value());
-    if (it == rels_.end() || it->second.external || it->second.target.empty()) {
+    auto it = rels_->find(n.attribute("r:id").value());
+    if (it == rels_->end() || it->second.external || it->second.target.empty()) {
       sink_.Add(part_.name, "header or footer reference to a missing part passed over");
       continue;
     }
@@ -118,7 +118,7 @@ void StoryReader::Impl::Paragraph(const pugi::xml_node& p) {
   }
   if (pugi::xml_node c = mark_rpr.child("w:rPrChange")) {
     ensure(c);
-    change->old_char = std::make_shared<const CharProps>(ParseRunProps(c.child("w:rPr")));
+    change->old_char = CharPropsOf(c.child("w:rPr"));
   }
   pugi::xml_node num = ppr.child("w:numPr");
   pugi::xml_node numch = num.child("w:ins") ? num.child("w:ins") : num.child("w:numberingChange");

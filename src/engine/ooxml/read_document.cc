@@ -67,9 +67,86 @@ bool PassedOverSilently(const char* name) {
 
 StoryReader::Impl::Impl(Package& package, const XmlPart& part, DiagnosticSink& sink, Definitions& defs)
     : package_(package), part_(part), sink_(sink), defs_(defs) {
-  for (auto& r : package_.Relationships(part_.name)) rels_.emplace(r.id, std::move(r));
+  auto rels = std::make_shared<std::map<std::string, Relationship>>();
+  for (auto& r : package_.Relationships(part_.name)) rels->emplace(r.id, std::move(r));
+  rels_ = std::move(rels);
   empty_char_ = std::make_shared<const CharProps>();
   empty_para_ = std::make_shared<const ParaProps>();
+}
+
+StoryReader::Impl::Impl(Package& package, const XmlPart& part, DiagnosticSink& sink, Definitions& defs,
+                        std::shared_ptr<const std::map<std::string, Relationship>> rels)
+    : package_(package), part_(part), sink_(sink), defs_(defs), rels_(std::move(rels)) {
+  empty_char_ = std::make_shared<const CharProps>();
+  empty_para_ = std::make_shared<const ParaProps>();
+}
+
+StoryReader::Impl::Impl(const Impl& outer, Nested)
+    : Impl(outer.package_, outer.part_, outer.sink_, outer.defs_, outer.rels_) {
+  fragment_ = outer.fragment_;
+}
+
+std::shared_ptr<BodyFragment> StoryReader::Impl::WalkPiece(
+    Package& package, const XmlPart& part, Definitions& defs,
+    std::shared_ptr<const std::map<std::string, Relationship>> rels, const pugi::xml_node& body, bool last) {
+  auto f = std::make_shared<BodyFragment>();
+  f->last = last;
+  try {
+    f->walker = std::unique_ptr<Impl>(new Impl(package, part, f->sink, defs, std::move(rels)));
+    Impl& w = *f->walker;
+    w.fragment_ = f.get();
+    w.to_fragment_ = true;
+    w.BodyPiece(body, last);
+  } catch (...) {
+    f->failed = true;
+  }
+  return f;
+}
+
+bool StoryReader::Impl::AtCleanCut() const {
+  return fields_.empty() && !hyperlink_ && open_comments_.empty() && !comments_ && move_from_.empty() &&
+         move_to_.empty() && depth_ == 0 && !ins_ && !del_ && (!pending_attrs_ || pending_attrs_->mark);
+}
+
+bool StoryReader::Impl::JoinPiece(BodyFragment& f, bool last) {
+  if (f.failed || f.last != last || !AtCleanCut()) return false;
+  if (!f.keeps.empty()) {
+    // Kept as the walk in place keeps them; should one be reported, the walk in place reports it
+    // among its own reports, in order.
+    DiagnosticSink reports;
+    std::map<std::string, PartData> kept;
+    for (const std::string& name : f.keeps) KeepInto(kept, name, reports);
+    if (!reports.empty()) return false;
+    defs_.kept_parts.merge(kept);
+  }
+  Impl& w = *f.walker;
+  package_.CountModel(f.counted);
+  sink_.Merge(std::move(f.sink));
+  if (!f.appends.empty() || !w.pending_.empty()) {
+    // What was left unflushed ends a paragraph or a row, and no text runs on with a mark: it is
+    // flushed before the piece's first text, as the walk in place would.
+    Flush();
+    std::size_t at = 0;
+    for (const auto& [n, attrs] : f.appends) {
+      story_.Append(std::u16string_view(f.text).substr(at, n), attrs);
+      at += n;
+    }
+    pending_ = std::move(w.pending_);
+    pending_attrs_ = std::move(w.pending_attrs_);
+  }
+  fields_ = std::move(w.fields_);
+  hyperlink_ = std::move(w.hyperlink_);
+  open_comments_ = std::move(w.open_comments_);
+  comments_ = std::move(w.comments_);
+  move_from_ = std::move(w.move_from_);
+  move_to_ = std::move(w.move_to_);
+  if (f.last) {
+    final_section_ = std::move(w.final_section_);
+    final_section_change_ = std::move(w.final_section_change_);
+  }
+  final_done_ = final_done_ || w.final_done_;
+  f.walker.reset();
+  return true;
 }
 
 Story StoryReader::Impl::ReadBody(const pugi::xml_node& body) {
@@ -143,8 +220,15 @@ Story StoryReader::Impl::ReadStoryOf(const pugi::xml_node& root) {
 void StoryReader::Impl::Flush() {
   if (pending_.empty()) return;
   // Each run costs the model its formatting besides its characters: counted as 16 of them.
-  package_.CountModel(pending_.size() + 16);
-  story_.Append(pending_, pending_attrs_);
+  const std::uint64_t units = pending_.size() + 16;
+  if (fragment_) fragment_->counted += units;
+  else package_.CountModel(units);
+  if (to_fragment_) {
+    fragment_->text.append(pending_);
+    fragment_->appends.emplace_back(pending_.size(), pending_attrs_);
+  } else {
+    story_.Append(pending_, pending_attrs_);
+  }
   pending_.clear();
 }
 
@@ -290,19 +374,25 @@ std::shared_ptr<const ParaProps> StoryReader::Impl::ParaPropsOf(const pugi::xml_
 
 // Keeps a part (and the parts its relationships name) for writing.
 void StoryReader::Impl::Keep(const std::string& name) {
-  if (defs_.kept_parts.count(name) || !package_.Has(name)) return;
+  if (fragment_) fragment_->keeps.push_back(name);
+  else KeepInto(defs_.kept_parts, name, sink_);
+}
+
+void StoryReader::Impl::KeepInto(std::map<std::string, PartData>& into, const std::string& name, DiagnosticSink& sink) {
+  auto kept = [&](const std::string& n) { return defs_.kept_parts.count(n) || into.count(n); };
+  if (kept(name) || !package_.Has(name)) return;
   try {
-    defs_.kept_parts[name] = PartData{name, package_.ContentType(name), package_.Read(name)};
+    into[name] = PartData{name, package_.ContentType(name), package_.Read(name)};
     std::size_t slash = name.rfind('/');
     std::string rels = name.substr(0, slash + 1) + "_rels/" + name.substr(slash + 1) + ".rels";
     if (package_.Has(rels)) {
-      defs_.kept_parts[rels] = PartData{rels, package_.ContentType(rels), package_.Read(rels)};
+      into[rels] = PartData{rels, package_.ContentType(rels), package_.Read(rels)};
       for (const auto& r : package_.Relationships(name))
-        if (!r.external && !r.target.empty() && package_.Has(r.target) && !defs_.kept_parts.count(r.target))
-          defs_.kept_parts[r.target] = PartData{r.target, package_.ContentType(r.target), package_.Read(r.target)};
+        if (!r.external && !r.target.empty() && package_.Has(r.target) && !kept(r.target))
+          into[r.target] = PartData{r.target, package_.ContentType(r.target), package_.Read(r.target)};
     }
   } catch (const InputError& e) {
-    sink_.Add(e.part.empty() ? name : e.part, std::string("part not kept: ") + e.what());
+    sink.Add(e.part.empty() ? name : e.part, std::string("part not kept: ") + e.what());
   }
 }
 
@@ -323,6 +413,10 @@ Story StoryReader::ReadBody(const pugi::xml_node& body) { return impl_->ReadBody
 void StoryReader::BeginBody() { impl_->BeginBody(); }
 void StoryReader::BodyPiece(const pugi::xml_node& body, bool last) { impl_->BodyPiece(body, last); }
 Story StoryReader::EndBody() { return impl_->EndBody(); }
+std::shared_ptr<BodyFragment> StoryReader::WalkPiece(const pugi::xml_node& body, bool last) const {
+  return Impl::WalkPiece(impl_->package(), impl_->part(), impl_->defs(), impl_->rels(), body, last);
+}
+bool StoryReader::JoinPiece(BodyFragment& fragment, bool last) { return impl_->JoinPiece(fragment, last); }
 Story StoryReader::ReadHeaderFooter(const pugi::xml_node& root) { return impl_->ReadHeaderFooter(root); }
 std::map<int, Story> StoryReader::ReadNotes(const pugi::xml_node& root, bool endnotes) {
   return impl_->ReadNotes(root, endnotes);

@@ -16,6 +16,8 @@
 
 namespace engine::ooxml {
 
+struct BodyFragment;
+
 // Collects diagnostics, one entry per part and message with a count, in first-seen order.
 class DiagnosticSink {
  public:
@@ -23,6 +25,7 @@ class DiagnosticSink {
   // Adds what `other` collected, as if each had been added here.
   void Merge(DiagnosticSink&& other);
   std::vector<Diagnostic> Take() { return std::move(list_); }
+  bool empty() const { return list_.empty(); }
 
  private:
   std::vector<Diagnostic> list_;
@@ -43,13 +46,21 @@ class StoryReader {
   void BeginBody();
   void BodyPiece(const pugi::xml_node& body, bool last);
   model::Story EndBody();
+  // A piece walked on its own, on any thread, while this reader reads the pieces before it; the
+  // same walk whatever the thread, and what it gives never depends on when it runs.
+  std::shared_ptr<BodyFragment> WalkPiece(const pugi::xml_node& body, bool last) const;
+  // Takes the next piece from its fragment; false when the fragment cannot follow what was read
+  // so far (a field or a range open across the cut, a report to make in the walk's order), and
+  // the piece is to be read with BodyPiece instead. `last` as for BodyPiece.
+  bool JoinPiece(BodyFragment& fragment, bool last);
   // The paragraphs and tables of a header or footer part (w:hdr, w:ftr).
   model::Story ReadHeaderFooter(const pugi::xml_node& root);
   // Every note of a footnotes or endnotes part (separators left out), by id.
   std::map<int, model::Story> ReadNotes(const pugi::xml_node& root, bool endnotes);
 
- private:
   class Impl;
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

@@ -5,6 +5,7 @@
 // (read_drawing.cc). Internal to src/engine/ooxml.
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -43,9 +44,42 @@ struct Field {
   std::shared_ptr<const std::string> outer_link;  // the hyperlink in force around a HYPERLINK field
 };
 
+// A piece of a long body walked on its own, from the state a body has between its top-level
+// paragraphs and tables (no field, comment range, move range or hyperlink open), for the
+// reader of the body to join in order (StoryReader::JoinPiece). What would touch what the
+// pieces share (the model's budget, the parts kept for writing) is recorded for the join.
+// Its walker starts with caches of its own, so equal properties and marks are one object within
+// a piece, not across pieces: runs still merge as in one walk, since every piece ends with the
+// mark of a paragraph or row, which never merges with what follows it. Every piece is walked so,
+// with any number of threads.
+struct BodyFragment {
+  DiagnosticSink sink;
+  std::unique_ptr<StoryReader::Impl> walker;  // its state after the piece
+  // The appends the walk made, one after another: their text and (length, attributes).
+  std::u16string text;
+  std::vector<std::pair<std::size_t, AttrPtr>> appends;
+  std::uint64_t counted = 0;        // what the walk would have counted against the budget
+  std::vector<std::string> keeps;   // the parts to keep, in order
+  bool last = false;
+  bool failed = false;  // the walk threw: the piece is walked again in place
+};
+
 class StoryReader::Impl {
  public:
   Impl(Package& package, const XmlPart& part, DiagnosticSink& sink, Definitions& defs);
+  // A reader for a story inside one that `outer` reads (a text box): its relationships, and what
+  // it records when `outer` walks a fragment.
+  struct Nested {};
+  Impl(const Impl& outer, Nested);
+  // Walks `body` (a piece of the body, `last` when it ends it) into a fragment of its own.
+  static std::shared_ptr<BodyFragment> WalkPiece(Package& package, const XmlPart& part, Definitions& defs,
+                                                 std::shared_ptr<const std::map<std::string, Relationship>> rels,
+                                                 const pugi::xml_node& body, bool last);
+  bool JoinPiece(BodyFragment& fragment, bool last);
+  Package& package() const { return package_; }
+  const XmlPart& part() const { return part_; }
+  Definitions& defs() const { return defs_; }
+  const std::shared_ptr<const std::map<std::string, Relationship>>& rels() const { return rels_; }
   Story ReadBody(const pugi::xml_node& body);
   void BeginBody();
   void BodyPiece(const pugi::xml_node& body, bool last);
@@ -54,6 +88,8 @@ class StoryReader::Impl {
   std::map<int, Story> ReadNotes(const pugi::xml_node& root, bool endnotes);
 
  private:
+  Impl(Package& package, const XmlPart& part, DiagnosticSink& sink, Definitions& defs,
+       std::shared_ptr<const std::map<std::string, Relationship>> rels);
   // A story of its own (a note, a header): the blocks of `root`, ending with a paragraph mark.
   Story ReadStoryOf(const pugi::xml_node& root);
   void Flush();
@@ -79,8 +115,13 @@ class StoryReader::Impl {
   std::shared_ptr<const CharProps> CharPropsOf(const pugi::xml_node& rpr);
   std::shared_ptr<const ParaProps> ParaPropsOf(const pugi::xml_node& ppr);
   SectionProps Section(const pugi::xml_node& sect);
-  // Keeps a part (and the parts its relationships name) for writing.
+  // Keeps a part (and the parts its relationships name) for writing; in a fragment, records it.
   void Keep(const std::string& name);
+  // Keeps it into `into` (the kept parts, or parts to be added to them), reporting to `sink`.
+  void KeepInto(std::map<std::string, PartData>& into, const std::string& name, DiagnosticSink& sink);
+  // No field, comment range, move range or hyperlink open, and nothing unflushed that the next
+  // text could run on with: where a fragment walked on its own may follow.
+  bool AtCleanCut() const;
   std::shared_ptr<const PropertyChange> SectionChange(const pugi::xml_node& sect);
   // The paragraph that ends a container's content, looking through content controls and
   // custom XML; null when the content ends with a table or has no paragraph.
@@ -136,7 +177,9 @@ class StoryReader::Impl {
   const XmlPart& part_;
   DiagnosticSink& sink_;
   Definitions& defs_;
-  std::map<std::string, Relationship> rels_;
+  std::shared_ptr<const std::map<std::string, Relationship>> rels_;
+  BodyFragment* fragment_ = nullptr;  // set while walking a fragment (also in its text boxes)
+  bool to_fragment_ = false;          // this reader's appends go to the fragment
   Story::Builder story_;
   std::u16string pending_, scratch_;
   AttrPtr pending_attrs_;

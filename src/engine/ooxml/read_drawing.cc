@@ -271,7 +271,7 @@ std::shared_ptr<const Anchor::FitToText> StoryReader::Impl::FitToText(const pugi
   for (std::size_t i = 0; i < contents.size() && i < boxes.stories.size(); ++i)
     if (contents[i] == content) fit->text = boxes.stories[i];
   if (!fit->text) {
-    Impl nested(package_, part_, sink_, defs_);
+    Impl nested(*this, Nested{});
     fit->text = std::make_shared<const Story>(nested.ReadStoryOf(content));
   }
   return fit;
@@ -282,8 +282,8 @@ void StoryReader::Impl::KeepObjectParts(const pugi::xml_node& n, ObjectData& obj
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
     if (std::strncmp(a.name(), "r:", 2) != 0) continue;
     std::string id = a.value();
-    auto it = rels_.find(id);
-    if (it == rels_.end() || obj.parts.count(id) || obj.external_targets.count(id)) continue;
+    auto it = rels_->find(id);
+    if (it == rels_->end() || obj.parts.count(id) || obj.external_targets.count(id)) continue;
     if (it->second.external) {
       obj.external_targets[id] = it->second.target;
     } else if (!it->second.target.empty() && package_.Has(it->second.target)) {

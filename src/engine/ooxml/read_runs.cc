@@ -100,8 +100,8 @@ void StoryReader::Impl::InlineElement(const pugi::xml_node& n) {
     auto saved = hyperlink_;
     std::string target;
     if (pugi::xml_attribute id = n.attribute("r:id")) {
-      auto it = rels_.find(id.value());
-      if (it != rels_.end()) target = it->second.target;
+      auto it = rels_->find(id.value());
+      if (it != rels_->end()) target = it->second.target;
     }
     if (pugi::xml_attribute a = n.attribute("w:anchor")) target += std::string("#") + a.value();
     hyperlink_ = target.empty() ? nullptr : std::make_shared<const std::string>(target);
@@ -139,7 +139,9 @@ void StoryReader::Impl::Run(const pugi::xml_node& r) {
   if (pugi::xml_node c = rpr.child("w:rPrChange")) {
     auto pc = std::make_shared<PropertyChange>();
     pc->mark = ParseMark(c, RevisionKind::Property);
-    pc->old_char = std::make_shared<const CharProps>(ParseRunProps(c.child("w:rPr")));
+    // The properties before the change are alike from run to run (mostly none): shared, as the
+    // runs' own are, not a copy per changed run.
+    pc->old_char = CharPropsOf(c.child("w:rPr"));
     run.change = pc;
   }
   run.ins = Ins();

@@ -32,7 +32,7 @@ TextBoxes StoryReader::Impl::TextBoxesOf(const pugi::xml_node& el, std::vector<p
     pugi::xml_node n = pending.back();
     pending.pop_back();
     if (Is(n, "w:txbxContent")) {
-      Impl inner(package_, part_, sink_, defs_);
+      Impl inner(*this, Nested{});
       inner.text_box_depth_ = text_box_depth_ + 1;
       out.stories.push_back(std::make_shared<const Story>(inner.ReadStoryOf(n)));
       contents.push_back(n);

@@ -186,6 +186,28 @@ TEST(Revisions, PropertyChangesStandOnWhatCarriesThem) {
   EXPECT_EQ(run.main.AttrsAt(0)->props->italic, true);
 }
 
+// Property changes of separate runs and marks that state the same old properties share one
+// object for them, as the runs share their own: a document with a change per run holds one.
+TEST(Revisions, OldPropertiesAlikeAreOneObject) {
+  auto run = [](const char* id, const char* old) {
+    return std::string("<w:r><w:rPr><w:i/><w:rPrChange w:id=\"") + id + "\" w:author=\"Pat\" w:date=\"2024-05-0" + id +
+           "T07:08:09Z\">" + old + "</w:rPrChange></w:rPr><w:t>x</w:t></w:r>";
+  };
+  Document doc = Read("<w:p><w:pPr><w:rPr><w:rPrChange w:id=\"9\" w:author=\"Pat\"><w:rPr><w:b/></w:rPr></w:rPrChange>"
+                      "</w:rPr></w:pPr>" + run("1", "<w:rPr><w:b/></w:rPr>") + run("2", "<w:rPr><w:b/></w:rPr>") +
+                      run("3", "<w:rPr/>") + run("4", "") + run("5", "<w:rPr><w:u w:val=\"single\"/></w:rPr>") + "</w:p>");
+  const auto old = [&](Pos p) { return doc.main.AttrsAt(p)->change->old_char; };
+  ASSERT_EQ(doc.main.Length(), 6);
+  EXPECT_NE(doc.main.AttrsAt(0)->change, doc.main.AttrsAt(1)->change);  // the changes stay apart
+  EXPECT_EQ(old(0), old(1));
+  EXPECT_EQ(old(0), old(5));  // the mark's
+  EXPECT_EQ(old(2), old(3));  // none stated, empty or absent
+  EXPECT_FALSE(old(2)->bold);
+  EXPECT_NE(old(4), old(0));
+  EXPECT_EQ(old(4)->underline, Underline::Single);
+  EXPECT_EQ(old(0)->bold, true);
+}
+
 TEST(Revisions, InsertedAndDeletedCellsMarkTheirTextAndCellMark) {
   Document doc = Read(
       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:tcPr><w:cellIns w:id=\"1\" w:author=\"Ann\"/>"
@@ -417,31 +439,78 @@ TEST(Pieces, UnusualMarkupStopsTheCutting) {
   }
 }
 
+// What the dump leaves out, run by run as the story holds them (so also where its leaves
+// split them): hyperlinks, comments, moves, marks, and the parts kept for writing.
+std::string RunsDump(const Document& doc) {
+  std::string out;
+  auto mark = [](const char* what, const RevisionMark* m) {
+    if (!m) return std::string();
+    return std::string(what) + m->author + "@" + m->date_text + (m->move ? " move " + m->move_name : "") + " ";
+  };
+  doc.main.ForEachRun(0, doc.main.Length(), [&](Pos at, std::u16string_view text, const Attributes& a) {
+    out += std::to_string(at) + "+" + std::to_string(text.size()) + " ";
+    if (a.hyperlink) out += "link " + *a.hyperlink + " ";
+    if (a.comments)
+      for (int c : *a.comments) out += "comment " + std::to_string(c) + " ";
+    out += mark("ins ", a.insertion.get()) + mark("del ", a.deletion.get());
+    if (a.change) out += "change " + a.change->mark.author + " ";
+    if (a.mark) out += "mark " + std::to_string(static_cast<int>(a.mark->kind)) + (a.mark->para->section ? " section" : "") + " ";
+    out += "\n";
+  });
+  for (const auto& [name, part] : doc.defs->kept_parts) out += "kept " + name + "\n";
+  for (const auto& [name, story] : doc.headers_footers) out += "header " + name + "\n";
+  return out;
+}
+
 // A long body read in pieces, on one thread or several, reads as it reads whole: the same
-// story (fields, comments and revisions open across the cuts) and the same diagnostics.
+// story (fields, hyperlinks, comment and move ranges open across the cuts, sections whose
+// headers are kept from inside a piece) and the same diagnostics.
 TEST(Pieces, ReadAlikeWholeAndInPiecesWithAnyNumberOfThreads) {
   std::string body;
   for (int i = 0; i < 300; ++i) {
     const std::string n = std::to_string(i);
-    body += "<w:p><w:r><w:t>paragraph " + n + "</w:t></w:r>";
+    body += "<w:p>";
+    // Sections whose headers are kept, missing, or refused when they are kept.
+    if (i % 40 == 20)
+      body += "<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"" +
+              std::string(i % 120 == 20 ? "rIdH" : i % 120 == 60 ? "rIdMissing" : "rIdBomb") + "\"/></w:sectPr></w:pPr>";
+    body += "<w:r><w:t>paragraph " + n + "</w:t></w:r>";
     if (i % 7 == 0) body += "<w:commentRangeStart w:id=\"" + n + "\"/>";
     if (i % 11 == 0) body += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"http://x/" + n +
                              "\"</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    if (i % 17 == 0) body += "<w:moveFromRangeStart w:id=\"m" + n + "\" w:name=\"move" + n + "\"/>";
     body += "<w:ins w:id=\"" + n + "\" w:author=\"A" + std::to_string(i % 3) +
             "\"><w:r><w:t>ins&#x1;erted caf\xC3\xA9 \xF0\x9F\x98\x80</w:t></w:r></w:ins>";
+    if (i % 17 < 3) body += "<w:moveFrom w:id=\"f" + n + "\" w:author=\"B\"><w:r><w:delText>moved</w:delText></w:r></w:moveFrom>";
+    if (i % 17 == 2) body += "<w:moveFromRangeEnd w:id=\"m" + std::to_string(i - 2) + "\"/>";
+    if (i % 5 == 0) body += "<w:hyperlink w:anchor=\"h" + n + "\"><w:r><w:t>link</w:t></w:r></w:hyperlink>";
     if (i % 11 == 5) body += "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
     if (i % 7 == 3) body += "<w:commentRangeEnd w:id=\"" + std::to_string(i - 3) + "\"/>";
     if (i % 13 == 0) body += "<w:unknown" + std::to_string(i % 2) + "/>";
     body += "</w:p>\n";
     if (i % 50 == 0) body += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell " + n + "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
   }
-  const std::string docx = Docx(body);
+  body += "<w:sectPr><w:headerReference w:type=\"first\" r:id=\"rIdH2\"/></w:sectPr>";
+  auto parts = test_docx::Parts(body,
+                                "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/header\" Target=\"header1.xml\"/>"
+                                "<Relationship Id=\"rIdH2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/header\" Target=\"header2.xml\"/>"
+                                "<Relationship Id=\"rIdBomb\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/header\" Target=\"header3.xml\"/>");
+  for (const char* h : {"word/header1.xml", "word/header2.xml"})
+    parts[h] = "<?xml version=\"1.0\"?><w:hdr " + std::string(test_docx::kW) + "><w:p><w:r><w:t>" + h +
+               "</w:t></w:r></w:p></w:hdr>";
+  parts["word/header3.xml"] = "<?xml version=\"1.0\"?><w:hdr " + std::string(test_docx::kW) + ">" +
+                              std::string(1 << 20, ' ') + "</w:hdr>";
+  const std::string docx = test_docx::Zip(parts);
   auto read = [&](std::size_t piece, int jobs) {
     engine::SetJobs(jobs);
-    auto r = ReadDocxBytes(docx, "t.docx", engine::ooxml::ReadLimits{.piece_bytes = piece});
+    auto r = ReadDocxBytes(docx, "t.docx",
+                           engine::ooxml::ReadLimits{.max_ratio = 200, .ratio_floor = 512 << 10, .piece_bytes = piece});
     engine::SetJobs(0);
     EXPECT_TRUE(r.ok());
-    std::string out = r.ok() ? Dump(*r.document) : r.error->ToString();
+    std::string out = r.ok() ? Dump(*r.document) + RunsDump(*r.document) : r.error->ToString();
     std::vector<std::string> diagnostics;
     for (const auto& d : r.diagnostics) diagnostics.push_back(d.ToString() + "\n");
     std::sort(diagnostics.begin(), diagnostics.end());
@@ -452,7 +521,13 @@ TEST(Pieces, ReadAlikeWholeAndInPiecesWithAnyNumberOfThreads) {
   EXPECT_NE(whole.find("paragraph 299"), std::string::npos);
   EXPECT_NE(whole.find("dropped\n"), std::string::npos) << whole.substr(whole.size() - 400);
   EXPECT_NE(whole.find("unknown element w:unknown0 passed over (12 times)\n"), std::string::npos);
-  for (std::size_t piece : {std::size_t{200}, std::size_t{4096}})
+  EXPECT_NE(whole.find("header or footer reference to a missing part passed over (2 times)"), std::string::npos);
+  EXPECT_NE(whole.find("header3.xml: part not kept: zip bomb refused"), std::string::npos) << whole.substr(whole.size() - 800);
+  for (const char* expected : {"kept /word/header1.xml\n", "kept /word/header2.xml\n", "link http://x/11 ", "link #h5 ",
+                               "comment 7 ", "move move17 "})
+    EXPECT_NE(whole.find(expected), std::string::npos) << expected;
+  // Cut after every paragraph or table, and at a few paragraphs each.
+  for (std::size_t piece : {std::size_t{1}, std::size_t{200}, std::size_t{4096}})
     for (int jobs : {1, 2, 5}) EXPECT_EQ(read(piece, jobs), whole) << piece << " bytes, " << jobs << " threads";
 }
 
