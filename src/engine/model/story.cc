@@ -701,6 +701,12 @@ const AttrPtr& Story::AttrsAt(Pos p) const {
 std::u16string Story::Text(Pos start, Pos end) const {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
+  if (start == end) return {};
+  // A stretch inside one leaf (most that are asked for) is a part of its text.
+  Pos off = start;
+  const Node& leaf = LeafAt(root_.get(), off);
+  if (off + (end - start) <= leaf.length)
+    return leaf.text.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(end - start));
   std::u16string out;
   out.reserve(static_cast<std::size_t>(end - start));
   CollectText(root_.get(), 0, start, end, out);
