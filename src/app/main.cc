@@ -237,5 +237,6 @@ int main(int argc, char** argv) {
     std::_Exit(status);
   }
 #endif
+  run.end_process = true;
   return app::RunDocument(run, argc, argv, std::cout, std::cerr);
 }

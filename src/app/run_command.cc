@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -354,6 +355,23 @@ std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv,
   return nullptr;
 }
 
+// Ends the process with `status` once its streams are out, without freeing anything; not in
+// sanitizer builds, whose leak check runs at a normal exit.
+void EndProcess(int status, std::ostream& out, std::ostream& err) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)status;
+  (void)out;
+  (void)err;
+#else
+  out.flush();
+  err.flush();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+#endif
+}
+
 }  // namespace
 
 std::string DefaultResultName(const std::string& source, int n) {
@@ -390,7 +408,8 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
     return kExitNoResult;
   }
 
-  // The source: read once, never written.
+  // The source: read once, never written; the layout's fonts load meanwhile.
+  const std::future<void> fonts = LoadFontsMeanwhile();
   std::error_code ec;
   const std::string source =
       request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;
@@ -434,18 +453,22 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
   wp.Open(std::move(*read.document), source, span);
 
   run::Main(wp.Objects(), toolkit, clock, outcome, request.filter, request.comments);
-  if (!outcome.ResultMade()) return kExitNoResult;
-  saver.Save(wp);  // when the run could not make the application visible: saves all the same
-  if (request.on_shown) request.on_shown(saver.written());
-  if (saver.failed()) return kExitBadInput;
-  if (saver.written().empty()) return kExitNoResult;
-  if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);
-  // Printing was asked for and did not happen: the result is there, but the run failed.
-  if (outcome.print_failed) {
-    ReportLine(err, "the result could not be printed: " + outcome.print_failure);
-    return kExitBadInput;
-  }
-  return kExitResult;
+  const int status = [&] {
+    if (!outcome.ResultMade()) return kExitNoResult;
+    saver.Save(wp);  // when the run could not make the application visible: saves all the same
+    if (request.on_shown) request.on_shown(saver.written());
+    if (saver.failed()) return kExitBadInput;
+    if (saver.written().empty()) return kExitNoResult;
+    if (windows && !request.no_open) OpenWithDesktop(saver.written(), err);
+    // Printing was asked for and did not happen: the result is there, but the run failed.
+    if (outcome.print_failed) {
+      ReportLine(err, "the result could not be printed: " + outcome.print_failure);
+      return kExitBadInput;
+    }
+    return kExitResult;
+  }();
+  if (request.end_process) EndProcess(status, out, err);
+  return status;
 }
 
 }  // namespace app

@@ -50,6 +50,12 @@ struct RunRequest {
   // FILE as already read (attached: the snapshot, read once to place the insertion point); the
   // run takes its document. Null: the run reads FILE.
   std::shared_ptr<engine::ooxml::ReadResult> read;
+  // The program's own run on FILE: once the run is over (its result written and renamed into
+  // place, its messages out), the process ends there with the exit status, leaving the
+  // documents, the layout and the entries it holds to the system instead of freeing them one
+  // by one (some 15 ms on a 1,000-page document). Sanitizer builds free them as usual, so that
+  // their leak checks still see everything.
+  bool end_process = false;
 };
 
 // Exit statuses.

@@ -46,14 +46,14 @@ std::vector<Authorship> Revision::CoveredInsertions() const {
 host::Range Revision::Range() const { return Get("Revision.Range").GetRange(); }
 std::int32_t Revisions::Count() const { return Get("Revisions.Count").Count(); }
 Revision Revisions::Item(std::int32_t index) const { return Get("Revisions.Item").Item(index); }
-std::vector<Revision> Revisions::Enumerate() const {
-  RevisionsImpl& impl = Get("Revisions._NewEnum");
+std::vector<Revision> RevisionsImpl::All() {
   std::vector<Revision> items;
-  const std::int32_t n = impl.Count();
+  const std::int32_t n = Count();
   items.reserve(static_cast<std::size_t>(n));
-  for (std::int32_t i = 1; i <= n; ++i) items.push_back(impl.Item(i));
+  for (std::int32_t i = 1; i <= n; ++i) items.push_back(Item(i));
   return items;
 }
+std::vector<Revision> Revisions::Enumerate() const { return Get("Revisions._NewEnum").All(); }
 
 // Paragraphs, Range
 std::int32_t Paragraphs::Count() const { return Get("Paragraphs.Count").Count(); }

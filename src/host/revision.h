@@ -64,6 +64,8 @@ class RevisionsImpl {
   virtual ~RevisionsImpl() = default;
   virtual std::int32_t Count() = 0;
   virtual Revision Item(std::int32_t index) = 0;  // 1-based
+  // Every member, as Item(1) ... Item(Count()) give them; a host may take them in one pass.
+  virtual std::vector<Revision> All();
 };
 
 // A live collection: each Count() and Item() reads the document as it is at that moment.

@@ -4,6 +4,7 @@
 #include "engine/model/story.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
 #include <sstream>
@@ -36,7 +37,7 @@ struct Node {
   std::shared_ptr<const Node> left, right;
   std::u16string text;    // leaf: its characters, unless it shows a part of another leaf's
   // Leaf: the leaf (one with characters of its own) whose [view_at, view_at + length) are this
-  // leaf's characters, shared instead of copied (a long part cut out of a leaf by a split).
+  // leaf's characters, shared instead of copied (a long part cut out of a leaf for a slice).
   std::shared_ptr<const Node> view_of;
   std::uint16_t view_at = 0;
   std::vector<Run> runs;  // leaf
@@ -83,13 +84,17 @@ bool SameRevisionRun(const Attributes* a, const Attributes* b) {
 int Height(const NodePtr& n) { return n ? n->height : 0; }
 Pos Length(const NodePtr& n) { return n ? n->length : 0; }
 
-// Recomputes a leaf's summaries of its runs, in place; its text and mark offsets are set.
-void RecomputeRuns(Node& n) {
+// Recomputes a leaf's summaries of its runs, in place; its text and mark offsets are set. The
+// runs before `from` are known to be as they were, with their counts.
+void RecomputeRuns(Node& n, std::size_t from = 0) {
   if (!n.IsView()) n.length = static_cast<Pos>(n.text.size());
   n.marks = static_cast<Pos>(n.mark_at.size());
-  n.rev_starts = n.seg_starts = 0;
-  const Attributes* prev = nullptr;
-  for (Run& r : n.runs) {
+  from = std::min(from, n.runs.size());
+  n.rev_starts = from == 0 ? 0 : n.runs[from - 1].rev_cum;
+  n.seg_starts = from == 0 ? 0 : n.runs[from - 1].seg_cum;
+  const Attributes* prev = from == 0 ? nullptr : n.runs[from - 1].attrs.get();
+  for (auto it = n.runs.begin() + static_cast<std::ptrdiff_t>(from); it != n.runs.end(); ++it) {
+    Run& r = *it;
     const Attributes* a = r.attrs.get();
     if (prev == nullptr || !SameClass(prev, a)) ++n.seg_starts;
     if (a->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, a))) ++n.rev_starts;
@@ -171,11 +176,48 @@ void MakeRoom(std::u16string& text, std::size_t extra) {
   text.swap(grown);
 }
 
+// The inner nodes on the way down to a leaf, to be summarised again on the way back up. A
+// balanced tree is at most some 1.44 log2(n) high: a fixed array, not a list grown on the heap.
+class Path {
+ public:
+  static constexpr int kMaxHeight = 64;
+  static bool Fits(const Node& root) { return root.height <= kMaxHeight; }
+  void push_back(Node* n) { nodes_[size_++] = n; }
+  // From the lowest up; a node whose summaries come out as they were leaves those above as
+  // they are too.
+  void SummarizeUp() const {
+    for (int i = size_ - 1; i >= 0; --i) {
+      Node& n = *nodes_[i];
+      const Summary before = Summary::Of(n);
+      Summarize(n);
+      if (Summary::Of(n) == before) return;
+    }
+  }
+
+ private:
+  struct Summary {
+    Pos length, marks, rev_starts, seg_starts;
+    int height;
+    const Attributes* first;
+    const Attributes* last;
+    static Summary Of(const Node& n) {
+      return {n.length, n.marks, n.rev_starts, n.seg_starts, n.height, n.first, n.last};
+    }
+    friend bool operator==(const Summary&, const Summary&) = default;
+  };
+
+ public:
+
+ private:
+  std::array<Node*, kMaxHeight> nodes_{};
+  int size_ = 0;
+};
+
 // Appends the leaf `piece` to the last leaf in place, when this tree alone holds every node of
 // its right spine and the last leaf has room: O(piece + log n). False when it cannot.
 bool AppendInPlace(NodePtr& root, const Node& piece) {
-  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece) return false;
-  std::vector<Node*> spine;
+  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
+  Path spine;
   // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
   Node* n = const_cast<Node*>(root.get());
   while (!n->IsLeaf()) {
@@ -204,7 +246,7 @@ bool AppendInPlace(NodePtr& root, const Node& piece) {
   n->length += piece.length;
   n->marks += piece.marks;
   n->last = n->runs.back().attrs.get();
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) Summarize(**it);
+  spine.SummarizeUp();
   return true;
 }
 
@@ -217,11 +259,37 @@ void PushRun(std::vector<Run>& runs, Pos end, const AttrPtr& attrs) {
   runs.push_back({end, attrs});
 }
 
+// Puts `middle` (runs ending at offsets of the leaf, in order) in place of the runs [i, j) of a
+// leaf, merging SameAs runs where they meet as PushRun does; the runs after j move by `shift`.
+// The other runs stay where they are, neither copied nor made again. Returns the first run
+// changed: those before it keep their counts.
+std::size_t SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, const std::vector<Run>& middle, Pos shift) {
+  for (std::size_t k = j; k < runs.size(); ++k) runs[k].end += shift;
+  std::vector<Run> joined;
+  joined.reserve(middle.size() + 2);
+  const std::size_t lo = i > 0 ? i - 1 : i;
+  const std::size_t hi = j < runs.size() ? j + 1 : j;
+  if (i > 0) joined.push_back(std::move(runs[i - 1]));
+  for (const Run& r : middle) PushRun(joined, r.end, r.attrs);
+  if (j < runs.size()) PushRun(joined, runs[j].end, runs[j].attrs);
+  const auto at = static_cast<std::ptrdiff_t>(lo);
+  if (joined.size() < hi - lo) {
+    runs.erase(runs.begin() + at + static_cast<std::ptrdiff_t>(joined.size()), runs.begin() + static_cast<std::ptrdiff_t>(hi));
+  } else if (joined.size() > hi - lo) {
+    // Grown to the size it needs, not doubled: a story holds thousands of leaves.
+    const std::size_t grow = joined.size() - (hi - lo);
+    if (runs.size() + grow > runs.capacity()) runs.reserve(runs.size() + grow);
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(hi), grow, Run{});
+  }
+  std::move(joined.begin(), joined.end(), runs.begin() + at);
+  return lo;
+}
+
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
 // holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
 bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
-  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece) return false;
-  std::vector<Node*> path;
+  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
+  Path path;
   Node* n = const_cast<Node*>(root.get());
   while (!n->IsLeaf()) {
     const bool left = p <= n->left->length;
@@ -232,22 +300,28 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
     n = const_cast<Node*>(child.get());
   }
   if (n == &piece || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
-  std::vector<Run> runs;
-  runs.reserve(n->runs.size() + piece.runs.size() + 1);
-  Pos run_start = 0;
-  for (const Run& r : n->runs) {  // the runs before p
-    if (run_start >= p) break;
-    PushRun(runs, std::min<Pos>(r.end, p), r.attrs);
-    run_start = r.end;
+  // The run holding p gives way to its part before p, the piece's runs and its part after.
+  const auto holding = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= p; });
+  const auto k = static_cast<std::size_t>(holding - n->runs.begin());
+  std::vector<Run> middle;
+  middle.reserve(piece.runs.size() + 2);
+  if (k < n->runs.size()) {
+    if ((k == 0 ? 0 : n->runs[k - 1].end) < p) middle.push_back({p, holding->attrs});
   }
-  for (const Run& r : piece.runs) PushRun(runs, p + r.end, r.attrs);
-  for (const Run& r : n->runs)  // the runs after p
-    if (r.end > p) PushRun(runs, r.end + piece.length, r.attrs);
+  for (const Run& r : piece.runs) middle.push_back({p + r.end, r.attrs});
+  if (k < n->runs.size()) middle.push_back({holding->end + piece.length, holding->attrs});
+  const std::size_t changed = SpliceRuns(n->runs, k, std::min(k + 1, n->runs.size()), middle, piece.length);
   MakeRoom(n->text, piece.text.size());
   n->text.insert(static_cast<std::size_t>(p), piece.text);
-  n->runs = std::move(runs);
-  RecomputeLeaf(*n);
-  for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
+  // The marks after p move along by the piece, the piece's own go in between: the same offsets
+  // as a scan of the text finds, without the scan.
+  const auto after = std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p);
+  for (auto it = after; it != n->mark_at.end(); ++it) *it = static_cast<std::uint16_t>(*it + piece.length);
+  const auto at = n->mark_at.insert(after, piece.mark_at.begin(), piece.mark_at.end());
+  for (auto it = at; it != at + static_cast<std::ptrdiff_t>(piece.mark_at.size()); ++it)
+    *it = static_cast<std::uint16_t>(*it + p);
+  RecomputeRuns(*n, changed);
+  path.SummarizeUp();
   return true;
 }
 
@@ -299,7 +373,7 @@ constexpr Pos kShareAtLeast = 256;
 
 // The characters [from, to) of a leaf as a new leaf (null when empty): with `share`, a view of
 // the leaf's characters when the part is long; else a copy of them.
-NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share) {
+NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share = false) {
   if (from >= to) return nullptr;
   const Node& leaf = *leaf_ptr;
   // The runs overlapping [from, to), counted first so that the list is made at its size.
@@ -333,20 +407,39 @@ NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share) {
                   std::move(runs), std::move(mark_at));
 }
 
-// Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length); `share` as LeafPart.
-std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p, bool share = false) {
+// Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length).
+std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p) {
   if (!n) return {nullptr, nullptr};
   if (p <= 0) return {nullptr, n};
   if (p >= n->length) return {n, nullptr};
-  if (n->IsLeaf()) return {LeafPart(n, 0, p, share), LeafPart(n, p, n->length, share)};
+  if (n->IsLeaf()) return {LeafPart(n, 0, p), LeafPart(n, p, n->length)};
   const Pos ll = n->left->length;
   if (p == ll) return {n->left, n->right};
   if (p < ll) {
-    auto [a, b] = Split(n->left, p, share);
+    auto [a, b] = Split(n->left, p);
     return {a, Join(b, n->right)};
   }
-  auto [a, b] = Split(n->right, p - ll, share);
+  auto [a, b] = Split(n->right, p - ll);
   return {Join(n->left, a), b};
+}
+
+// Split(n, p).first and Split(n, p).second, the same trees, without building the other half;
+// `share` as LeafPart (slices share, edits copy).
+NodePtr Prefix(const NodePtr& n, Pos p, bool share = false) {
+  if (!n || p <= 0) return nullptr;
+  if (p >= n->length) return n;
+  if (n->IsLeaf()) return LeafPart(n, 0, p, share);
+  const Pos ll = n->left->length;
+  if (p <= ll) return Prefix(n->left, p, share);
+  return Join(n->left, Prefix(n->right, p - ll, share));
+}
+NodePtr Suffix(const NodePtr& n, Pos p, bool share = false) {
+  if (!n || p >= n->length) return nullptr;
+  if (p <= 0) return n;
+  if (n->IsLeaf()) return LeafPart(n, p, n->length, share);
+  const Pos ll = n->left->length;
+  if (p >= ll) return Suffix(n->right, p - ll, share);
+  return Join(Suffix(n->left, p, share), n->right);
 }
 
 // A balanced tree over `leaves`, in order.
@@ -533,20 +626,36 @@ void CollectText(const Node* n, Pos base, Pos start, Pos end, std::u16string& ou
   out.append(n->Text().substr(static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s)));
 }
 
-NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>& memo,
-                const std::function<AttrPtr(const AttrPtr&)>& fn) {
-  if (!n) return nullptr;
-  if (!n->IsLeaf()) return MakeInner(MapNode(n->left, memo, fn), MapNode(n->right, memo, fn));
-  std::vector<Run> runs;
-  for (const Run& r : n->runs) {
-    auto it = memo.find(r.attrs.get());
-    if (it == memo.end()) {
-      AttrPtr mapped = fn(r.attrs);
-      assert(mapped && mapped->props && "MapAttrs must give every character attributes with props");
-      it = memo.emplace(r.attrs.get(), std::move(mapped)).first;
+// MapAttrs' function applied once to each attributes object met. A few objects are kept in
+// place (reformatting a note meets one or two), more in a hash table.
+class AttrsMemo {
+ public:
+  explicit AttrsMemo(const std::function<AttrPtr(const AttrPtr&)>& fn) : fn_(fn) {}
+  const AttrPtr& operator()(const AttrPtr& old) {
+    for (std::size_t i = 0; i < few_size_; ++i)
+      if (few_[i].first == old.get()) return few_[i].second;
+    if (auto it = many_.find(old.get()); it != many_.end()) return it->second;
+    AttrPtr mapped = fn_(old);
+    assert(mapped && mapped->props && "MapAttrs must give every character attributes with props");
+    if (few_size_ < few_.size()) {
+      few_[few_size_] = {old.get(), std::move(mapped)};
+      return few_[few_size_++].second;
     }
-    PushRun(runs, r.end, it->second);
+    return many_.emplace(old.get(), std::move(mapped)).first->second;
   }
+
+ private:
+  const std::function<AttrPtr(const AttrPtr&)>& fn_;
+  std::array<std::pair<const Attributes*, AttrPtr>, 4> few_;
+  std::size_t few_size_ = 0;
+  std::unordered_map<const Attributes*, AttrPtr> many_;
+};
+
+NodePtr MapNode(const NodePtr& n, AttrsMemo& mapped) {
+  if (!n) return nullptr;
+  if (!n->IsLeaf()) return MakeInner(MapNode(n->left, mapped), MapNode(n->right, mapped));
+  std::vector<Run> runs;
+  for (const Run& r : n->runs) PushRun(runs, r.end, mapped(r.attrs));
   if (n->IsView()) {  // the same characters, still shared
     auto m = std::make_shared<Node>(*n);
     m->runs = std::move(runs);
@@ -559,10 +668,9 @@ NodePtr MapNode(const NodePtr& n, std::unordered_map<const Attributes*, AttrPtr>
 // Gives [start, end) new attributes in place, when the range lies in one leaf and this tree
 // alone holds every node on the path to it: O(kMaxLeaf + log n), no nodes made. False when it
 // cannot.
-bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attributes*, AttrPtr>& memo,
-                const std::function<AttrPtr(const AttrPtr&)>& fn) {
-  if (!root || root.use_count() != 1) return false;
-  std::vector<Node*> path;
+bool MapInPlace(NodePtr& root, Pos start, Pos end, AttrsMemo& mapped) {
+  if (!root || root.use_count() != 1 || !Path::Fits(*root)) return false;
+  Path path;
   // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
   Node* n = const_cast<Node*>(root.get());
   Pos off = 0;
@@ -576,27 +684,21 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attr
   }
   const Pos a = start - off, b = end - off;
   if (b > n->length) return false;
-  auto mapped = [&](const AttrPtr& old) -> const AttrPtr& {
-    auto it = memo.find(old.get());
-    if (it == memo.end()) {
-      AttrPtr m = fn(old);
-      assert(m && m->props && "MapAttrs must give every character attributes with props");
-      it = memo.emplace(old.get(), std::move(m)).first;
-    }
-    return it->second;
-  };
-  std::vector<Run> runs;
-  runs.reserve(n->runs.size() + 2);
-  Pos run_start = 0;
-  for (const Run& r : n->runs) {
-    if (run_start < a) PushRun(runs, std::min<Pos>(r.end, a), r.attrs);
-    if (std::max(run_start, a) < std::min<Pos>(r.end, b)) PushRun(runs, std::min<Pos>(r.end, b), mapped(r.attrs));
-    if (r.end > b) PushRun(runs, r.end, r.attrs);
-    run_start = r.end;
+  // Only the runs overlapping [a, b) change: split at a and b, the middle mapped.
+  const auto first = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= a; });
+  const auto past = std::partition_point(first, n->runs.end(), [&](const Run& r) { return r.end < b; }) + 1;
+  std::vector<Run> middle;
+  middle.reserve(static_cast<std::size_t>(past - first) + 2);
+  for (auto r = first; r != past; ++r) {
+    const Pos run_start = r == n->runs.begin() ? 0 : std::prev(r)->end;
+    if (run_start < a) middle.push_back({a, r->attrs});
+    middle.push_back({std::min<Pos>(r->end, b), mapped(r->attrs)});
+    if (r->end > b) middle.push_back({r->end, r->attrs});
   }
-  n->runs = std::move(runs);
-  RecomputeRuns(*n);  // the text, and so its marks, are unchanged
-  for (auto it = path.rbegin(); it != path.rend(); ++it) Summarize(**it);
+  const std::size_t changed = SpliceRuns(n->runs, static_cast<std::size_t>(first - n->runs.begin()),
+                                         static_cast<std::size_t>(past - n->runs.begin()), middle, 0);
+  RecomputeRuns(*n, changed);  // the text, and so its marks, are unchanged
+  path.SummarizeUp();
   return true;
 }
 
@@ -639,6 +741,12 @@ const AttrPtr& Story::AttrsAt(Pos p) const {
 std::u16string Story::Text(Pos start, Pos end) const {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
+  if (start == end) return {};
+  // A stretch inside one leaf (most that are asked for) is a part of its text.
+  Pos off = start;
+  const Node& leaf = LeafAt(root_.get(), off);
+  if (off + (end - start) <= leaf.length)
+    return std::u16string(leaf.Text().substr(static_cast<std::size_t>(off), static_cast<std::size_t>(end - start)));
   std::u16string out;
   out.reserve(static_cast<std::size_t>(end - start));
   CollectText(root_.get(), 0, start, end, out);
@@ -654,8 +762,7 @@ Story Story::Slice(Pos start, Pos end) const {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   Story out;
-  auto [head, rest] = Split(root_, end, true);
-  out.root_ = Split(head, start, true).second;
+  out.root_ = Suffix(Prefix(root_, end, true), start, true);
   return out;
 }
 
@@ -672,7 +779,7 @@ void Story::Erase(Pos start, Pos end) {
   end = std::clamp(end, start, Length());
   if (start == end) return;
   auto [head, tail] = Split(root_, end);
-  root_ = Join(Split(head, start).first, tail);
+  root_ = Join(Prefix(head, start), tail);
 }
 
 void Story::Append(std::u16string_view text, AttrPtr attrs) { Insert(Length(), Story(text, std::move(attrs))); }
@@ -742,11 +849,11 @@ void Story::MapAttrs(Pos start, Pos end, const std::function<AttrPtr(const AttrP
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   if (start == end) return;
-  std::unordered_map<const Attributes*, AttrPtr> memo;
-  if (MapInPlace(root_, start, end, memo, fn)) return;
+  AttrsMemo memo(fn);
+  if (MapInPlace(root_, start, end, memo)) return;
   auto [head, tail] = Split(root_, end);
   auto [before, middle] = Split(head, start);
-  NodePtr mapped = MapNode(middle, memo, fn);
+  NodePtr mapped = MapNode(middle, memo);
   root_ = Join(Join(before, mapped), tail);
 }
 
@@ -776,10 +883,41 @@ Pos Story::NthParagraphEnd(Pos n) const {
 
 Span Story::ParagraphAt(Pos p) const {
   p = std::clamp(p, 0, Length());
+  // Within the leaf holding p, the marks either side of it tell the bounds that lie there; the
+  // others are found by counting marks.
+  Pos start = -1, end = -1;
+  if (p < Length()) {
+    Pos base = 0;
+    const Node* n = root_.get();
+    while (!n->IsLeaf()) {
+      if (p - base < n->left->length) {
+        n = n->left.get();
+      } else {
+        base += n->left->length;
+        n = n->right.get();
+      }
+    }
+    const auto at = std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p - base);
+    if (at != n->mark_at.begin()) start = base + *std::prev(at) + 1;
+    if (at != n->mark_at.end()) end = base + *at + 1;
+    if (start >= 0 && end >= 0) return {start, end};
+  }
   const Pos k = ParagraphEndsBefore(p);
-  const Pos start = k == 0 ? 0 : NthParagraphEnd(k - 1) + 1;
-  const Pos mark = NthParagraphEnd(k);
-  return {start, mark >= Length() ? Length() : mark + 1};
+  if (start < 0) start = k == 0 ? 0 : NthParagraphEnd(k - 1) + 1;
+  if (end < 0) {
+    const Pos mark = NthParagraphEnd(k);
+    end = mark >= Length() ? Length() : mark + 1;
+  }
+  return {start, end};
+}
+
+const AttrPtr& Story::ParagraphMarkAttrs(Pos p) const {
+  assert(p >= 0 && p < Length());
+  Pos off = p;
+  const Node& leaf = LeafAt(root_.get(), off);
+  const auto at = std::lower_bound(leaf.mark_at.begin(), leaf.mark_at.end(), off);
+  if (at != leaf.mark_at.end()) return RunAt(leaf, *at);
+  return AttrsAt(std::min(NthParagraphEnd(ParagraphEndsBefore(p)), Length() - 1));
 }
 
 Pos Story::RevisionStartsBefore(Pos p) const {
@@ -792,11 +930,42 @@ Pos Story::NthRevisionStart(Pos n) const {
 }
 
 Span Story::RevisionAt(Pos p) const {
-  if (p < 0 || p >= Length() || AttrsAt(p)->Listed() == nullptr) return {p, p};
-  const Pos k = StartsBefore(Boundary::Segment, root_.get(), p + 1) - 1;
-  const Pos start = NthStart(Boundary::Segment, root_.get(), k);
-  const Pos next = NthStart(Boundary::Segment, root_.get(), k + 1);
-  return {start, next < 0 ? Length() : next};
+  if (p < 0 || p >= Length()) return {p, p};
+  // The leaf holding p, with the attributes of the characters either side of it.
+  const Node* n = root_.get();
+  const Attributes* before = nullptr;
+  const Attributes* after = nullptr;
+  Pos base = 0;
+  while (!n->IsLeaf()) {
+    if (p - base < n->left->length) {
+      after = n->right->first;
+      n = n->left.get();
+    } else {
+      before = n->left->last;
+      base += n->left->length;
+      n = n->right.get();
+    }
+  }
+  const auto runs_begin = n->runs.begin(), runs_end = n->runs.end();
+  const auto at = std::upper_bound(runs_begin, runs_end, p - base, [](Pos v, const Run& r) { return v < r.end; });
+  if (at->attrs->Listed() == nullptr) return {p, p};
+  // Most revisions begin and end inside one leaf: then its runs tell both bounds. One that runs
+  // on into a neighbouring leaf is found through the segment counts.
+  auto first = at, last = at;
+  while (first != runs_begin && SameClass(std::prev(first)->attrs.get(), first->attrs.get())) --first;
+  while (std::next(last) != runs_end && SameClass(last->attrs.get(), std::next(last)->attrs.get())) ++last;
+  const bool open_before = first == runs_begin && before != nullptr && SameClass(before, first->attrs.get());
+  const bool open_after = std::next(last) == runs_end && after != nullptr && SameClass(last->attrs.get(), after);
+  Span out{base + (first == runs_begin ? 0 : std::prev(first)->end), base + last->end};
+  if (open_before || open_after) {
+    const Pos k = StartsBefore(Boundary::Segment, root_.get(), p + 1) - 1;
+    if (open_before) out.start = NthStart(Boundary::Segment, root_.get(), k);
+    if (open_after) {
+      const Pos next = NthStart(Boundary::Segment, root_.get(), k + 1);
+      out.end = next < 0 ? Length() : next;
+    }
+  }
+  return out;
 }
 
 std::vector<Span> Story::RevisionsOverlapping(Pos start, Pos end) const {

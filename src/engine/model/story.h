@@ -77,6 +77,9 @@ class Story {
   Pos ParagraphEndCount() const { return ParagraphEndsBefore(Length()); }
   Pos NthParagraphEnd(Pos n) const;      // position of the n-th (0-based) one; Length() if none
   Span ParagraphAt(Pos p) const;         // the paragraph holding p (its mark included)
+  // The attributes of the mark ending the paragraph that holds p, or of the story's last
+  // character when no mark follows p. 0 <= p < Length().
+  const AttrPtr& ParagraphMarkAttrs(Pos p) const;
 
   // Revisions: a revision is a maximal run of characters with SameListedRevision.
   Pos RevisionStartsBefore(Pos p) const;  // revision starts in [0, p)

@@ -52,17 +52,30 @@ std::size_t InvalidUtf8(std::string_view s) {
   return std::string_view::npos;
 }
 
+// Both conversions copy a stretch of ASCII as it is and decode only what lies beyond it.
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) AppendUtf16(out, NextCodePoint(s, i));
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t ascii = i;
+    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    out.append(s.begin() + static_cast<std::ptrdiff_t>(i), s.begin() + static_cast<std::ptrdiff_t>(ascii));
+    i = ascii;
+    if (i < s.size()) AppendUtf16(out, NextCodePoint(s, i));
+  }
   return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) AppendUtf8(out, NextCodePoint(s, i));
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t ascii = i;
+    while (ascii < s.size() && s[ascii] < 0x80) ++ascii;
+    out.append(s.begin() + static_cast<std::ptrdiff_t>(i), s.begin() + static_cast<std::ptrdiff_t>(ascii));
+    i = ascii;
+    if (i < s.size()) AppendUtf8(out, NextCodePoint(s, i));
+  }
   return out;
 }
 

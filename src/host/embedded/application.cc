@@ -9,9 +9,26 @@ namespace {
 class ApplicationObj : public ApplicationImpl {
  public:
   explicit ApplicationObj(std::weak_ptr<EmbeddedHost::Impl> host) : host_(std::move(host)) {}
-  Document ActiveDocument() override { return MakeDocument(H(), H()->Active()); }
+  Document ActiveDocument() override {
+    HostPtr h = H();
+    DocPtr doc = h->Active();
+    return MakeDocument(std::move(h), std::move(doc));
+  }
   Window ActiveWindow() override { return MakeWindow(H()->Active()); }
-  host::Selection Selection() override { return MakeSelection(H(), H()->Active()); }
+  // The selection object holds nothing but its document's: the one made last serves again for
+  // as long as that document is active (a run asks for the selection some 25 times a revision).
+  // A closed document it holds on to goes with the next call made in another document.
+  host::Selection Selection() override {
+    // The object kept holds the host, so the host is there to be asked without locking it.
+    if (!selection_.IsNothing() && !selection_host_->shut_down && selection_host_->Active().get() == selection_doc_)
+      return selection_;
+    HostPtr h = H();
+    const DocPtr& doc = h->Active();
+    selection_ = MakeSelection(h, doc);
+    selection_host_ = h.get();
+    selection_doc_ = doc.get();
+    return selection_;
+  }
   host::Documents Documents() override { return MakeDocuments(H()); }
   host::Options Options() override { return MakeOptions(H()); }
   Template NormalTemplate() override { return MakeTemplate(H()); }
@@ -32,11 +49,14 @@ class ApplicationObj : public ApplicationImpl {
  private:
   HostPtr H() const {
     HostPtr h = host_.lock();
-    if (!h) Fail(kErrCannotCreateObject, "The word processor is no longer running");
+    if (!h || h->shut_down) Fail(kErrCannotCreateObject, "The word processor is no longer running");
     return h;
   }
   // Weak: the host's objects hold the host, and the host holds nothing of the application.
   std::weak_ptr<EmbeddedHost::Impl> host_;
+  host::Selection selection_;  // the last made, and the host and document it belongs to
+  const EmbeddedHost::Impl* selection_host_ = nullptr;
+  const Doc* selection_doc_ = nullptr;
 };
 
 class ObjectTableObj : public ObjectTable {

@@ -71,10 +71,9 @@ class EntriesObj : public AutoTextEntriesImpl {
   AutoTextEntry Add(const AddEntryArgs& args) override {
     if (args.Name.empty()) Fail(kErrBadParameter, "An AutoText entry needs a name");
     const RangeAnchor range = RangeOfThisHost(args.Range, "AutoTextEntries.Add");
-    auto entry = std::make_shared<StoredEntry>();
-    entry->name = args.Name;
-    entry->content =
-        CaptureStory(*range.anchor.doc, range.anchor.story, range.anchor.bounds->start, range.anchor.bounds->end);
+    auto entry = std::make_shared<StoredEntry>(StoredEntry{
+        args.Name,
+        CaptureStory(*range.anchor.doc, range.anchor.story, range.anchor.bounds->start, range.anchor.bounds->end)});
     auto& list = host_->entries;
     auto old = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e->name == args.Name; });
     if (old != list.end()) {

@@ -121,8 +121,7 @@ Story OwnMarksAsNumbers(const Story& piece, int number) {
 }  // namespace
 
 engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
-  engine::model::Document out;
-  out.defs = doc.model.defs;
+  engine::model::Document out{.defs = doc.model.defs};
   const Story& story = doc.model.main;
   out.main = story.Slice(start, end);
   CopyHeadersFooters(doc, out);
@@ -133,8 +132,7 @@ engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
 
 engine::model::Document CaptureStory(const Doc& doc, const StoryKey& key, Pos start, Pos end) {
   if (key.IsMain()) return Capture(doc, start, end);
-  engine::model::Document out;
-  out.defs = doc.model.defs;
+  engine::model::Document out{.defs = doc.model.defs};
   const Story& story = StoryOf(doc, key);
   out.main = story.Slice(start, end);
   CutOpenRow(story, start, end, out.main);

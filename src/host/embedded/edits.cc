@@ -35,20 +35,15 @@ static Span PlainReplace(Doc& doc, Pos start, Pos end, const Story& piece);
 namespace {
 
 // After [start, cut) was replaced by `added` characters: bounds inside it go to the end of the
-// new text, those after it move by the difference. Forgets the bounds nothing holds any more.
+// new text, those after it move by the difference.
 void MoveBounds(Doc& doc, Pos start, Pos cut, Pos added) {
   const Pos removed = cut - start;
-  std::size_t alive = 0;
-  for (std::weak_ptr<Bounds>& w : doc.live) {
-    std::shared_ptr<Bounds> b = w.lock();
-    if (!b) continue;
+  for (LiveBounds* b = doc.live; b != nullptr; b = b->next) {
     for (Pos* x : {&b->start, &b->end}) {
       if (*x < start) continue;
       *x = *x < cut ? start + added : *x - removed + added;
     }
-    doc.live[alive++] = w;
   }
-  doc.live.resize(alive);
 }
 
 std::shared_ptr<engine::model::RevisionMark> NewMark(const Doc& doc, engine::model::RevisionKind kind) {
@@ -153,12 +148,21 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
   auto plain = std::make_shared<Attributes>();
   plain->props = at > para.start ? story.AttrsAt(at - 1)->props : mark_attrs->props;
   AttrPtr mark;  // made on first use
+  Story::Builder built;
   std::u16string run;
   auto flush = [&] {
-    if (!run.empty()) out.Append(run, plain);
+    if (!run.empty()) built.Append(run, plain);
     run.clear();
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Ordinary characters go on in one piece up to the next that needs a look.
+    std::size_t plain_end = i;
+    while (plain_end < text.size() && text[plain_end] >= 0x20) ++plain_end;
+    if (plain_end > i) {
+      run.append(text, i, plain_end - i);
+      i = plain_end;
+      if (i == text.size()) break;
+    }
     char16_t c = text[i];
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
@@ -181,7 +185,7 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
         a->mark = props;
         mark = a;
       }
-      out.Append(u"\r", mark);
+      built.Append(u"\r", mark);
       continue;
     }
     if (c == kCellOrRowMark) Fail(kErrBadParameter, "Text cannot hold an end-of-cell or end-of-row mark");
@@ -194,7 +198,7 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
     run += c;
   }
   flush();
-  return out;
+  return built.Finish();
 }
 
 Span InsertText(Doc& doc, Pos at, const std::string& utf8) {
@@ -244,6 +248,7 @@ std::string TextOf(const Doc& doc, Pos start, Pos end) { return TextOf(doc.model
 
 std::string TextOf(const Story& story, Pos start, Pos end) {
   std::u16string text = story.Text(start, end);
+  if (text.find(kCellOrRowMark) == std::u16string::npos) return engine::model::Utf16ToUtf8(text);
   std::u16string shown;
   shown.reserve(text.size());
   for (char16_t c : text) {

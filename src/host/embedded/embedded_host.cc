@@ -54,7 +54,7 @@ EmbeddedHost::EmbeddedHost(HostOptions options) : impl_(std::make_shared<Impl>(s
   objects_ = MakeObjectTable([weak] { return MakeApplication(weak); });
 }
 
-EmbeddedHost::~EmbeddedHost() = default;
+EmbeddedHost::~EmbeddedHost() { impl_->shut_down = true; }
 
 void EmbeddedHost::Open(engine::model::Document doc, const std::string& full_name, SelectionSpan selection) {
   if (doc.main.Empty() || doc.main.CharAt(doc.main.Length() - 1) != engine::model::kParagraphMark)

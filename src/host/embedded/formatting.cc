@@ -53,11 +53,14 @@ std::int32_t ReadChar(const Anchor& t, F value_of) {
   return agreed.Value();
 }
 
-// `old` with `props`: one the host made recently when it is the same, else a new one.
+// `old` with `props`: one the host made recently when it is the same, else a new one. At most
+// one of those kept is the same (one is kept only when none was), so the newest are looked at
+// first: formatting applied again is mostly what was applied last.
 AttrPtr WithProps(EmbeddedHost::Impl& host, const Attributes& old, const CharProps& props) {
   constexpr std::size_t kKept = 8;
   auto& made = host.formatted;
-  for (const AttrPtr& a : made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    const AttrPtr& a = *it;
     if (*a->props != props) continue;
     Attributes same = old;
     same.props = a->props;

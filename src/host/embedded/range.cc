@@ -30,7 +30,7 @@ class ParagraphsObj : public ParagraphsImpl {
 
 class RangeObj : public SpanObj<RangeImpl> {
  public:
-  RangeObj(Anchor anchor, bool of_selection) : SpanObj(std::move(anchor)), of_selection_(of_selection) {}
+  RangeObj(Anchor&& anchor, bool of_selection) : SpanObj(std::move(anchor)), of_selection_(of_selection) {}
 
   host::Revisions Revisions() override { return Open(), MakeRevisions(a_); }
   std::vector<CommentInfo> Comments() override {

@@ -17,28 +17,19 @@ std::shared_ptr<const engine::model::RevisionMark> ListedMark(const Attributes& 
   return nullptr;
 }
 
-// What it reports is read when it is made: it keeps the story's own immutable mark, not a copy
-// (a walk holds one of these for every revision of the document). Its range follows later edits.
+// What it reports is what the document said when it was made: it keeps the story's own
+// immutable mark, not a copy (a walk holds one of these for every revision of the document),
+// and a deletion the story as it then stood (a shared root, not a copy), to read the insertions
+// beneath it from when they are asked for (most never are). Its range follows later edits.
 class RevisionObj : public RevisionImpl {
  public:
   RevisionObj(HostPtr host, DocPtr doc, Span span, StoryKey story)
       : host_(std::move(host)), doc_(std::move(doc)), story_(std::move(story)),
-        bounds_(story_.IsMain() ? doc_->NewBounds(span.start, span.end) : std::make_shared<Bounds>(Bounds{span.start, span.end})) {
+        bounds_(story_.IsMain() ? doc_->NewBounds(span.start, span.end) : std::make_shared<Bounds>(Bounds{span.start, span.end})),
+        span_(span) {
     const Story& text = StoryOf(*doc_, story_);
     mark_ = ListedMark(*text.AttrsAt(span.start));
-    if (mark_->kind == engine::model::RevisionKind::Deletion) {
-      // Each character is listed under its deletion; the insertions beneath it are its history.
-      std::vector<Authorship> covered;
-      const engine::model::RevisionMark* last = nullptr;
-      text.ForEachRun(span.start, span.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
-        const engine::model::RevisionMark* ins = a.insertion.get();
-        if (!ins || (last && ins->SameRevision(*last))) return;
-        last = ins;
-        Authorship who{ins->author, HostDate(ins->date)};
-        if (std::find(covered.begin(), covered.end(), who) == covered.end()) covered.push_back(std::move(who));
-      });
-      if (!covered.empty()) covered_ = std::make_unique<std::vector<Authorship>>(std::move(covered));
-    }
+    if (mark_->kind == engine::model::RevisionKind::Deletion) as_made_ = text;
   }
   static std::optional<DateTime> HostDate(const std::optional<engine::model::DateTime>& date) {
     std::optional<DateTime> out;
@@ -52,8 +43,19 @@ class RevisionObj : public RevisionImpl {
   std::int32_t Type() override { return CheckOpen(*doc_), static_cast<std::int32_t>(mark_->kind); }
   std::string Author() override { return CheckOpen(*doc_), mark_->author; }
   std::optional<DateTime> Date() override { return CheckOpen(*doc_), HostDate(mark_->date); }
+  // Each character of a deletion is listed under it; the insertions beneath it are its history.
   std::vector<Authorship> CoveredInsertions() override {
-    return CheckOpen(*doc_), covered_ ? *covered_ : std::vector<Authorship>();
+    CheckOpen(*doc_);
+    std::vector<Authorship> covered;
+    const engine::model::RevisionMark* last = nullptr;
+    as_made_.ForEachRun(span_.start, span_.end, [&](Pos, std::u16string_view, const engine::model::Attributes& a) {
+      const engine::model::RevisionMark* ins = a.insertion.get();
+      if (!ins || (last && ins->SameRevision(*last))) return;
+      last = ins;
+      Authorship who{ins->author, HostDate(ins->date)};
+      if (std::find(covered.begin(), covered.end(), who) == covered.end()) covered.push_back(std::move(who));
+    });
+    return covered;
   }
   bool IsMove() override { return CheckOpen(*doc_), mark_->move; }
   Range GetRange() override {
@@ -67,8 +69,9 @@ class RevisionObj : public RevisionImpl {
   DocPtr doc_;
   StoryKey story_;
   std::shared_ptr<Bounds> bounds_;
+  Span span_;  // where it lay when made
   std::shared_ptr<const engine::model::RevisionMark> mark_;
-  std::unique_ptr<std::vector<Authorship>> covered_;  // none for most
+  Story as_made_;  // a deletion's story as it was when made; empty for the others
 };
 
 class RevisionsObj : public RevisionsImpl {
@@ -81,6 +84,18 @@ class RevisionsObj : public RevisionsImpl {
     const Story& story = StoryOf(*a_.doc, a_.story);
     const Span span = l.collapsed ? l.only : story.RevisionAt(story.NthRevisionStart(l.first + index - 1));
     return MakeRevision(a_.host, a_.doc, span, a_.story);
+  }
+  // The listing read once for all members, not again for each.
+  std::vector<Revision> All() override {
+    const Listing l = List();
+    std::vector<Revision> out;
+    out.reserve(static_cast<std::size_t>(l.count));
+    const Story& story = StoryOf(*a_.doc, a_.story);
+    for (std::int32_t i = 0; i < l.count; ++i) {
+      const Span span = l.collapsed ? l.only : story.RevisionAt(story.NthRevisionStart(l.first + i));
+      out.push_back(MakeRevision(a_.host, a_.doc, span, a_.story));
+    }
+    return out;
   }
 
  private:

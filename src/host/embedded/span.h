@@ -13,7 +13,7 @@ namespace host::embedded {
 template <class Interface>
 class SpanObj : public Interface {
  public:
-  explicit SpanObj(Anchor anchor) : a_(std::move(anchor)) {}
+  explicit SpanObj(Anchor&& anchor) : a_(std::move(anchor)) {}
 
   std::int32_t Start() override { return Open(), B().start; }
   void SetStart(std::int32_t v) override { SetStartOf(Open(), B(), v); }

@@ -55,17 +55,26 @@ Span Anchor::Get() const {
 
 // --- Documents ----------------------------------------------------------------------------------
 
-std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) {
-  auto b = std::make_shared<Bounds>(Bounds{start, end});
-  // Forget dropped ranges whenever the list has doubled since the last sweep: amortised O(1).
-  if (live.size() >= prune_at) {
-    live.erase(std::remove_if(live.begin(), live.end(), [](const std::weak_ptr<Bounds>& w) { return w.expired(); }),
-               live.end());
-    prune_at = std::max<std::size_t>(64, 2 * live.size());
-  }
-  live.push_back(b);
-  return b;
+LiveBounds::LiveBounds(Doc& d, Pos s, Pos e) : Bounds{s, e}, doc(&d), next(d.live) {
+  if (next != nullptr) next->prev = this;
+  d.live = this;
 }
+
+LiveBounds::~LiveBounds() {
+  if (doc == nullptr) return;
+  if (prev != nullptr) prev->next = next;
+  else doc->live = next;
+  if (next != nullptr) next->prev = prev;
+}
+
+Doc::Doc(engine::model::Document m) : model(std::move(m)), selection(std::make_shared<LiveBounds>(*this, 0, 0)) {}
+
+Doc::~Doc() {
+  // The selection's bounds and those of ranges still held stay readable, off the list.
+  for (LiveBounds* b = live; b != nullptr; b = b->next) b->doc = nullptr;
+}
+
+std::shared_ptr<Bounds> Doc::NewBounds(Pos start, Pos end) { return std::make_shared<LiveBounds>(*this, start, end); }
 
 EmbeddedHost::Impl::Impl(HostOptions o) : options(std::move(o)) {
   if (!options.clock) options.clock = Now;
@@ -79,7 +88,7 @@ EmbeddedHost::Impl::Impl(HostOptions o) : options(std::move(o)) {
                  .revised_lines_color = wdAuto};
 }
 
-std::shared_ptr<Doc> EmbeddedHost::Impl::Active() const {
+const std::shared_ptr<Doc>& EmbeddedHost::Impl::Active() const {
   if (activation.empty()) Fail(kErrCommandFailed, "This command is not available because no document is open");
   return activation.back();
 }
@@ -98,9 +107,8 @@ void EmbeddedHost::Impl::Activate(const std::shared_ptr<Doc>& doc) {
 }
 
 std::shared_ptr<Doc> EmbeddedHost::Impl::AddDocument(engine::model::Document model, const std::string& full_name) {
-  auto doc = std::make_shared<Doc>();
+  auto doc = std::make_shared<Doc>(std::move(model));
   doc->serial = next_serial++;
-  doc->model = std::move(model);
   if (full_name.empty()) {
     doc->name = doc->full_name = "Document" + std::to_string(++untitled);
   } else {
@@ -110,7 +118,6 @@ std::shared_ptr<Doc> EmbeddedHost::Impl::AddDocument(engine::model::Document mod
   doc->recorded.full_name = doc->full_name;
   doc->recorded.name = doc->name;
   doc->recorded.track_revisions = doc->model.defs->settings.track_revisions;
-  doc->live.push_back(doc->selection);
   doc->options = &options;
   docs.push_back(doc);
   Activate(doc);

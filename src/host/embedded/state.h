@@ -28,13 +28,33 @@ struct Bounds {
   Pos start = 0, end = 0;
 };
 
+struct Doc;
+
+// Bounds in the main story of a document, on its list of those that edits move. They leave the
+// list when the last range holding them goes; a document that goes first lets go of them.
+struct LiveBounds : Bounds {
+  LiveBounds(Doc& doc, Pos start, Pos end);
+  ~LiveBounds();
+  LiveBounds(const LiveBounds&) = delete;
+  LiveBounds& operator=(const LiveBounds&) = delete;
+  using Bounds::operator=;
+
+  Doc* doc;  // null once the document has gone
+  LiveBounds* prev = nullptr;
+  LiveBounds* next = nullptr;
+};
+
 struct Doc {
+  explicit Doc(engine::model::Document model);
+  ~Doc();
+  Doc(const Doc&) = delete;
+  Doc& operator=(const Doc&) = delete;
+
   int serial = 0;  // opening order, for the activation history
   engine::model::Document model;
   std::string full_name, name;
-  std::shared_ptr<Bounds> selection = std::make_shared<Bounds>();
-  std::vector<std::weak_ptr<Bounds>> live;  // every live range of this document, selection included
-  std::size_t prune_at = 64;
+  LiveBounds* live = nullptr;  // the first of every live range's bounds, the selection's included
+  std::shared_ptr<Bounds> selection;
   DocumentState recorded;
   std::unique_ptr<engine::layout::DocumentLayout> layout;
   bool layout_dirty = true;
@@ -79,11 +99,14 @@ class EmbeddedHost::Impl : public std::enable_shared_from_this<EmbeddedHost::Imp
   ApplicationState app;
   int next_serial = 1;
   int untitled = 0;
+  // Set when its EmbeddedHost is gone: the objects made before live on with the state they
+  // hold, but attaching to it (the application's members) fails.
+  bool shut_down = false;
   // The attributes character formatting made last, so that text formatted alike again (every
   // revision note is) shares one object instead of a copy per piece.
   std::vector<AttrPtr> formatted;
 
-  std::shared_ptr<Doc> Active() const;       // throws when no document is open
+  const std::shared_ptr<Doc>& Active() const;  // throws when no document is open
   std::shared_ptr<Doc> Find(const std::string& name) const;  // by full name or name; null if none
   void Activate(const std::shared_ptr<Doc>& doc);
   std::shared_ptr<Doc> AddDocument(engine::model::Document model, const std::string& full_name);

@@ -19,8 +19,7 @@ const engine::model::MarkProps* MarkAt(const Story& story, Pos m) { return story
 int TableDepthAt(const Story& story, Pos p) {
   const Pos length = story.Length();
   if (length == 0) return 0;
-  const Span para = story.ParagraphAt(std::clamp(p, 0, length - 1));
-  const auto* mark = MarkAt(story, para.end - 1);
+  const auto& mark = story.ParagraphMarkAttrs(std::clamp(p, 0, length - 1))->mark;
   return mark ? mark->table_depth : 0;
 }
 

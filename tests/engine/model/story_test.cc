@@ -94,6 +94,15 @@ void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, boo
   ASSERT_EQ(story.ParagraphEndCount(), static_cast<Pos>(marks.size()));
   for (std::size_t k = 0; full && k < marks.size(); ++k) ASSERT_EQ(story.NthParagraphEnd(static_cast<Pos>(k)), marks[k]);
   for (std::size_t k = 0; full && k < starts.size(); ++k) ASSERT_EQ(story.NthRevisionStart(static_cast<Pos>(k)), starts[k]);
+  // Every position: a revision's bounds are found within its leaf or, when it runs on into a
+  // neighbouring one, through the tree.
+  for (Pos i = 0; full && i < n; ++i) ASSERT_EQ(story.RevisionAt(i), ref.RevAt(i)) << "at " << i;
+  // The mark ending each position's paragraph, found in the leaf or through the tree.
+  for (Pos i = 0, k = 0; full && i < n; ++i) {
+    while (k < static_cast<Pos>(marks.size()) && marks[k] < i) ++k;
+    const Pos mark = k < static_cast<Pos>(marks.size()) ? marks[k] : n - 1;
+    ASSERT_EQ(story.ParagraphMarkAttrs(i), ref.attrs[mark]) << "at " << i;
+  }
   ASSERT_EQ(story.NthParagraphEnd(static_cast<Pos>(marks.size())), n);
   ASSERT_EQ(story.NthRevisionStart(static_cast<Pos>(starts.size())), n);
 

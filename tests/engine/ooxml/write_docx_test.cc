@@ -836,8 +836,9 @@ TEST(Runs, ARunCutByALeafBoundaryIsOneRun) {
     std::vector<std::string> texts;
     for (pugi::xml_node t : runs[0].children(c.tag)) texts.emplace_back(t.text().get());
     EXPECT_EQ(texts, c.texts) << c.name;
-    if (c.texts[0].find("  ") != std::string::npos)
+    if (c.texts[0].find("  ") != std::string::npos) {
       EXPECT_STREQ(runs[0].child(c.tag).attribute("xml:space").value(), "preserve") << c.name;
+    }
   }
 }
 

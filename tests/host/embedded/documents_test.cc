@@ -22,6 +22,22 @@ TEST(EmbeddedHost, AttachesAsWordApplicationOnly) {
   EXPECT_NE(ErrorOf([&] { app.Selection().Start(); }), 0);
 }
 
+// The application hands out one selection object while a document stays active; it holds the
+// host, and still the application is gone with the host.
+TEST(EmbeddedHost, TheApplicationGoesWithItsHost) {
+  host::Application app;
+  host::Selection sel;
+  {
+    World w("Hello¶", {1, 3});
+    app = w.app;
+    sel = app.Selection();
+    EXPECT_EQ(app.Selection().End(), 3);
+  }
+  EXPECT_EQ(ErrorOf([&] { app.Selection(); }), host::kErrCannotCreateObject);
+  EXPECT_EQ(ErrorOf([&] { app.ActiveDocument(); }), host::kErrCannotCreateObject);
+  EXPECT_EQ(sel.End(), 3);  // what was taken before reads on
+}
+
 TEST(EmbeddedHost, EachDocumentKeepsItsSelectionAcrossAddAndClose) {
   World w("Hello world¶", {3, 5});
   host::Document source = w.Doc();

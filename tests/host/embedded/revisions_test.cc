@@ -57,8 +57,16 @@ TEST(EmbeddedHost, RevisionsOfCollapsedAndNonEmptyRanges) {
   for (const Case& c : cases) {
     host::Revisions revs = w.Doc().Range({.Start = c.range.first, .End = c.range.second}).Revisions();
     std::vector<std::int32_t> types;
-    for (const host::Revision& r : revs.Enumerate()) types.push_back(r.Type());
+    std::vector<Span> enumerated, items;
+    for (const host::Revision& r : revs.Enumerate()) {
+      types.push_back(r.Type());
+      enumerated.push_back({r.Range().Start(), r.Range().End()});
+    }
     EXPECT_EQ(types, c.types) << c.range.first << ".." << c.range.second;
+    // Taken in one pass, the members are those Item gives one by one.
+    for (std::int32_t i = 1; i <= revs.Count(); ++i)
+      items.push_back({revs.Item(i).Range().Start(), revs.Item(i).Range().End()});
+    EXPECT_EQ(enumerated, items) << c.range.first << ".." << c.range.second;
   }
   host::Revisions all = w.Doc().Range().Revisions();
   EXPECT_EQ(all.Item(1).Author(), "Ann");
@@ -70,6 +78,25 @@ TEST(EmbeddedHost, RevisionsOfCollapsedAndNonEmptyRanges) {
   // The collection is live: an edit that removes a revision changes its count.
   w.Doc().Range({.Start = 2, .End = 4}).Delete();
   EXPECT_EQ(all.Count(), 2);
+}
+
+// A deletion of inserted text tells whose insertions it covers as the document stood when the
+// revision was taken, whatever has been edited since.
+TEST(EmbeddedHost, ADeletionsCoveredInsertionsAreThoseWhenItWasTaken) {
+  World w("a[-Bob:[+Ann@2001-12-21T14:05:09:xy][+Cy:z]]b[-Bob:q]¶");
+  host::Revision over = w.Sel().NextRevision(false);
+  ASSERT_FALSE(over.IsNothing());
+  w.Select(4, 4);
+  host::Revision plain = w.Sel().NextRevision(false);
+  ASSERT_FALSE(plain.IsNothing());
+  w.Doc().Range({.Start = 1, .End = 5}).Delete();
+  const std::vector<host::Authorship> covered = over.CoveredInsertions();
+  ASSERT_EQ(covered.size(), 2u);
+  EXPECT_EQ(covered[0].Author, "Ann");
+  EXPECT_EQ(covered[0].Date, (host::DateTime{2001, 12, 21, 14, 5, 9}));
+  EXPECT_EQ(covered[1].Author, "Cy");
+  EXPECT_EQ(over.Author(), "Bob");
+  EXPECT_TRUE(plain.CoveredInsertions().empty());
 }
 
 TEST(EmbeddedHost, ParagraphsCountOfRangesFromTheStart) {
