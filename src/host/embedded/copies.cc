@@ -46,10 +46,12 @@ void CopyHeadersFooters(const Doc& doc, engine::model::Document& out) {
         if (it != all.end()) out.headers_footers.emplace(it->first, it->second);
       }
   };
-  out.main.ForEachRun(0, out.main.Length(), [&](Pos, std::u16string_view, const Attributes& a) {
+  // Sections stand on paragraph marks: only those are looked at.
+  for (Pos k = 0, marks = out.main.ParagraphEndCount(); k < marks; ++k) {
+    const Attributes& a = *out.main.AttrsAt(out.main.NthParagraphEnd(k));
     if (a.mark && a.mark->para) take(a.mark->para->section.get());
     if (a.change) take(a.change->old_section.get());
-  });
+  }
 }
 
 // [from, end) of the story with every mark made a body paragraph mark.
