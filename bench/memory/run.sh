@@ -7,6 +7,12 @@
 #   bench/memory/run.sh GENERATOR TOOL [TOOL...]
 #
 # GENERATOR is mirabend_gen_docx, each TOOL a mirabend program (main's beside yours, say).
+#
+# The two 1,000-page documents hold the same text (420,000 words; the one with 50,000 revisions
+# some 5% more characters, the text of its moves standing at both places) and about as many
+# paragraphs: what grows from one to the other is the revisions, in the source (a mark, an
+# attributes object and a run or two each) and in what the run makes of them (a note each, and
+# in element mode nearly every paragraph copied).
 set -euo pipefail
 gen=${1:?usage: run.sh GENERATOR TOOL [TOOL...]}
 shift

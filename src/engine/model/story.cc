@@ -14,12 +14,21 @@ namespace engine::model {
 
 namespace detail {
 
+// Offsets and counts inside one leaf, which holds at most kMaxLeaf characters: 16 bits each, so
+// that a run takes 24 bytes, not 32 (a story holds a run or two for every revision).
+using LeafPos = std::uint16_t;
+static_assert(Story::kMaxLeaf <= 0xFFFF, "a leaf's offsets are 16 bits");
+
 struct Run {
-  Pos end = 0;  // exclusive, offset in the leaf
+  Run() = default;
+  Run(Pos end_at, AttrPtr a, Pos rev = 0, Pos seg = 0)
+      : attrs(std::move(a)), end(static_cast<LeafPos>(end_at)), rev_cum(static_cast<LeafPos>(rev)),
+        seg_cum(static_cast<LeafPos>(seg)) {}
   AttrPtr attrs;
+  LeafPos end = 0;  // exclusive, offset in the leaf
   // Revision starts and segment starts among the runs of the leaf up to this one, counted as if
   // the leaf began the story; kept so that queries inside a leaf are binary searches.
-  Pos rev_cum = 0, seg_cum = 0;
+  LeafPos rev_cum = 0, seg_cum = 0;
 };
 
 struct Node {
@@ -136,14 +145,18 @@ void Summarize(Node& n) {
   n.last = r.last;
 }
 
-// Makes room in a leaf's text for `extra` more characters. The text grows by doubling, as a
-// string does, but never past kMaxLeaf: a full leaf would otherwise keep almost as much again
-// unused (a string asked for a little more than it holds doubles even on reserve).
+// Makes room in a leaf's text for `extra` more characters: to the next multiple of kRoomStep,
+// never past kMaxLeaf. A leaf grown by doubling, as a string grows, would keep up to half of
+// itself unused (a story holds thousands of leaves); a leaf holds at most kMaxLeaf, so growing
+// in steps costs a bounded number of copies of it.
+constexpr std::size_t kRoomStep = 128;
+
 void MakeRoom(std::u16string& text, std::size_t extra) {
   const std::size_t needed = text.size() + extra;
   if (needed <= text.capacity()) return;
-  std::u16string grown;
-  grown.reserve(std::max(needed, std::min<std::size_t>(Story::kMaxLeaf, 2 * text.capacity())));
+  const std::size_t stepped = (needed + kRoomStep - 1) / kRoomStep * kRoomStep;
+  std::u16string grown;  // made afresh: reserve on a grown string would double it
+  grown.reserve(std::max(needed, std::min<std::size_t>(Story::kMaxLeaf, stepped)));
   grown.append(text);
   text.swap(grown);
 }
@@ -213,7 +226,7 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   Pos run_start = 0;
   for (const Run& r : n->runs) {  // the runs before p
     if (run_start >= p) break;
-    PushRun(runs, std::min(r.end, p), r.attrs);
+    PushRun(runs, std::min<Pos>(r.end, p), r.attrs);
     run_start = r.end;
   }
   for (const Run& r : piece.runs) PushRun(runs, p + r.end, r.attrs);
@@ -276,7 +289,7 @@ NodePtr LeafPart(const Node& leaf, Pos from, Pos to) {
   runs.reserve(static_cast<std::size_t>(past_run - first_run) + 1);
   Pos run_start = 0;
   for (const Run& r : leaf.runs) {
-    const Pos s = std::max(run_start, from), e = std::min(r.end, to);
+    const Pos s = std::max(run_start, from), e = std::min<Pos>(r.end, to);
     if (s < e) runs.push_back({e - from, r.attrs});
     run_start = r.end;
   }
@@ -537,8 +550,8 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, std::unordered_map<const Attr
   runs.reserve(n->runs.size() + 2);
   Pos run_start = 0;
   for (const Run& r : n->runs) {
-    if (run_start < a) PushRun(runs, std::min(r.end, a), r.attrs);
-    if (std::max(run_start, a) < std::min(r.end, b)) PushRun(runs, std::min(r.end, b), mapped(r.attrs));
+    if (run_start < a) PushRun(runs, std::min<Pos>(r.end, a), r.attrs);
+    if (std::max(run_start, a) < std::min<Pos>(r.end, b)) PushRun(runs, std::min<Pos>(r.end, b), mapped(r.attrs));
     if (r.end > b) PushRun(runs, r.end, r.attrs);
     run_start = r.end;
   }
@@ -625,6 +638,20 @@ void Story::Erase(Pos start, Pos end) {
 
 void Story::Append(std::u16string_view text, AttrPtr attrs) { Insert(Length(), Story(text, std::move(attrs))); }
 
+namespace {
+
+// The builder's open leaf, complete: its summaries made, its text and lists at their size (a
+// story holds thousands of leaves, and a list grown by doubling keeps up to half of itself unused).
+void CloseLeaf(std::shared_ptr<Node>& leaf, std::vector<NodePtr>& leaves) {
+  if (leaf->text.capacity() - leaf->text.size() >= kRoomStep) leaf->text.shrink_to_fit();
+  leaf->runs.shrink_to_fit();
+  leaf->mark_at.shrink_to_fit();
+  RecomputeRuns(*leaf);
+  leaves.push_back(std::move(leaf));
+}
+
+}  // namespace
+
 Story::Builder::Builder() = default;
 Story::Builder::~Builder() = default;
 Story::Builder::Builder(Builder&&) noexcept = default;
@@ -644,26 +671,28 @@ void Story::Builder::Append(std::u16string_view text, const AttrPtr& attrs) {
     PushRun(last_->runs, base + n, attrs);
     return;
   }
-  if (last_) {
-    RecomputeRuns(*last_);
-    leaves_.push_back(std::move(last_));
-  }
+  if (last_) CloseLeaf(last_, leaves_);
   for (Pos at = 0; at < n; at += kMaxLeaf) {
     const Pos len = std::min(kMaxLeaf, n - at);
     auto leaf = std::make_shared<Node>();
-    leaf->text = std::u16string(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(len)));
+    const std::u16string_view part = text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(len));
     leaf->runs = {{len, attrs}};
-    RecomputeLeaf(*leaf);
-    if (at + len < n) leaves_.push_back(std::move(leaf));
-    else last_ = std::move(leaf);
+    if (at + len < n) {
+      leaf->text = std::u16string(part);
+      RecomputeLeaf(*leaf);
+      leaves_.push_back(std::move(leaf));
+    } else {
+      // The open leaf: made at its full size once, so that what follows fills it without copies.
+      leaf->text.reserve(kMaxLeaf);
+      leaf->text.append(part);
+      RecomputeLeaf(*leaf);
+      last_ = std::move(leaf);
+    }
   }
 }
 
 Story Story::Builder::Finish() {
-  if (last_) {
-    RecomputeRuns(*last_);
-    leaves_.push_back(std::move(last_));
-  }
+  if (last_) CloseLeaf(last_, leaves_);
   Story out;
   out.root_ = BuildBalanced(leaves_, 0, leaves_.size());
   leaves_.clear();

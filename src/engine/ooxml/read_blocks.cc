@@ -118,7 +118,7 @@ void StoryReader::Impl::Paragraph(const pugi::xml_node& p) {
   }
   if (pugi::xml_node c = mark_rpr.child("w:rPrChange")) {
     ensure(c);
-    change->old_char = std::make_shared<const CharProps>(ParseRunProps(c.child("w:rPr")));
+    change->old_char = CharPropsOf(c.child("w:rPr"));
   }
   pugi::xml_node num = ppr.child("w:numPr");
   pugi::xml_node numch = num.child("w:ins") ? num.child("w:ins") : num.child("w:numberingChange");

@@ -139,7 +139,9 @@ void StoryReader::Impl::Run(const pugi::xml_node& r) {
   if (pugi::xml_node c = rpr.child("w:rPrChange")) {
     auto pc = std::make_shared<PropertyChange>();
     pc->mark = ParseMark(c, RevisionKind::Property);
-    pc->old_char = std::make_shared<const CharProps>(ParseRunProps(c.child("w:rPr")));
+    // The properties before the change are alike from run to run (mostly none): shared, as the
+    // runs' own are, not a copy per changed run.
+    pc->old_char = CharPropsOf(c.child("w:rPr"));
     run.change = pc;
   }
   run.ins = Ins();

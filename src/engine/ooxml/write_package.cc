@@ -132,8 +132,10 @@ namespace {
 
 // A part's bytes deflated, and how far libzip has read them.
 struct Deflated {
-  DeflatedPart part;
+  DeflatedPart own;                       // deflated here
+  const DeflatedPart* given = nullptr;  // deflated as it was written: the part's own, not a copy
   zip_uint64_t read = 0;
+  const DeflatedPart& Part() const { return given != nullptr ? *given : own; }
 };
 
 // Large parts are deflated in pieces of this size side by side, each piece primed with the 32 KB
@@ -187,7 +189,7 @@ std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     first[i] = tasks.size();
     if (parts[i].deflated) {  // deflated as it was written
-      out[i].part = *parts[i].deflated;
+      out[i].given = &*parts[i].deflated;
       continue;
     }
     const std::size_t pieces = std::max<std::size_t>(1, (parts[i].bytes.size() + kPiece - 1) / kPiece);
@@ -220,7 +222,7 @@ std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
     if (first[i] == end) continue;  // deflated as it was written
     std::size_t size = 0;
     for (std::size_t t = first[i]; t < end; ++t) size += done[t].size();
-    DeflatedPart& d = out[i].part;
+    DeflatedPart& d = out[i].own;
     d.data.reserve(size);
     uLong crc = crc32_z(0, nullptr, 0);
     for (std::size_t t = first[i]; t < end; ++t) {
@@ -242,7 +244,7 @@ zip_int64_t DeflatedSource(void* userdata, void* data, zip_uint64_t len, zip_sou
       d->read = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::string& bytes = d->part.data;
+      const std::string& bytes = d->Part().data;
       const zip_uint64_t n = std::min<zip_uint64_t>(len, bytes.size() - d->read);
       std::memcpy(data, bytes.data() + d->read, n);
       d->read += n;
@@ -251,10 +253,10 @@ zip_int64_t DeflatedSource(void* userdata, void* data, zip_uint64_t len, zip_sou
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
-      st->size = d->part.size;
-      st->comp_size = d->part.data.size();
+      st->size = d->Part().size;
+      st->comp_size = d->Part().data.size();
       st->comp_method = ZIP_CM_DEFLATE;
-      st->crc = d->part.crc;
+      st->crc = d->Part().crc;
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
       return sizeof(*st);
     }

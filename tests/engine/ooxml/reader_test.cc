@@ -186,6 +186,28 @@ TEST(Revisions, PropertyChangesStandOnWhatCarriesThem) {
   EXPECT_EQ(run.main.AttrsAt(0)->props->italic, true);
 }
 
+// Property changes of separate runs and marks that state the same old properties share one
+// object for them, as the runs share their own: a document with a change per run holds one.
+TEST(Revisions, OldPropertiesAlikeAreOneObject) {
+  auto run = [](const char* id, const char* old) {
+    return std::string("<w:r><w:rPr><w:i/><w:rPrChange w:id=\"") + id + "\" w:author=\"Pat\" w:date=\"2024-05-0" + id +
+           "T07:08:09Z\">" + old + "</w:rPrChange></w:rPr><w:t>x</w:t></w:r>";
+  };
+  Document doc = Read("<w:p><w:pPr><w:rPr><w:rPrChange w:id=\"9\" w:author=\"Pat\"><w:rPr><w:b/></w:rPr></w:rPrChange>"
+                      "</w:rPr></w:pPr>" + run("1", "<w:rPr><w:b/></w:rPr>") + run("2", "<w:rPr><w:b/></w:rPr>") +
+                      run("3", "<w:rPr/>") + run("4", "") + run("5", "<w:rPr><w:u w:val=\"single\"/></w:rPr>") + "</w:p>");
+  const auto old = [&](Pos p) { return doc.main.AttrsAt(p)->change->old_char; };
+  ASSERT_EQ(doc.main.Length(), 6);
+  EXPECT_NE(doc.main.AttrsAt(0)->change, doc.main.AttrsAt(1)->change);  // the changes stay apart
+  EXPECT_EQ(old(0), old(1));
+  EXPECT_EQ(old(0), old(5));  // the mark's
+  EXPECT_EQ(old(2), old(3));  // none stated, empty or absent
+  EXPECT_FALSE(old(2)->bold);
+  EXPECT_NE(old(4), old(0));
+  EXPECT_EQ(old(4)->underline, Underline::Single);
+  EXPECT_EQ(old(0)->bold, true);
+}
+
 TEST(Revisions, InsertedAndDeletedCellsMarkTheirTextAndCellMark) {
   Document doc = Read(
       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:tcPr><w:cellIns w:id=\"1\" w:author=\"Ann\"/>"
