@@ -7,6 +7,10 @@
 
 #include <pugixml.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
@@ -46,6 +50,24 @@ std::string RelKindFor(const PartData& part, std::string_view element) {
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The index of the first paragraph or cell mark in `text` at `from` or after, else its size.
+// Marks are a few in a run of text: eight characters are looked at in one step.
+std::size_t NextMark(std::u16string_view text, std::size_t from) {
+  std::size_t k = from;
+#if defined(__SSE2__)
+  const __m128i para = _mm_set1_epi16(static_cast<short>(kParagraphMark));
+  const __m128i cell = _mm_set1_epi16(static_cast<short>(kCellOrRowMark));
+  for (; k + 8 <= text.size(); k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, para), _mm_cmpeq_epi16(v, cell)));
+    if (hits != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits))) / 2;
+  }
+#endif
+  for (; k < text.size(); ++k)
+    if (text[k] == kParagraphMark || text[k] == kCellOrRowMark) return k;
+  return text.size();
+}
 
 // An XML part an object refers to (a chart, a diagram) comes without relationships of its own,
 // so what it refers to through them is taken out: the optional elements that only point
@@ -91,9 +113,7 @@ void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<
   story_ = &story;
   marks_.clear();
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& a) {
-    for (std::size_t k = 0; k < text.size(); ++k) {
-      char16_t c = text[k];
-      if (c != kParagraphMark && c != kCellOrRowMark) continue;
+    for (std::size_t k = NextMark(text, 0); k < text.size(); k = NextMark(text, k + 1)) {
       MarkKind kind = a.mark ? a.mark->kind : MarkKind::Paragraph;
       int depth = a.mark ? a.mark->table_depth : 0;
       if (depth < 0) depth = 0;
@@ -268,7 +288,8 @@ void StoryWriter::Paragraph(XmlWriter& w, std::size_t i) {
   bool section_here = kind_ == StoryKind::Main && m.depth == 0 && para && para->section && i != final_mark_;
   bool para_change = change && change->old_para;
   const RevisionMark* numbering_ins = change && change->numbering ? &change->mark : nullptr;
-  bool empty_para = !para || *para == ParaProps{};
+  static const ParaProps kEmptyPara;
+  bool empty_para = !para || *para == kEmptyPara;
   static const CharProps kEmptyChar;
   bool mark_rpr = a.insertion || a.deletion || (change && change->old_char) || !(mark_props == kEmptyChar);
   if (!empty_para || mark_rpr || para_change || numbering_ins) {
