@@ -51,6 +51,31 @@ std::string RelKindFor(const PartData& part, std::string_view element) {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// The end of the text at `from` in a run: the index of the first control character after it,
+// else the run's size. `doubled` tells whether that text holds two spaces in a row.
+std::size_t TextEnd(std::u16string_view text, std::size_t from, bool& doubled) {
+  std::size_t k = from;
+  bool space_before = false;  // the unit before k is a space (k > from)
+#if defined(__SSE2__)
+  const __m128i last_control = _mm_set1_epi16(0x1F), zero = _mm_setzero_si128(), space = _mm_set1_epi16(' ');
+  for (; k + 8 <= text.size(); k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k));
+    // A unit is a control character when nothing is left of it once 0x1F is taken away.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, last_control), zero)) != 0) break;
+    // Two bits a unit: a space followed by one is a pair of bits two places up.
+    const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, space)));
+    if ((spaces & (spaces >> 2)) != 0 || (space_before && (spaces & 1))) doubled = true;
+    space_before = (spaces & 0x8000) != 0;
+  }
+#endif
+  for (; k < text.size() && text[k] >= 0x20; ++k) {
+    const bool is_space = text[k] == u' ';
+    if (is_space && space_before) doubled = true;
+    space_before = is_space;
+  }
+  return k;
+}
+
 // The index of the first paragraph or cell mark in `text` at `from` or after, else its size.
 // Marks are a few in a run of text: eight characters are looked at in one step.
 std::size_t NextMark(std::u16string_view text, std::size_t from) {
@@ -463,13 +488,12 @@ void StoryWriter::RunContent(XmlWriter& w, std::u16string_view text, Pos start, 
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    std::size_t j = i;
-    while (j < n && text[j] >= 0x20) ++j;
+    bool doubled = false;
+    std::size_t j = TextEnd(text, i, doubled);
     if (j > i) {
       std::u16string_view piece = text.substr(i, j - i);
       w.Open(tag);
-      if (piece.front() == u' ' || piece.back() == u' ' || piece.find(u"  ") != std::u16string_view::npos)
-        w.Attr("xml:space", "preserve");
+      if (piece.front() == u' ' || piece.back() == u' ' || doubled) w.Attr("xml:space", "preserve");
       w.Text(piece);
       w.Close(tag);
       i = j;
