@@ -4,6 +4,7 @@
 #include "engine/model/story.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cassert>
 #include <cstdlib>
 #include <sstream>
@@ -479,8 +480,13 @@ void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
     VisitRuns(n->right.get(), base + n->left->length, start, end, fn);
     return;
   }
-  Pos run_start = 0;
-  for (const Run& r : n->runs) {
+  // The leaf's runs from the one holding `start` (a leaf holds several paragraphs, each visited
+  // on its own) up to `end`.
+  auto it = std::upper_bound(n->runs.begin(), n->runs.end(), std::max<Pos>(start - base, 0),
+                             [](Pos p, const Run& r) { return p < r.end; });
+  Pos run_start = it == n->runs.begin() ? 0 : std::prev(it)->end;
+  for (; it != n->runs.end() && base + run_start < end; ++it) {
+    const Run& r = *it;
     const Pos s = std::max(base + run_start, start), e = std::min(base + r.end, end);
     if (s < e)
       fn(s, std::u16string_view(n->text).substr(static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s)),
