@@ -495,6 +495,20 @@ void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
   }
 }
 
+void VisitParagraphEnds(const Node* n, Pos base, const std::function<void(Pos, const Attributes&)>& fn) {
+  if (n == nullptr || n->marks == 0) return;
+  if (!n->IsLeaf()) {
+    VisitParagraphEnds(n->left.get(), base, fn);
+    VisitParagraphEnds(n->right.get(), base + n->left->length, fn);
+    return;
+  }
+  auto run = n->runs.begin();
+  for (const std::uint16_t at : n->mark_at) {
+    while (run->end <= at) ++run;
+    fn(base + at, *run->attrs);
+  }
+}
+
 void CollectText(const Node* n, Pos base, Pos start, Pos end, std::u16string& out) {
   if (n == nullptr || end <= base || start >= base + n->length) return;
   if (!n->IsLeaf()) {
@@ -615,6 +629,10 @@ std::u16string Story::Text(Pos start, Pos end) const {
 void Story::ForEachRun(Pos start, Pos end,
                        const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) const {
   VisitRuns(root_.get(), 0, start, end, fn);
+}
+
+void Story::ForEachParagraphEnd(const std::function<void(Pos, const Attributes&)>& fn) const {
+  VisitParagraphEnds(root_.get(), 0, fn);
 }
 
 Story Story::Slice(Pos start, Pos end) const {

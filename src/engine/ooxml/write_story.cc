@@ -76,23 +76,6 @@ std::size_t TextEnd(std::u16string_view text, std::size_t from, bool& doubled) {
   return k;
 }
 
-// The index of the first paragraph or cell mark in `text` at `from` or after, else its size.
-// Marks are a few in a run of text: eight characters are looked at in one step.
-std::size_t NextMark(std::u16string_view text, std::size_t from) {
-  std::size_t k = from;
-#if defined(__SSE2__)
-  const __m128i para = _mm_set1_epi16(static_cast<short>(kParagraphMark));
-  const __m128i cell = _mm_set1_epi16(static_cast<short>(kCellOrRowMark));
-  for (; k + 8 <= text.size(); k += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, para), _mm_cmpeq_epi16(v, cell)));
-    if (hits != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits))) / 2;
-  }
-#endif
-  for (; k < text.size(); ++k)
-    if (text[k] == kParagraphMark || text[k] == kCellOrRowMark) return k;
-  return text.size();
-}
 
 // An XML part an object refers to (a chart, a diagram) comes without relationships of its own,
 // so what it refers to through them is taken out: the optional elements that only point
@@ -137,13 +120,11 @@ void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<
                               std::shared_ptr<const PropertyChange>* body_section_change) {
   story_ = &story;
   marks_.clear();
-  story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& a) {
-    for (std::size_t k = NextMark(text, 0); k < text.size(); k = NextMark(text, k + 1)) {
-      MarkKind kind = a.mark ? a.mark->kind : MarkKind::Paragraph;
-      int depth = a.mark ? a.mark->table_depth : 0;
-      if (depth < 0) depth = 0;
-      marks_.push_back({start + static_cast<Pos>(k), &a, kind, depth});
-    }
+  story.ForEachParagraphEnd([&](Pos pos, const Attributes& a) {
+    MarkKind kind = a.mark ? a.mark->kind : MarkKind::Paragraph;
+    int depth = a.mark ? a.mark->table_depth : 0;
+    if (depth < 0) depth = 0;
+    marks_.push_back({pos, &a, kind, depth});
   });
   // Text after the last mark (a story that breaks the final-mark rule) still gets a paragraph.
   Pos last_end = marks_.empty() ? 0 : marks_.back().pos + 1;
