@@ -271,7 +271,11 @@ void StoryWriter::NoteParaStyles(const ParaProps& p) {
 }
 
 void StoryWriter::NoteStyles(const Attributes& a) {
-  if (a.props && a.props->style) state_.styles.insert(*a.props->style);
+  // Runs share their properties: those noted last are not looked up again.
+  if (a.props && a.props->style && a.props.get() != noted_props_) {
+    state_.styles.insert(*a.props->style);
+    noted_props_ = a.props.get();
+  }
   if (a.change) {
     if (a.change->old_char && a.change->old_char->style) state_.styles.insert(*a.change->old_char->style);
     if (a.change->old_para) NoteParaStyles(*a.change->old_para);
