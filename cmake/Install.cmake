@@ -35,11 +35,13 @@ with the revision marks kept; printed on request.")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The shared libraries' packages come from dpkg-shlibdeps (Qt's X11 plugin comes with libqt6gui6);
-# the fonts are what the layout and the dialogs measure with, and xdg-utils opens the
-# result.
+# The shared libraries' packages come from dpkg-shlibdeps (Qt's X11 plugin comes with libqt6gui6),
+# but for cairo, which the program opens on its first drawing and does not link
+# (engine/render/cairo_library.h); the fonts are what the layout and the dialogs measure with,
+# and xdg-utils opens the result.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libcairo2 (>= 1.16), fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, cups-client")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-writer")
 set(CPACK_STRIP_FILES ON)

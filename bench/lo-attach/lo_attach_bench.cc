@@ -6,7 +6,11 @@
 // subtracting a median taken apart ("alone", shown beside) left a figure that moved more than
 // what it measured.
 //
-//   mirabend_bench_lo_attach MIRABEND OXT GEN WORKDIR RUNS PAGES...
+//   mirabend_bench_lo_attach MIRABEND[,MIRABEND...] OXT GEN WORKDIR RUNS PAGES...
+//
+// Several programs (two builds side by side) run in the same office, each run of one followed by
+// a run of the next (the order turned every other time), a row of figures for each: the office's
+// own times vary from one start of it to the next more than what is compared.
 //
 // A headless office of its own is started on a profile under WORKDIR, with the extension OXT
 // added as a user adds it, and stopped at the end. Each timed step starts from an office that
@@ -73,10 +77,17 @@ void Close(const Reference<css::uno::XInterface>& c) {
 
 int main(int argc, char** argv) {
   if (argc < 7) {
-    std::fprintf(stderr, "usage: %s MIRABEND OXT GEN WORKDIR RUNS PAGES...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MIRABEND[,MIRABEND...] OXT GEN WORKDIR RUNS PAGES...\n", argv[0]);
     return 2;
   }
-  const std::string tool = argv[1], oxt = argv[2], gen = argv[3];
+  std::vector<std::string> tools;
+  for (std::string list = argv[1];;) {
+    const std::size_t comma = list.find(',');
+    tools.push_back(list.substr(0, comma));
+    if (comma == std::string::npos) break;
+    list.erase(0, comma + 1);
+  }
+  const std::string oxt = argv[2], gen = argv[3];
   const fs::path work = argv[4];
   const int runs = std::stoi(argv[5]);
   const std::string pipe = "mirabend-bench-" + std::to_string(::getpid());
@@ -98,7 +109,7 @@ int main(int argc, char** argv) {
     double Beyond() const { return total - exported - loaded; }
   };
   const fs::path report = work / "run.err";
-  const auto attached = [&] {
+  const auto attached = [&](const std::string& tool) {
     Attached a;
     a.total = settled([&] {
       const pid_t pid = lotest::Spawn({tool, "--batch", "--verbose", "--pipe", pipe}, {.err = report.string()});
@@ -117,7 +128,9 @@ int main(int argc, char** argv) {
     if (a.exported == 0 || a.loaded == 0) std::fprintf(stderr, "the run did not report the office's steps (%s)\n", report.c_str());
     return a;
   };
-  std::printf("%6s  %8s  %17s  %17s  %8s  %6s    %s\n", "pages", "total s", "export s run/alone", "load s run/alone",
+  if (tools.size() > 1)
+    for (std::size_t t = 0; t < tools.size(); ++t) std::printf("#%zu  %s\n", t + 1, tools[t].c_str());
+  std::printf("%6s  %8s  %17s  %17s  %8s  %6s    %s\n", tools.size() > 1 ? "pages#" : "pages", "total s", "export s run/alone", "load s run/alone",
               "beyond s", "beyond", "cursor at the end: total s, beyond s, beyond");
   for (int i = 6; i < argc; ++i) {
     const std::string pages = argv[i];
@@ -129,37 +142,49 @@ int main(int argc, char** argv) {
     const fs::path result = work / ("result-" + pages + ".docx");
     fs::remove(result);
     office.Export(model, work / "snapshot.docx");
-    Run({tool, "--batch", "--no-open", "-o", result.string(), (work / "snapshot.docx").string()});
+    Run({tools[0], "--batch", "--no-open", "-o", result.string(), (work / "snapshot.docx").string()});
 
     Reference<css::text::XTextViewCursor> cursor =
         Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(), UNO_QUERY_THROW)->getViewCursor();
-    std::vector<double> total, exported_run, loaded_run, beyond, at_end, beyond_end, exported, loaded;
+    struct Figures {
+      std::vector<double> total, exported_run, loaded_run, beyond, at_end, beyond_end;
+    };
+    std::vector<Figures> figures(tools.size());
+    std::vector<double> exported, loaded;
     for (int r = 0; r < runs; ++r) {
       exported.push_back(settled([&] { office.Export(model, work / "snapshot.docx"); }));
       Reference<css::lang::XComponent> shown;
       loaded.push_back(settled([&] { shown = office.Load(result, /*as_template=*/true); }));
       Close(shown);
       model->getCurrentController()->getFrame()->activate();
-      cursor->gotoStart(false);
-      const Attached a = attached();
-      total.push_back(a.total);
-      exported_run.push_back(a.exported);
-      loaded_run.push_back(a.loaded);
-      beyond.push_back(a.Beyond());
-      Close(office.desktop()->getCurrentComponent());
-      model->getCurrentController()->getFrame()->activate();
-      // The insertion point at the end: the text before it is the whole document.
-      cursor->gotoEnd(false);
-      const Attached b = attached();
-      at_end.push_back(b.total);
-      beyond_end.push_back(b.Beyond());
-      Close(office.desktop()->getCurrentComponent());
-      model->getCurrentController()->getFrame()->activate();
+      for (std::size_t k = 0; k < tools.size(); ++k) {
+        const std::size_t t = r % 2 ? tools.size() - 1 - k : k;
+        Figures& f = figures[t];
+        cursor->gotoStart(false);
+        const Attached a = attached(tools[t]);
+        f.total.push_back(a.total);
+        f.exported_run.push_back(a.exported);
+        f.loaded_run.push_back(a.loaded);
+        f.beyond.push_back(a.Beyond());
+        Close(office.desktop()->getCurrentComponent());
+        model->getCurrentController()->getFrame()->activate();
+        // The insertion point at the end: the text before it is the whole document.
+        cursor->gotoEnd(false);
+        const Attached b = attached(tools[t]);
+        f.at_end.push_back(b.total);
+        f.beyond_end.push_back(b.Beyond());
+        Close(office.desktop()->getCurrentComponent());
+        model->getCurrentController()->getFrame()->activate();
+      }
     }
-    const double t = Median(total), te = Median(at_end), x = Median(beyond), xe = Median(beyond_end);
-    std::printf("%6s  %8.3f  %8.3f/%8.3f  %8.3f/%8.3f  %8.3f  %5.1f%%    %8.3f  %8.3f  %5.1f%%\n", pages.c_str(), t,
-                Median(exported_run), Median(exported), Median(loaded_run), Median(loaded), x, 100 * x / t, te, xe,
-                100 * xe / te);
+    for (std::size_t t = 0; t < tools.size(); ++t) {
+      const Figures& f = figures[t];
+      const double total = Median(f.total), te = Median(f.at_end), x = Median(f.beyond), xe = Median(f.beyond_end);
+      const std::string label = tools.size() > 1 ? pages + "#" + std::to_string(t + 1) : pages;
+      std::printf("%6s  %8.3f  %8.3f/%8.3f  %8.3f/%8.3f  %8.3f  %5.1f%%    %8.3f  %8.3f  %5.1f%%\n", label.c_str(), total,
+                  Median(f.exported_run), Median(exported), Median(f.loaded_run), Median(loaded), x, 100 * x / total,
+                  te, xe, 100 * xe / te);
+    }
     std::fflush(stdout);
   }
   return 0;

@@ -147,6 +147,13 @@ std::string Seconds(double s) {
 int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** argv, std::ostream& out,
                 std::ostream& err) {
   std::unique_ptr<lo::Office> office;
+  // The process ends as soon as this returns (main.cc): the connection is left for the exit to
+  // close, and the office lets go of what this side held once it sees it closed. Ending the
+  // bridge here cost 2 to 3 ms after the user already had the result.
+  struct LeftOpen {
+    std::unique_ptr<lo::Office>& office;
+    ~LeftOpen() { (void)office.release(); }
+  } left_open{office};
   try {
     std::string why;
     office = lo::AttachThroughModule(pipe, why);

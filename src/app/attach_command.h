@@ -15,6 +15,7 @@ namespace app {
 // selection; the ordinary run works on the snapshot while the document's window is hidden; the
 // result is loaded into LibreOffice as a new untitled document and the window shown again.
 // The office going away during the run is reported on `err` and gives kExitBadInput.
+// The connection to the office is left for the process's end to close (main ends right after).
 int RunAttached(RunRequest request, const std::string& pipe, int& argc, char** argv, std::ostream& out,
                 std::ostream& err);
 

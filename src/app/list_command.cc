@@ -348,6 +348,7 @@ std::string FormatList(const std::vector<ListedRevision>& revisions, ListFormat 
 
 int RunList(const ListRequest& request, std::ostream& out, std::ostream& err) {
   const std::string& file = request.file;
+  const std::future<void> fonts = LoadFontsMeanwhile();
   engine::ooxml::ReadResult result = ReadInput(file);
   if (request.verbose)
     for (const auto& d : result.diagnostics) ReportLine(err, file + ": " + d.ToString());

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/layout/fonts.h"
 #include "engine/odf/odf_reader.h"
 
 extern char** environ;
@@ -165,6 +166,10 @@ InputKind KindOf(const std::string& path) {
   const std::string ext = Extension(path);
   if (ext == ".odt" || ext == ".ott" || ext == ".fodt") return InputKind::Odf;
   return InputKind::Docx;
+}
+
+std::future<void> LoadFontsMeanwhile() {
+  return std::async(std::launch::async, engine::layout::LoadFontConfiguration);
 }
 
 ReadResult ReadInput(const std::string& path, const ConvertOptions& convert) {

@@ -4,6 +4,7 @@
 // LibreOffice, which converts a private copy to .docx in a private folder.
 
 #include <chrono>
+#include <future>
 #include <string>
 
 #include "engine/ooxml/docx_reader.h"
@@ -25,6 +26,10 @@ struct ConvertOptions {
   // With the environment's overrides applied.
   static ConvertOptions FromEnvironment();
 };
+
+// Loads the font configuration that laying the input out needs, on a thread of its own, so that
+// it comes while the input is read; the future waits for it when it goes.
+std::future<void> LoadFontsMeanwhile();
 
 // Reads `path` into the model. Errors name `path` (never a temporary copy).
 engine::ooxml::ReadResult ReadInput(const std::string& path, const ConvertOptions& convert = ConvertOptions::FromEnvironment());

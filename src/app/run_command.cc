@@ -390,7 +390,8 @@ int RunDocument(const RunRequest& request, int& argc, char** argv, std::ostream&
     return kExitNoResult;
   }
 
-  // The source: read once, never written.
+  // The source: read once, never written; the layout's fonts load meanwhile.
+  const std::future<void> fonts = LoadFontsMeanwhile();
   std::error_code ec;
   const std::string source =
       request.source_name.empty() ? fs::absolute(request.file, ec).lexically_normal().string() : request.source_name;

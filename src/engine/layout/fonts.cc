@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 
 namespace engine::layout {
@@ -121,7 +122,7 @@ FontCache::FontCache() {
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) != 0) throw std::runtime_error("FreeType could not be initialised");
   ft_library_ = lib;
-  FcInit();
+  LoadFontConfiguration();
 }
 
 FontCache::~FontCache() {
@@ -131,7 +132,7 @@ FontCache::~FontCache() {
 }
 
 std::string FontCache::MatchFile(std::string_view family, bool bold, bool italic) {
-  FcInit();
+  LoadFontConfiguration();
   return FcLookup(family, bold, italic).file;
 }
 
@@ -250,6 +251,10 @@ Face& FontCache::Open(void* ft_face, void* hb_blob, const std::string& key, bool
   return *ref;
 }
 
-void LoadFontConfiguration() { FcInit(); }
+void LoadFontConfiguration() {
+  // Once: a second caller while the first loads waits for it instead of loading its own copy.
+  static std::once_flag once;
+  std::call_once(once, [] { FcInit(); });
+}
 
 }  // namespace engine::layout

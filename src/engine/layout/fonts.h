@@ -129,7 +129,7 @@ class FontCache {
 
 // Loads the system's font configuration, as the first FontCache does (a few milliseconds), for
 // a caller that has to wait on something else meanwhile. Safe from any thread, any number of
-// times.
+// times; a call while another loads waits for it.
 void LoadFontConfiguration();
 
 }  // namespace engine::layout

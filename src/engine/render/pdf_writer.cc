@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 
 #include "engine/common/atomic_file.h"
+#include "engine/render/cairo_library.h"
 #include "engine/render/pdf_stream.h"
 
 namespace engine::render {
@@ -29,6 +30,10 @@ cairo_status_t PdfStream::Write(void* closure, const unsigned char* data, unsign
 
 bool PdfStream::Open(double width_pt, double height_pt) {
   if (surface_ || stopped_ || !error_.empty()) return surface_ != nullptr;
+  if (std::string why; !LoadCairo(why)) {
+    error_ = "cannot start the PDF: " + why;
+    return false;
+  }
   if (start_ && !start_(width_pt, height_pt)) {
     stopped_ = true;
     return false;

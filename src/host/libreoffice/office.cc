@@ -6,12 +6,15 @@
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XRequestCallback.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -21,8 +24,10 @@
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
@@ -32,12 +37,18 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase2.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
+#include <rtl/ref.hxx>
 #include <rtl/ustring.hxx>
 
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -83,11 +94,77 @@ auto Call(Fn&& fn) {
   }
 }
 
-bool IsWriterDocument(const Reference<css::lang::XComponent>& component) {
-  Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
-  return info.is() && info->supportsService("com.sun.star.text.TextDocument") &&
-         Reference<css::text::XTextDocument>(component, UNO_QUERY).is();
-}
+// Runs a function on the office's main thread, which the office's AsyncCallback calls back into
+// this process from; the calls the function makes from inside that callback are carried out on
+// the thread that waits for its answer, the main thread. The connection's end (the office
+// killed) ends the wait, so that it never hangs.
+class OnMainThread : public cppu::WeakImplHelper2<css::awt::XCallback, css::lang::XEventListener> {
+ public:
+  explicit OnMainThread(std::function<void()> fn) : fn_(std::move(fn)) {}
+
+  // The office's AsyncCallback, which a call needs.
+  static Reference<css::awt::XRequestCallback> Make(const Reference<css::lang::XMultiServiceFactory>& services) {
+    return Reference<css::awt::XRequestCallback>(services->createInstance("com.sun.star.awt.AsyncCallback"),
+                                                 UNO_QUERY_THROW);
+  }
+
+  // Asks `async` for the call and waits for it; throws what the function threw, or
+  // DisposedException when the connection ended before it ran.
+  void Run(const Reference<css::awt::XRequestCallback>& async, const Reference<css::bridge::XBridge>& bridge) {
+    const Reference<css::lang::XComponent> connection(bridge, UNO_QUERY_THROW);
+    const Reference<css::lang::XEventListener> self(this);
+    connection->addEventListener(self);
+    struct Unlisten {
+      const Reference<css::lang::XComponent>& connection;
+      const Reference<css::lang::XEventListener>& self;
+      ~Unlisten() {
+        try {
+          connection->removeEventListener(self);
+        } catch (const css::uno::Exception&) {
+        }
+      }
+    } unlisten{connection, self};
+    async->addCallback(Reference<css::awt::XCallback>(this), css::uno::Any());
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_; });
+    if (failed_) std::rethrow_exception(failed_);
+    if (!ran_) throw css::lang::DisposedException("the connection to LibreOffice ended");
+  }
+
+  void SAL_CALL notify(const css::uno::Any&) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (done_) return;
+      running_ = true;
+    }
+    std::exception_ptr failed;
+    try {
+      fn_();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    ran_ = true;
+    failed_ = failed;
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  // The connection ended: the wait ends, unless the function runs (its calls fail then).
+  void SAL_CALL disposing(const css::lang::EventObject&) override {
+    std::lock_guard lock(mutex_);
+    if (running_) return;
+    done_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::function<void()> fn_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool running_ = false, ran_ = false, done_ = false;
+  std::exception_ptr failed_;
+};
 
 }  // namespace
 
@@ -100,9 +177,12 @@ class UnoOffice final : public Office {
     try {
       Reference<css::lang::XComponent> context(local, UNO_QUERY);
       source.clear();
+      window.clear();
       frame.clear();
       desktop.clear();
-      remote.clear();
+      async.clear();
+      services.clear();
+      bridge.clear();
       if (context.is()) context->dispose();
     } catch (const css::uno::Exception&) {
     }
@@ -111,10 +191,14 @@ class UnoOffice final : public Office {
   void SetSourceVisible(bool visible) override;
   double OpenResult(const std::string& path) override;
 
-  Reference<css::uno::XComponentContext> local, remote;
+  Reference<css::uno::XComponentContext> local;
+  Reference<css::bridge::XBridge> bridge;
+  Reference<css::lang::XMultiServiceFactory> services;  // the office's
   Reference<css::frame::XDesktop2> desktop;
   Reference<css::frame::XModel> source;
   Reference<css::frame::XFrame> frame;
+  Reference<css::awt::XWindow> window;  // the frame's, once asked for
+  Reference<css::awt::XRequestCallback> async;  // made with the hiding, for OpenResult
 };
 
 }  // namespace
@@ -122,22 +206,32 @@ class UnoOffice final : public Office {
 std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
   auto impl = std::make_unique<UnoOffice>();
   try {
-    // The URE of the installed office: its types (those of the office's API included), its
-    // services and its libraries, found from the office's own bootstrap file.
+    // The URE of the installed office: its libraries, found from the office's own bootstrap
+    // file, with the URE's own services (the connector, the bridge) and the types of the URE and
+    // of the office's API, which the bridge needs to carry the calls. The office's other services
+    // (a quarter of a megabyte to parse) and those of the user's extensions are never used on
+    // this side: left out, the bootstrap takes a third of the time.
     rtl::Bootstrap::set("URE_BOOTSTRAP", "vnd.sun.star.pathname:" MIRABEND_LIBREOFFICE_PROGRAM_DIR "/fundamentalrc");
+    rtl::Bootstrap::set("UNO_SERVICES", "file://" MIRABEND_LIBREOFFICE_PROGRAM_DIR "/services.rdb");
+    rtl::Bootstrap::set("UNO_TYPES", "file://" MIRABEND_LIBREOFFICE_PROGRAM_DIR "/types.rdb file://" MIRABEND_LIBREOFFICE_PROGRAM_DIR
+                                     "/types/offapi.rdb");
     try {
       impl->local = cppu::defaultBootstrap_InitialComponentContext();
     } catch (const css::uno::Exception&) {
       return nullptr;  // no office installed here: nothing to attach to
     }
-    Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(impl->local);
-    Reference<css::uno::XComponentContext>& remote = impl->remote;
+    // The bridge made here, not by a URL resolver, so that its end can be heard (OnMainThread).
+    Reference<css::connection::XConnection> connection;
     try {
-      remote.set(resolver->resolve(ToOu(ConnectionUrl(pipe))), UNO_QUERY_THROW);
+      connection = css::connection::Connector::create(impl->local)->connect(ToOu("pipe,name=" + pipe));
     } catch (const css::connection::NoConnectException&) {
       return nullptr;
     }
-    impl->desktop = css::frame::Desktop::create(remote);
+    impl->bridge = css::bridge::BridgeFactory::create(impl->local)->createBridge(OUString(), "urp", connection, nullptr);
+    // The office's service manager, which makes the desktop: one call fewer than through its
+    // component context (each costs a round trip of the pipe).
+    impl->services.set(impl->bridge->getInstance("StarOffice.ServiceManager"), UNO_QUERY_THROW);
+    impl->desktop.set(impl->services->createInstance("com.sun.star.frame.Desktop"), UNO_QUERY_THROW);
   } catch (const css::uno::Exception& e) {
     throw OfficeGone("LibreOffice could not be reached on " + pipe + " (" + FromOu(e.Message) + ")");
   }
@@ -146,9 +240,11 @@ std::unique_ptr<Office> Office::Attach(const std::string& pipe) {
 
 std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
   return Call([&]() -> std::optional<Snapshot> {
-    Reference<css::lang::XComponent> component = desktop->getCurrentComponent();
-    if (!IsWriterDocument(component)) return std::nullopt;
-    Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
+    // A Writer document (text, web or master) is the one kind of component with a text document's
+    // interface: one call to tell it from the Start Center or a spreadsheet.
+    Reference<css::text::XTextDocument> doc(desktop->getCurrentComponent(), UNO_QUERY);
+    if (!doc.is()) return std::nullopt;
+    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
     Reference<css::frame::XController> controller = model->getCurrentController();
     if (!controller.is()) return std::nullopt;
 
@@ -165,11 +261,13 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
     // Where the view's selection lies, read before anything else happens.
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
-    const auto [a, b] = FindPlaces(Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW),
-                                   Reference<css::text::XTextCursor>(cursor, UNO_QUERY_THROW));
+    const auto [a, b] = FindPlaces(doc, Reference<css::text::XTextCursor>(cursor.get()));
     snap.start = a;
     snap.end = b;
 
+    // The frame before the export: the office is busy for a few milliseconds after it, and the
+    // next call that needs the frame goes on a thread of its own (SetSourceVisible).
+    frame = controller->getFrame();
     snap.path = dir + "/snapshot.docx";
     Reference<css::frame::XStorable> storable(model, UNO_QUERY_THROW);
     const auto args =
@@ -183,7 +281,6 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
     }
     snap.export_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     source = model;
-    frame = controller->getFrame();
     return snap;
   });
 }
@@ -191,31 +288,43 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
 void UnoOffice::SetSourceVisible(bool visible) {
   Call([&] {
     if (!frame.is()) return;
-    Reference<css::awt::XWindow> window = frame->getContainerWindow();
+    if (!window.is()) window = frame->getContainerWindow();
     if (window.is()) window->setVisible(visible);
+    // While the run works: what loading the result on the office's main thread needs.
+    if (!visible && !async.is()) async = OnMainThread::Make(services);
   });
 }
 
 double UnoOffice::OpenResult(const std::string& path) {
   return Call([&] {
-    Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+    const Reference<css::frame::XComponentLoader> loader(desktop.get());
     // As a template: the new document has no location, so the user saves it where they choose.
     const auto args = Props(
         {Prop("AsTemplate", css::uno::Any(true)), Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML")))});
-    Reference<css::lang::XComponent> doc;
+    const OUString url = ToOu(FileUrl(path));
     const auto started = std::chrono::steady_clock::now();
+    double seconds = 0;
+    bool opened = false;
+    // On the office's main thread: loaded from the bridge's own thread, the same result took
+    // now as long, now three to four times as long (0.17 or 0.7 s at 100 pages), as the two
+    // threads took turns at the office's lock; on the main thread it takes the short time.
+    const rtl::Reference<OnMainThread> call = new OnMainThread([&] {
+      Reference<css::frame::XModel> model(loader->loadComponentFromURL(url, "_blank", 0, args), UNO_QUERY);
+      if (!model.is()) return;
+      Reference<css::frame::XController> controller = model->getCurrentController();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      opened = true;
+      if (!controller.is()) return;
+      if (Reference<css::frame::XFrame> shown = controller->getFrame(); shown.is()) shown->activate();
+    });
     try {
-      doc = loader->loadComponentFromURL(ToOu(FileUrl(path)), "_blank", 0, args);
+      call->Run(async.is() ? async : OnMainThread::Make(services), bridge);
     } catch (const css::io::IOException& e) {
       throw ExportFailed("LibreOffice could not open the result " + path + " (" + FromOu(e.Message) + ")");
     } catch (const css::lang::IllegalArgumentException& e) {
       throw ExportFailed("LibreOffice could not open the result " + path + " (" + FromOu(e.Message) + ")");
     }
-    Reference<css::frame::XModel> model(doc, UNO_QUERY);
-    if (!model.is()) throw ExportFailed("LibreOffice could not open the result " + path);
-    Reference<css::frame::XController> controller = model->getCurrentController();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (controller.is() && controller->getFrame().is()) controller->getFrame()->activate();
+    if (!opened) throw ExportFailed("LibreOffice could not open the result " + path);
     return seconds;
   });
 }

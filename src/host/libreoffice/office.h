@@ -20,11 +20,6 @@ namespace host::libreoffice {
 // no network port is opened.
 inline std::string DefaultPipeName() { return "mirabend"; }
 
-// The UNO URL through which the office's component context is reached on `pipe`.
-inline std::string ConnectionUrl(const std::string& pipe) {
-  return "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
-}
-
 // The office went away, or answered with a runtime failure, in the middle of a call.
 class OfficeGone : public std::runtime_error {
  public:
@@ -63,7 +58,9 @@ class Office {
   // Throws ExportFailed, OfficeGone.
   virtual std::optional<Snapshot> ExportActive(const std::string& dir) = 0;
 
-  // Hides or shows the window of the exported document's frame. Throws OfficeGone.
+  // Hides or shows the window of the exported document's frame; hiding it also makes ready what
+  // OpenResult needs of the office (the run calls the two one after the other, never at once).
+  // Throws OfficeGone.
   virtual void SetSourceVisible(bool visible) = 0;
 
   // Loads the .docx `path` as a new untitled, unmodified document in a frame of its own and

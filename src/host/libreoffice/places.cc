@@ -212,26 +212,28 @@ std::optional<TextPlace> PlaceByLines(const Reference<css::text::XTextDocument>&
       if (compare->compareRegionStarts(other_anchor, anchor) > 0) ++place.table;
     }
   }
-  Reference<css::text::XTextCursor> before = text->createTextCursor();
-  before->gotoStart(false);
-  before->gotoRange(target, true);
-  place.lines = LineEnds(before->getString());
+  // One cursor, anchored at the target (each call is a round trip of the pipe): first over its
+  // paragraph's start, then over the whole text before it.
+  Reference<css::text::XParagraphCursor> stretch(text->createTextCursorByRange(target), UNO_QUERY_THROW);
   // The characters of its paragraph before it: the portions of the stretch from the paragraph's
   // start to it, which the office cuts at its ends.
-  Reference<css::text::XParagraphCursor> stretch(text->createTextCursorByRange(target), UNO_QUERY_THROW);
   stretch->gotoStartOfParagraph(true);
-  if (stretch->isCollapsed()) return place;
-  Reference<css::container::XEnumeration> items =
-      Reference<css::container::XEnumerationAccess>(stretch, UNO_QUERY_THROW)->createEnumeration();
-  Reference<css::container::XEnumerationAccess> part;
-  if (items->hasMoreElements()) items->nextElement() >>= part;
-  if (!part.is()) return place;
-  PortionCounter counter;
-  Reference<css::container::XEnumeration> portions = part->createEnumeration();
-  while (portions->hasMoreElements()) {
-    Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY);
-    if (portion.is()) place.offset += counter.Length(portion);
+  if (!stretch->isCollapsed()) {
+    Reference<css::container::XEnumeration> items =
+        Reference<css::container::XEnumerationAccess>(stretch, UNO_QUERY_THROW)->createEnumeration();
+    Reference<css::container::XEnumerationAccess> part;
+    if (items->hasMoreElements()) items->nextElement() >>= part;
+    if (part.is()) {
+      PortionCounter counter;
+      Reference<css::container::XEnumeration> portions = part->createEnumeration();
+      while (portions->hasMoreElements()) {
+        Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY);
+        if (portion.is()) place.offset += counter.Length(portion);
+      }
+    }
   }
+  stretch->gotoStart(true);
+  place.lines = LineEnds(stretch->getString());
   return place;
 }
 
@@ -246,8 +248,10 @@ TextPlace PlaceOf(const Reference<css::text::XTextDocument>& doc, const Referenc
 std::pair<TextPlace, TextPlace> FindPlaces(const Reference<css::text::XTextDocument>& doc,
                                            const Reference<css::text::XTextCursor>& range) {
   const Reference<css::text::XText> body = doc->getText();
-  TextPlace a = PlaceOf(doc, body, range->getStart());
-  TextPlace b = range->isCollapsed() ? a : PlaceOf(doc, body, range->getEnd());
+  // An insertion point is its own start (one round trip of the pipe fewer).
+  const bool collapsed = range->isCollapsed();
+  TextPlace a = PlaceOf(doc, body, collapsed ? Reference<css::text::XTextRange>(range.get()) : range->getStart());
+  TextPlace b = collapsed ? a : PlaceOf(doc, body, range->getEnd());
   if (!a.in_main_text || !b.in_main_text) a = b = {.paragraph = 0, .offset = 0, .in_main_text = false};
   return {a, b};
 }

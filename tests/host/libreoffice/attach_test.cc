@@ -494,29 +494,33 @@ TEST_F(Attach, TheMenuCommandRunsTheSamePath) {
 }
 
 TEST(AttachOfficeKilled, DuringTheRunGivesAClearMessageAndExit2) {
-  TempDir dir;
-  lotest::Soffice office(dir.path() / "office", Pipe("killed"));
-  ASSERT_TRUE(office.ok()) << office.error();
-  BuildDocument(office);
-  const fs::path tmp = dir.path() / "tmp", out = dir.path() / "out", err = dir.path() / "err";
-  const pid_t pid = Start({"--pipe", office.pipe()}, tmp, out, err);
-  ASSERT_GT(pid, 0);
-  // Once the snapshot is being written the run has begun: the office goes away under it.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool seen = false;
-  while (!seen && std::chrono::steady_clock::now() < until) {
+  // Once the snapshot is being written the run has begun; once the result is, the office is
+  // about to load it (on its main thread, which the run waits for): the office goes away then.
+  for (const char* moment : {"snapshot.docx", "result.docx"}) {
+    SCOPED_TRACE(moment);
+    TempDir dir;
+    lotest::Soffice office(dir.path() / "office", Pipe("killed"));
+    ASSERT_TRUE(office.ok()) << office.error();
+    BuildDocument(office);
+    const fs::path tmp = dir.path() / "tmp", out = dir.path() / "out", err = dir.path() / "err";
+    const pid_t pid = Start({"--pipe", office.pipe()}, tmp, out, err);
+    ASSERT_GT(pid, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < until) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(tmp, ec))
+        if (fs::exists(e.path() / moment)) seen = true;
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(seen);
+    office.Kill();
+    const int status = Wait(pid, std::chrono::seconds(30));
+    EXPECT_EQ(status, 2) << ReadFile(out) << ReadFile(err);
+    EXPECT_NE(ReadFile(err).find("LibreOffice"), std::string::npos) << ReadFile(err);
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(tmp, ec))
-      if (fs::exists(e.path() / "snapshot.docx")) seen = true;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(fs::is_empty(tmp, ec));  // the private folder is gone
   }
-  ASSERT_TRUE(seen);
-  office.Kill();
-  const int status = Wait(pid, std::chrono::seconds(30));
-  EXPECT_EQ(status, 2) << ReadFile(out) << ReadFile(err);
-  EXPECT_NE(ReadFile(err).find("LibreOffice"), std::string::npos) << ReadFile(err);
-  std::error_code ec;
-  EXPECT_TRUE(fs::is_empty(tmp, ec));  // the private folder is gone
 }
 
 }  // namespace
