@@ -252,7 +252,7 @@ bool LineFiller::CutLongWord(std::size_t& i) {
 
 void TextLayout::Impl::FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp,
                                  double width, const WrapBand* band) {
-  const EffectivePara& ep = info.ep;
+  const EffectivePara& ep = *info.ep;
   const double right_edge = width - ep.ind_right;
   const double tab_default = doc_.defs->settings.default_tab_stop > 0 ? doc_.defs->settings.default_tab_stop : 720;
   const model::NumberingLevel* level = LevelOf(ep);

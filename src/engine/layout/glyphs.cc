@@ -8,7 +8,7 @@ namespace engine::layout {
 
 const RunStyle& TextLayout::Impl::LabelStyle(const model::CharProps& props, const ParaInfo& info,
                                              const model::ParaProps* para) {
-  int level_key = info.ep.numbering ? info.ep.numbering->num_id * 16 + info.ep.numbering->level : 0;
+  int level_key = info.ep->numbering ? info.ep->numbering->num_id * 16 + info.ep->numbering->level : 0;
   auto key = std::make_tuple(static_cast<const void*>(info.mark ? info.mark->props.get() : nullptr), level_key,
                              para && para->style ? *para->style : std::string());
   // Remembered by each thread, as StyleFor's styles are.
@@ -37,12 +37,12 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
   double shift = 0, per_space = 0;
   double extra = std::max(0.0, lm.avail - lm.used);
   bool last = lm.hard_end;
-  switch (info.ep.jc) {
+  switch (info.ep->jc) {
     case model::Justification::Center: shift = extra / 2; break;
     case model::Justification::Right: shift = extra; break;
     case model::Justification::Both:
     case model::Justification::Distribute:
-      if (!last || info.ep.jc == model::Justification::Distribute) {
+      if (!last || info.ep->jc == model::Justification::Distribute) {
         int spaces = 0;
         int last_text = lm.piece_end - 1;
         while (last_text >= lm.piece_begin && m.pieces[static_cast<std::size_t>(last_text)].kind != PK::Text) --last_text;

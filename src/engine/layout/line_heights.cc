@@ -59,7 +59,7 @@ void TextLayout::Impl::SetLineExtent(LineM& line, const std::vector<Piece>& piec
     line.descent = st.descent;
   }
   const double natural = line.ascent + line.descent;
-  line.height = SpacedHeight(info.ep, natural, object_h, std::max(natural, object_h + line.descent));
+  line.height = SpacedHeight(*info.ep, natural, object_h, std::max(natural, object_h + line.descent));
   line.ascent = std::max(line.ascent, object_h);
 }
 

@@ -99,14 +99,23 @@ void TextLayout::Impl::TableParagraphWidths(const Table& t, double width, std::v
   }
 }
 
-void TextLayout::Impl::MeasureAhead() {
+void TextLayout::Impl::MeasureAhead(std::size_t from_item) {
+  measured_ahead_to_ = body_.size();
   // Glyph runs keep every paragraph's pieces until its page is drawn: measured ahead, they
   // would all be held at once.
   if (options_.glyphs || engine::Jobs() < 2) return;
+  // A stretch: enough paragraphs that the threads' start is worth it many times over.
+  const std::size_t stretch = next_stretch_;
+  next_stretch_ = std::min(kStretch, 2 * next_stretch_);
   std::vector<double> widths;
   for (const auto* s : sections_) widths.push_back(Geometry(s).col_w.front());
   std::vector<std::pair<int, double>> todo;  // paragraph, width
-  for (const Item& item : body_) {
+  for (std::size_t k = from_item; k < body_.size(); ++k) {
+    if (!options_.keep_lines && todo.size() >= stretch) {
+      measured_ahead_to_ = k;
+      break;
+    }
+    const Item& item = body_[k];
     if (item.table) {
       const int first = item.table->first_para;
       TableParagraphWidths(*item.table, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(first)].section)], todo);

@@ -53,6 +53,7 @@ struct TextLayout::Impl::PageState {
 
   void NewPage() {
     if (L.options_.page_sink) L.HandOver(L.pages_.size(), cur_item);
+    else if (!L.options_.keep_lines) L.ReleasePlaced(cur_item);
     LaidOutPage pg;
     pg.number = static_cast<int>(L.pages_.size()) + 1;
     pg.width = geom.page_w;
@@ -184,7 +185,7 @@ struct TextLayout::Impl::PageState {
       // Extra height of exact and at-least lines goes above the text; a line of multiple spacing
       // below single loses room above the text.
       const double extra = h - lm.ascent - lm.descent;
-      const bool auto_rule = L.paras_[static_cast<std::size_t>(para)].ep.line_rule == model::LineRule::Auto;
+      const bool auto_rule = L.paras_[static_cast<std::size_t>(para)].ep->line_rule == model::LineRule::Auto;
       out.baseline = top + lm.ascent + (auto_rule ? std::min(extra, 0.0) : std::max(extra, 0.0));
       if (L.options_.glyphs) L.Glyphs(m, lm, para, out);
     }
@@ -196,7 +197,7 @@ struct TextLayout::Impl::PageState {
       const LineM& lm = m.lines[static_cast<std::size_t>(line)];
       rigid.push_back({pg.lines.size(), out.x, depth > 0 ? out.x + out.width : out.x + lm.used});
     }
-    L.lines_.push_back({out.source, pg.number});
+    if (!L.options_.page_sink) L.lines_.push_back({out.source, pg.number});
     pg.lines.push_back(std::move(out));
   }
 

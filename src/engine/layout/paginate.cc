@@ -33,7 +33,7 @@ void TextLayout::Impl::PlacePara(PageState& ps, std::size_t k, std::size_t from_
       own_areas = WrapAroundAreas(ps, p, m, gap);
       n = m.lines.size();
     }
-    std::size_t fit = LinesThatFit(ps, paras_[static_cast<std::size_t>(p)].ep, m, l, gap);
+    std::size_t fit = LinesThatFit(ps, *paras_[static_cast<std::size_t>(p)].ep, m, l, gap);
     if (fit == 0) {
       if (!ps.page_empty && !Implied(p)) {
         ps.NextColumn(true);
@@ -65,13 +65,21 @@ void TextLayout::Impl::HandOver(std::size_t to_page, std::size_t placed_items) {
     options_.page_sink(pages_[pages_handed_]);
     std::vector<LaidOutLine>().swap(pages_[pages_handed_].lines);
   }
+  ReleaseParagraphsBefore(placed_items);
+}
+
+void TextLayout::Impl::ReleaseParagraphsBefore(std::size_t placed_items) {
   std::size_t placed_paras = paras_.size();
   if (placed_items < body_.size()) {
     const Item& it = body_[placed_items];
     placed_paras = static_cast<std::size_t>(it.para >= 0 ? it.para : it.table->first_para);
   }
-  for (; pieces_released_ < placed_paras && pieces_released_ < measured_.size(); ++pieces_released_)
-    std::vector<Piece>().swap(measured_[pieces_released_].pieces);
+  measured_.DropBefore(placed_paras);
+}
+
+void TextLayout::Impl::ReleasePlaced(std::size_t placed_items) {
+  if (!pages_.empty()) std::vector<LaidOutLine>().swap(pages_.back().lines);
+  ReleaseParagraphsBefore(placed_items);
 }
 
 std::vector<PageArea> TextLayout::Impl::WrapAroundAreas(PageState& ps, int p, ParaM& m, double gap) {
@@ -100,7 +108,7 @@ std::vector<PageArea> TextLayout::Impl::WrapAroundAreas(PageState& ps, int p, Pa
 
 void TextLayout::Impl::MoveOnBeforePara(PageState& ps, std::size_t k, const ParaM& m) {
   const int p = body_[k].para;
-  const EffectivePara& ep = paras_[static_cast<std::size_t>(p)].ep;
+  const EffectivePara& ep = *paras_[static_cast<std::size_t>(p)].ep;
   const double body_h = ps.page_bottom - ps.page_top;
   if (ep.page_break_before && ps.PageHasLines()) {
     ps.NewPage();
@@ -109,7 +117,7 @@ void TextLayout::Impl::MoveOnBeforePara(PageState& ps, std::size_t k, const Para
   // Keep with next: this paragraph and the chain after it, up to the first lines of the
   // paragraph that ends the chain, go to the next page when they do not fit here.
   const bool chain_start = ep.keep_next && (k == 0 || body_[k - 1].table ||
-                                            !paras_[static_cast<std::size_t>(body_[k - 1].para)].ep.keep_next);
+                                            !paras_[static_cast<std::size_t>(body_[k - 1].para)].ep->keep_next);
   if (chain_start && !ps.page_empty) {
     const double need = KeepChainHeight(k, ps.ColW());
     const double gap = Gap(ps.prev_para >= 0 ? SpaceAfter(ps.prev_para, p) : 0.0, SpaceBefore(p, ps.prev_para, false));
@@ -138,9 +146,9 @@ double TextLayout::Impl::KeepChainHeight(std::size_t k, double width) {
     if (qi.section != info.section) break;
     const ParaM& qm = Measure(q, width);
     if (j > k) need += SpaceBefore(q, body_[j - 1].para, false) + SpaceAfter(body_[j - 1].para, q);
-    const bool last = !qi.ep.keep_next || j + 1 == body_.size();
+    const bool last = !qi.ep->keep_next || j + 1 == body_.size();
     std::size_t lines = qm.lines.size();
-    if (last && j > k) lines = qi.ep.widow_control ? (lines <= 3 ? lines : 2) : 1;
+    if (last && j > k) lines = qi.ep->widow_control ? (lines <= 3 ? lines : 2) : 1;
     bool hard = false;
     for (std::size_t l = 0; l < lines && l < qm.lines.size(); ++l) {
       need += qm.lines[l].height;
@@ -237,7 +245,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
   pages_.clear();
   lines_.clear();
   resume_.clear();
-  pages_handed_ = pieces_released_ = 0;
+  pages_handed_ = 0;
   PageState ps(*this);
   const bool restart = old && old->restart_page > 0;
   const Resume from = restart ? KeepOldPagesBefore(ps, *old) : Resume{};
@@ -246,6 +254,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
   for (std::size_t k = from.item; k < body_.size() && !ps.stop; ++k) {
     const Item& it = body_[k];
     int first = it.para >= 0 ? it.para : it.table->first_para;
+    if (!options_.keep_lines && k >= measured_ahead_to_) MeasureAhead(k);
     ps.EnterSection(paras_[static_cast<std::size_t>(first)].section);
     if (it.table)
       PlaceTable(ps, *it.table, k);
@@ -262,6 +271,7 @@ void TextLayout::Impl::Paginate(OldPages* old) {
     ps.NewPage();
   }
   if (options_.page_sink) HandOver(pages_.size(), body_.size());
+  else if (!options_.keep_lines) ReleasePlaced(body_.size());
   resume_.resize(pages_.size());
   IndexPageStarts();
 }

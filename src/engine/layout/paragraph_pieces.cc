@@ -82,7 +82,7 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
 }  // namespace
 
 void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp) {
-  const EffectivePara& ep = info.ep;
+  const EffectivePara& ep = *info.ep;
   const model::NumberingLevel* lvl = LevelOf(ep);
   model::CharProps lp = info.mark ? *info.mark->props : kNoProps;
   if (lvl) model::Overlay(lp, lvl->rpr);

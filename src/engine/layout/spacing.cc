@@ -8,8 +8,8 @@ namespace engine::layout {
 
 double TextLayout::Impl::SpaceBefore(int para, int prev, bool at_top) const {
   const ParaInfo& p = paras_[static_cast<std::size_t>(para)];
-  double before = p.ep.before_auto ? (prev < 0 ? 0 : kAutoSpacing) : p.ep.space_before;
-  if (prev >= 0 && p.ep.contextual_spacing && paras_[static_cast<std::size_t>(prev)].ep.style == p.ep.style) before = 0;
+  double before = p.ep->before_auto ? (prev < 0 ? 0 : kAutoSpacing) : p.ep->space_before;
+  if (prev >= 0 && p.ep->contextual_spacing && paras_[static_cast<std::size_t>(prev)].ep->style == p.ep->style) before = 0;
   (void)at_top;
   return before;
 }
@@ -59,22 +59,22 @@ std::optional<double> StatedBorder(const std::optional<model::BorderLine>& line)
 
 double TextLayout::Impl::BorderTop(int para, int prev) const {
   if (para < 0) return 0;
-  const auto& b = paras_[static_cast<std::size_t>(para)].ep.borders;
-  if (prev >= 0 && paras_[static_cast<std::size_t>(prev)].ep.borders == b) return BorderExtent(b.between);
+  const auto& b = paras_[static_cast<std::size_t>(para)].ep->borders;
+  if (prev >= 0 && paras_[static_cast<std::size_t>(prev)].ep->borders == b) return BorderExtent(b.between);
   return BorderExtent(b.top);
 }
 
 double TextLayout::Impl::BorderBottom(int para, int next) const {
   if (para < 0) return 0;
-  const auto& b = paras_[static_cast<std::size_t>(para)].ep.borders;
-  if (next >= 0 && paras_[static_cast<std::size_t>(next)].ep.borders == b) return 0;
+  const auto& b = paras_[static_cast<std::size_t>(para)].ep->borders;
+  if (next >= 0 && paras_[static_cast<std::size_t>(next)].ep->borders == b) return 0;
   return BorderExtent(b.bottom);
 }
 
 double TextLayout::Impl::SpaceAfter(int para, int next) const {
   const ParaInfo& p = paras_[static_cast<std::size_t>(para)];
-  double after = p.ep.after_auto ? kAutoSpacing : p.ep.space_after;
-  if (next >= 0 && p.ep.contextual_spacing && paras_[static_cast<std::size_t>(next)].ep.style == p.ep.style) after = 0;
+  double after = p.ep->after_auto ? kAutoSpacing : p.ep->space_after;
+  if (next >= 0 && p.ep->contextual_spacing && paras_[static_cast<std::size_t>(next)].ep->style == p.ep->style) after = 0;
   return after;
 }
 

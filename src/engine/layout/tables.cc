@@ -79,7 +79,7 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
     int next = (k + 1 < items.size() && !items[k + 1].table) ? items[k + 1].para : -1;
     ParaM& m = Measure(it.para, width);
     double before = SpaceBefore(it.para, prev, prev < 0);
-    if (prev < 0 && k == 0) before = paras_[static_cast<std::size_t>(it.para)].ep.before_auto ? 0 : before;
+    if (prev < 0 && k == 0) before = paras_[static_cast<std::size_t>(it.para)].ep->before_auto ? 0 : before;
     y += Gap(prev_after, before) + BorderBottom(prev, it.para) + BorderTop(it.para, prev);
     for (std::size_t l = 0; l < m.lines.size(); ++l) {
       out.push_back(Slice{y, m.lines[l].height, x, it.para, static_cast<int>(l), depth});

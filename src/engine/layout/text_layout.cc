@@ -153,6 +153,10 @@ void TextLayout::Impl::CollectParagraphs() {
   // A paragraph's record is large: grown by doubling, the list of a long document would keep
   // half as much again unused, and hold both copies while it moves.
   paras_.reserve(static_cast<std::size_t>(story.ParagraphEndCount()) + 1);
+  // The runs likewise: at most one more than the story's runs for each paragraph mark.
+  std::size_t story_runs = 0;
+  story.ForEachRun(0, story.Length(), [&](Pos, std::u16string_view, const Attributes&) { ++story_runs; });
+  runs_.reserve(story_runs + paras_.capacity());
   std::size_t para_run_begin = 0;
   Pos para_start = 0;
   story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
@@ -295,15 +299,15 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
     fonts_->SetDocumentFonts(doc.defs->embedded_fonts);
   }
   history_.push_back(doc_);
-  std::vector<ParaM> old = std::move(measured_);
-  const std::size_t old_paras = paras_.size();
-  paras_.clear();
+  MeasuredParas old = std::move(measured_);
+  measured_.Clear();
+  const std::size_t old_paras = paras_before_;
   const bool same_defs = doc_.defs && doc.defs == doc_.defs;
   OldPages old_pages;
   old_pages.pages = std::move(pages_);
   old_pages.lines = std::move(lines_);
   old_pages.resume = std::move(resume_);
-  const std::size_t old_body = body_.size();
+  const std::size_t old_body = body_before_;
   const std::size_t old_sections = sections_.size();
   doc_ = doc;
   if (!resolver_) resolver_ = std::make_unique<model::Resolver>(doc_.defs);
@@ -318,19 +322,25 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   ParseBody();
   model::ListCounter counter(*resolver_);
   static const model::ParaProps kNone;
-  // Paragraphs share their marks' properties: each is resolved once.
+  // Paragraphs share their marks' properties: each is resolved once, and kept once.
+  effective_.clear();
   std::map<std::pair<const model::ParaProps*, const model::TableProps*>, const EffectivePara*> resolved;
   for (auto& p : paras_) {
     const model::ParaProps* pp = p.mark && p.mark->mark ? p.mark->mark->para.get() : nullptr;
-    auto [it, added] = resolved.try_emplace({pp, p.table}, &p.ep);
-    p.ep = added ? resolver_->Para(pp ? *pp : kNone, p.table) : *it->second;
-    p.label = counter.Next(p.ep);
+    auto [it, added] = resolved.try_emplace({pp, p.table}, nullptr);
+    if (added) it->second = &effective_.emplace_back(resolver_->Para(pp ? *pp : kNone, p.table));
+    p.ep = it->second;
+    p.label = counter.Next(*p.ep);
   }
-  measured_.assign(paras_.size(), ParaM());
+  measured_.Reset(paras_.size());
   if (edit) KeepMeasured(old, *edit);
-  MeasureAhead();
+  // Without the lines kept, pagination measures ahead as it goes.
+  measured_ahead_to_ = 0;
+  next_stretch_ = edit ? kFirstStretchAfterEdit : kStretch;
+  if (options_.keep_lines) MeasureAhead(0);
   if (!edit || !same_defs || old_pages.resume.size() != old_pages.pages.size()) {
     Paginate();
+    ReleaseParagraphs();
     return;
   }
   old_pages.item_delta = static_cast<std::ptrdiff_t>(body_.size()) - static_cast<std::ptrdiff_t>(old_body);
@@ -339,13 +349,26 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   old_pages.delta = edit->inserted - edit->removed;
   ChooseRestart(old_pages, *edit);
   Paginate(&old_pages);
+  ReleaseParagraphs();
 }
 
-void TextLayout::Impl::KeepMeasured(std::vector<ParaM>& old, const Edit& edit) {
+void TextLayout::Impl::ReleaseParagraphs() {
+  paras_before_ = paras_.size();
+  body_before_ = body_.size();
+  std::vector<RunRef>().swap(runs_);
+  std::vector<ParaInfo>().swap(paras_);
+  std::vector<Item>().swap(body_);
+  std::deque<EffectivePara>().swap(effective_);
+  // Lines are kept for an Update that measures again only what an edit touched; without them
+  // the paragraphs' records are empty.
+  if (!options_.keep_lines || options_.page_sink) measured_.Clear();
+}
+
+void TextLayout::Impl::KeepMeasured(MeasuredParas& old, const Edit& edit) {
   const Pos delta = edit.inserted - edit.removed;
   const Pos old_edit_end = edit.at + edit.removed;
   const std::ptrdiff_t index_delta = static_cast<std::ptrdiff_t>(paras_.size()) - static_cast<std::ptrdiff_t>(old.size());
-  for (std::size_t j = 0; j < old.size(); ++j) {
+  for (std::size_t j = old.first(); j < old.size(); ++j) {
     ParaM& m = old[j];
     if (!m.measured) continue;
     std::ptrdiff_t target = -1;
@@ -441,6 +464,6 @@ std::u16string TextLayout::NoteLabel(const model::NoteRef& note) const { return 
 int TextLayout::ParagraphsMeasured() const { return impl_->paragraphs_measured_; }
 int TextLayout::PagesPlaced() const { return impl_->pages_placed_; }
 
-std::unique_ptr<DocumentLayout> MakeTextLayout() { return std::make_unique<TextLayout>(); }
+std::unique_ptr<DocumentLayout> MakeTextLayout() { return std::make_unique<TextLayout>(TextLayoutOptions{.keep_lines = false}); }
 
 }  // namespace engine::layout

@@ -25,11 +25,19 @@ struct TextLayoutOptions {
   // mark shows ("3", "iv").
   std::u16string note_label;
   // Set: each page is handed here as soon as nothing more goes on it (with its footnotes), in
-  // order, and its lines and the glyph pieces of the paragraphs placed before it are released
-  // after the call (the sink may move the lines away), so that drawing holds one page at a
-  // time. Pages() then keeps the pages without their lines. Update on such a layout lays the
-  // document out again (Rebuild).
+  // order, and its lines and the measured lines and glyph pieces of the paragraphs placed
+  // before it are released after the call (the sink may move the lines away), so that drawing
+  // holds one page at a time. Pages() then keeps the pages without their lines, and Lines()
+  // and the page queries other than PageCount are not answered (a drawing asks none). Update
+  // on such a layout lays the document out again (Rebuild).
   std::function<void(LaidOutPage&)> page_sink;
+  // Keep the lines: each page's in Pages(), and each paragraph's as measured, so that Update
+  // measures again only the paragraphs an edit touched. Off, for a layout that is only asked
+  // positions: a page's lines and the measured lines of the paragraphs placed before it go as
+  // soon as the next page starts, and paragraphs are measured side by side a stretch at a time
+  // as pagination comes to them; Lines() and the page queries answer all the same, and Update
+  // measures again the paragraphs of the pages it places again.
+  bool keep_lines = true;
   // Set: the fonts (faces, their shaping caches and width tables) of the layout this one serves
   // (a note's or a header's story laid out for the body's), used from one thread at a time;
   // null: fonts of its own.

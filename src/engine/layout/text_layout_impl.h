@@ -6,6 +6,8 @@
 #include <unicode/brkiter.h>
 
 #include <atomic>
+#include <cassert>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -94,6 +96,39 @@ struct ParaM {
   bool wrapped = false;  // lines filled beside objects where the paragraph stood on a page
 };
 
+// The paragraph formatting of a paragraph that states none, until its own is resolved.
+inline const EffectivePara kPlainPara{};
+
+// The measured paragraphs by index. Where pages let go of what they placed, the records of the
+// paragraphs placed are dropped from the front, so that only those from the page being filled
+// on take room.
+class MeasuredParas {
+ public:
+  void Reset(std::size_t n) {
+    std::deque<ParaM>(n).swap(records_);
+    first_ = 0;
+  }
+  void Clear() { Reset(0); }
+  std::size_t size() const { return first_ + records_.size(); }
+  std::size_t first() const { return first_; }  // the first paragraph still recorded
+  ParaM& operator[](std::size_t i) {
+    assert(i >= first_ && "a paragraph's record is asked for after it was dropped");
+    return records_[i - first_];
+  }
+  const ParaM& operator[](std::size_t i) const {
+    assert(i >= first_ && "a paragraph's record is asked for after it was dropped");
+    return records_[i - first_];
+  }
+  // Drops the records of the paragraphs before `n`.
+  void DropBefore(std::size_t n) {
+    for (; first_ < n && !records_.empty(); ++first_) records_.pop_front();
+  }
+
+ private:
+  std::deque<ParaM> records_;
+  std::size_t first_ = 0;
+};
+
 struct ParaInfo {
   Pos start = 0, end = 0;
   const Attributes* mark = nullptr;
@@ -101,7 +136,8 @@ struct ParaInfo {
   model::MarkKind kind = model::MarkKind::Paragraph;
   int section = 0;
   std::size_t run_begin = 0, run_end = 0;
-  EffectivePara ep;
+  // Resolved once for all the paragraphs whose marks share their properties (Impl::effective_).
+  const EffectivePara* ep = &kPlainPara;
   const model::TableProps* table = nullptr;  // table the paragraph stands in (innermost), when known
   std::u16string label;
 };
@@ -192,7 +228,9 @@ class TextLayout::Impl {
 
   std::vector<RunRef> runs_;
   std::vector<ParaInfo> paras_;
-  std::vector<ParaM> measured_;
+  // The paragraph formatting the paragraphs point to, one for each set of mark properties.
+  std::deque<EffectivePara> effective_;
+  MeasuredParas measured_;
   std::vector<model::SectionProps const*> sections_;
   std::vector<Item> body_;
   std::map<int, double> note_heights_;
@@ -285,9 +323,15 @@ class TextLayout::Impl {
   ParaM& Measure(int para, double width);
   // Paragraph `para` is measured at `width` as it stands.
   bool Fresh(int para, double width) const;
-  // The body's paragraphs measured side by side (engine::Jobs() threads) at their sections'
-  // column width before pagination asks for them; the same lines as measured one by one.
-  void MeasureAhead();
+  // The body's paragraphs from item `from_item` measured side by side (engine::Jobs() threads)
+  // at their sections' column width before pagination asks for them, the same lines as
+  // measured one by one: all of them, or without the lines kept a stretch of them, up to
+  // `measured_ahead_to_`. After an edit the first stretch is short, since placing the pages
+  // again usually stops soon, and each next one twice as long.
+  void MeasureAhead(std::size_t from_item);
+  static constexpr std::size_t kStretch = 2048, kFirstStretchAfterEdit = 128;
+  std::size_t measured_ahead_to_ = 0;
+  std::size_t next_stretch_ = kStretch;
   // The paragraphs of table `t` in a column `width` wide, with the widths of the cells they
   // stand in (inside the cells' margins), nested tables' too.
   void TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out);
@@ -371,19 +415,27 @@ class TextLayout::Impl {
   };
   std::vector<Resume> resume_;
   // Paragraphs the edit did not touch keep their measured lines, moved by the edit's length.
-  void KeepMeasured(std::vector<ParaM>& old, const Edit& edit);
+  void KeepMeasured(MeasuredParas& old, const Edit& edit);
   // Pages are placed again from a page that starts before the item holding the edit (and before
   // the one ahead of it, whose keep rules look at the edited one), and stop where a page starts
   // as an old one did after the edit.
   void ChooseRestart(OldPages& old_pages, const Edit& edit) const;
-  std::size_t body_size_before_ = 0;
-  // With a page sink: the pages before `pages_handed_` went to it and hold no lines; the
-  // paragraphs before `pieces_released_` hold no pieces.
+  // What pagination worked from (the runs, paragraphs and body items) is made again by the next
+  // Rebuild or Update, which needs only how many there were: it is released once the pages are
+  // placed.
+  std::size_t paras_before_ = 0, body_before_ = 0;
+  void ReleaseParagraphs();
+  // With a page sink: the pages before `pages_handed_` went to it and hold no lines.
   std::size_t pages_handed_ = 0;
-  std::size_t pieces_released_ = 0;
-  // Hands the pages before `to_page` to the sink, then releases them and the pieces of the
-  // paragraphs of the body items before `placed_items`, which are placed.
+  // Hands the pages before `to_page` to the sink, then releases them and the measured lines and
+  // pieces of the paragraphs of the body items before `placed_items`, which are placed.
   void HandOver(std::size_t to_page, std::size_t placed_items);
+  // Releases the measured lines and pieces of the paragraphs of the body items before
+  // `placed_items`.
+  void ReleaseParagraphsBefore(std::size_t placed_items);
+  // Without the lines kept: the lines of the page being filled, and the paragraphs placed
+  // before `placed_items`, let go when the page is done.
+  void ReleasePlaced(std::size_t placed_items);
   void Paginate(OldPages* old = nullptr);
   // The old pages before the restart page, taken over; where placing resumes on the next.
   Resume KeepOldPagesBefore(PageState& ps, OldPages& old);

@@ -35,26 +35,26 @@ void ParagraphFrames::Collect(const layout::LaidOutPage& page, const std::vector
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
     const layout::LaidOutLine& line = page.lines[i];
     if (!from_main[i] || line.source.end <= line.source.start) continue;
-    const ParaInfo& info = src.Paragraph(line.source.start);
-    if (!info.valid || !HasBorderOrShading(info.eff)) continue;
+    const ParaInfo info = src.Paragraph(line.source.start);
+    if (!info.eff || !HasBorderOrShading(*info.eff)) continue;
     bool first_line = line.source.start == info.span.start;
-    double left = line.x - (first_line ? info.eff.ind_first_line : 0);
+    double left = line.x - (first_line ? info.eff->ind_first_line : 0);
     double right = line.x + line.width;
-    if (!boxes.empty() && boxes.back().para_start == info.span.start) {
+    if (!boxes.empty() && boxes.back().info.span.start == info.span.start) {
       ParaBox& b = boxes.back();
       b.left = std::min(b.left, left);
       b.right = std::max(b.right, right);
       b.bottom = std::max(b.bottom, line.y + line.height);
       continue;
     }
-    boxes.push_back({info.span.start, &info, left, right, line.y, line.y + line.height, line.column, line.table_depth});
+    boxes.push_back({info, left, right, line.y, line.y + line.height, line.column, line.table_depth});
   }
   for (const ParaBox& b : boxes) {
     if (!groups_.empty()) {
       const ParaBox& prev = groups_.back().paras.back();
-      bool adjacent = prev.info->span.end == b.info->span.start;
+      bool adjacent = prev.info.span.end == b.info.span.start;
       if (adjacent && prev.column == b.column && prev.depth == b.depth &&
-          prev.info->eff.borders == b.info->eff.borders && std::abs(prev.left - b.left) < 1 &&
+          prev.info.eff->borders == b.info.eff->borders && std::abs(prev.left - b.left) < 1 &&
           std::abs(prev.right - b.right) < 1) {
         groups_.back().paras.push_back(b);
         continue;
@@ -66,10 +66,10 @@ void ParagraphFrames::Collect(const layout::LaidOutPage& page, const std::vector
 
 void ParagraphFrames::DrawShading(cairo_t* cr) const {
   for (const BoxGroup& g : groups_) {
-    Frame f = FrameOf(g.paras.front().info->eff);
+    Frame f = FrameOf(*g.paras.front().info.eff);
     for (std::size_t i = 0; i < g.paras.size(); ++i) {
       const ParaBox& b = g.paras[i];
-      std::optional<std::uint32_t> rgb = ShadingRgb(b.info->eff.shading);
+      std::optional<std::uint32_t> rgb = ShadingRgb(b.info.eff->shading);
       if (!rgb) continue;
       double top = b.top - (i == 0 ? f.top.space : 0);
       double bottom = b.bottom + (i + 1 == g.paras.size() ? f.bottom.space : 0);
@@ -84,7 +84,7 @@ void ParagraphFrames::DrawShading(cairo_t* cr) const {
 
 void ParagraphFrames::DrawBorders(cairo_t* cr) const {
   for (const BoxGroup& g : groups_) {
-    Frame f = FrameOf(g.paras.front().info->eff);
+    Frame f = FrameOf(*g.paras.front().info.eff);
     const ParaBox& first = g.paras.front();
     const ParaBox& last = g.paras.back();
     double left = first.left - f.left.space - f.left.width / 2;

@@ -23,8 +23,7 @@ class ParagraphFrames {
 
  private:
   struct ParaBox {
-    model::Pos para_start = 0;
-    const ParaInfo* info = nullptr;
+    ParaInfo info;
     double left = 0, right = 0, top = 0, bottom = 0;
     int column = 0, depth = 0;
   };

@@ -76,20 +76,18 @@ const model::EffectiveChar& Source::Char(const model::CharProps& props, Pos p) {
   return chars_.emplace(key, resolver_.Char(props, pp)).first->second;
 }
 
-const ParaInfo& Source::Paragraph(Pos p) {
-  model::Span span = doc_.main.ParagraphAt(p);
-  auto it = paras_.find(span.start);
-  if (it != paras_.end()) return it->second;
+ParaInfo Source::Paragraph(Pos p) {
   ParaInfo info;
-  info.span = span;
-  if (span.end > span.start) {
-    const model::Attributes& a = *doc_.main.AttrsAt(span.end - 1);
+  info.span = doc_.main.ParagraphAt(p);
+  if (info.span.end > info.span.start) {
+    const model::Attributes& a = *doc_.main.AttrsAt(info.span.end - 1);
     if (a.mark && a.mark->para) {
-      info.eff = resolver_.Para(*a.mark->para);
-      info.valid = true;
+      auto [it, added] = paras_.try_emplace(a.mark->para.get());
+      if (added) it->second = resolver_.Para(*a.mark->para);
+      info.eff = &it->second;
     }
   }
-  return paras_.emplace(span.start, std::move(info)).first->second;
+  return info;
 }
 
 Pos Source::MarkAfter(Pos p, model::MarkKind kind, int depth) const {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/layout/laid_out.h"
@@ -19,8 +18,7 @@ namespace engine::render {
 
 struct ParaInfo {
   model::Span span;
-  model::EffectivePara eff;
-  bool valid = false;
+  const model::EffectivePara* eff = nullptr;  // null: the paragraph has no mark properties
 };
 
 struct RevisionAt {
@@ -50,7 +48,8 @@ class Source {
   const model::MarkProps* MarkAt(model::Pos p) const;
   // The effective formatting of the character at p (in the main story).
   const model::EffectiveChar& Char(const model::CharProps& props, model::Pos p);
-  const ParaInfo& Paragraph(model::Pos p);
+  // The paragraph holding p; its formatting lives as long as the source.
+  ParaInfo Paragraph(model::Pos p);
 
   // The paragraph-ending mark of kind `kind` at table depth `depth` at or after p: its position,
   // or -1 when the table ends first.
@@ -66,7 +65,9 @@ class Source {
   const model::Document& doc_;
   model::Resolver resolver_;
   std::map<std::string, std::int32_t> authors_;
-  std::unordered_map<model::Pos, ParaInfo> paras_;
+  // Resolved once for each set of paragraph properties (paragraphs share them), not kept for
+  // each paragraph drawn.
+  std::map<const model::ParaProps*, model::EffectivePara> paras_;
   std::map<std::pair<const void*, const void*>, model::EffectiveChar> chars_;
   std::map<const void*, EdgeSet> table_borders_;
   bool mirror_margins_ = false;

@@ -511,6 +511,25 @@ TEST(TextLayoutPagesTest, HeadersAndFootersTallerThanTheMarginsPushTheBody) {
   EXPECT_NEAR(layout.Pages()[1].lines.front().y, six, 0.1);
 }
 
+// `chunks` runs of `lines` one-line paragraphs, each after the first on a page of its own.
+std::string PagedNotation(int chunks, int lines) {
+  std::string notation;
+  for (int chunk = 0; chunk < chunks; ++chunk)
+    notation += (chunk ? "{pagebreak}" : "") + Repeat("a line of a few words. ¶", lines);
+  return notation;
+}
+
+// The two layouts set the same lines on the same pages, and their pages start alike.
+void ExpectSamePages(const TextLayout& a, const TextLayout& b, const std::string& what) {
+  ASSERT_EQ(a.PageCount(), b.PageCount()) << what;
+  ASSERT_EQ(a.Lines().size(), b.Lines().size()) << what;
+  for (std::size_t i = 0; i < b.Lines().size(); ++i) {
+    EXPECT_EQ(a.Lines()[i].source, b.Lines()[i].source) << what << ", line " << i;
+    EXPECT_EQ(a.Lines()[i].page, b.Lines()[i].page) << what << ", line " << i;
+  }
+  for (int pg = 1; pg <= b.PageCount(); ++pg) EXPECT_EQ(a.PageStart(pg), b.PageStart(pg)) << what << ", page " << pg;
+}
+
 TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
   REQUIRE_PINNED_FONTS();
   model::Document doc = Doc(Repeat("some words to fill a few lines of text in this paragraph, and more. ¶", 200));
@@ -528,12 +547,7 @@ TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
 
   TextLayout fresh;
   fresh.Rebuild(edited);
-  EXPECT_EQ(layout.PageCount(), fresh.PageCount());
-  ASSERT_EQ(layout.Lines().size(), fresh.Lines().size());
-  for (std::size_t i = 0; i < fresh.Lines().size(); ++i) {
-    EXPECT_EQ(layout.Lines()[i].source, fresh.Lines()[i].source) << i;
-    EXPECT_EQ(layout.Lines()[i].page, fresh.Lines()[i].page) << i;
-  }
+  ExpectSamePages(layout, fresh, "updated");
 }
 
 // With a taller header on even pages, an edit that adds a page moves every later page to the
@@ -541,10 +555,7 @@ TEST(TextLayoutUpdateTest, AnEditMeasuresOnlyItsParagraphAndMatchesARebuild) {
 // result is the same as a rebuild's, line by line and in height.
 TEST(TextLayoutUpdateTest, EvenAndOddBodiesAlignOnlyWithTheirParity) {
   REQUIRE_PINNED_FONTS();
-  std::string notation;
-  for (int chunk = 0; chunk < 6; ++chunk)
-    notation += (chunk ? "{pagebreak}" : "") + Repeat("a line of a few words. ¶", 30);
-  model::Document doc = Doc(notation);
+  model::Document doc = Doc(PagedNotation(6, 30));
   doc.headers_footers["six"] = model::ParseFixtureStory("a¶b¶c¶d¶e¶f¶");
   doc.MutableDefs().settings.even_and_odd_headers = true;
   SetSection(doc, 179, {{"even", "six"}}, {});
@@ -569,10 +580,7 @@ TEST(TextLayoutUpdateTest, EvenAndOddBodiesAlignOnlyWithTheirParity) {
 // Pages after a page break start alike before and after an edit above it: placing stops there.
 TEST(TextLayoutUpdateTest, PlacingStopsWhereThePagesLineUpAgain) {
   REQUIRE_PINNED_FONTS();
-  std::string notation;
-  for (int chunk = 0; chunk < 6; ++chunk)
-    notation += (chunk ? "{pagebreak}" : "") + Repeat("a line of a few words. ¶", 30);
-  model::Document doc = Doc(notation);
+  model::Document doc = Doc(PagedNotation(6, 30));
   TextLayout layout({.glyphs = true});
   layout.Rebuild(doc);
   ASSERT_EQ(layout.PageCount(), 6);
@@ -600,18 +608,37 @@ TEST(TextLayoutUpdateTest, PlacingStopsWhereThePagesLineUpAgain) {
 
     TextLayout fresh({.glyphs = true});
     fresh.Rebuild(edited);
-    ASSERT_EQ(updated.PageCount(), fresh.PageCount()) << c.name;
-    ASSERT_EQ(updated.Lines().size(), fresh.Lines().size()) << c.name;
-    for (std::size_t i = 0; i < fresh.Lines().size(); ++i) {
-      EXPECT_EQ(updated.Lines()[i].source, fresh.Lines()[i].source) << c.name << ", line " << i;
-      EXPECT_EQ(updated.Lines()[i].page, fresh.Lines()[i].page) << c.name << ", line " << i;
-    }
-    for (int pg = 1; pg <= fresh.PageCount(); ++pg) EXPECT_EQ(updated.PageStart(pg), fresh.PageStart(pg)) << c.name;
+    ExpectSamePages(updated, fresh, c.name);
     // Glyphs of the pages taken over point at the moved text.
     const auto& last = updated.Pages().back().lines.front().runs.front();
     EXPECT_EQ(last.source, fresh.Pages().back().lines.front().runs.front().source) << c.name;
     EXPECT_EQ(updated.Pages().back().number, fresh.PageCount()) << c.name;
   }
+}
+
+// Without the lines kept (the host's layout), the pages let their lines go and the paragraphs
+// are measured a stretch at a time, across more paragraphs than one stretch holds: the lines,
+// pages and page starts are a kept layout's. An edit then measures only what the pages placed
+// again hold, with the same result as a rebuild.
+TEST(TextLayoutUpdateTest, WithoutLinesKeptThePagesAndAnEditsUpdateAreTheSame) {
+  REQUIRE_PINNED_FONTS();
+  model::Document doc = Doc(PagedNotation(40, 80));
+  TextLayout lean({.keep_lines = false});
+  lean.Rebuild(doc);
+  TextLayout kept;
+  kept.Rebuild(doc);
+  ExpectSamePages(lean, kept, "rebuilt");
+  for (const auto& pg : lean.Pages()) EXPECT_TRUE(pg.lines.empty()) << "page " << pg.number;
+
+  model::Document edited = doc;
+  const Pos at = ParaStart(doc, 1000) + 2;
+  edited.main.Insert(at, model::Story(std::u16string(400, u'w'), edited.main.AttrsAt(at)));
+  lean.Update(edited, {.at = at, .removed = 0, .inserted = 400});
+  EXPECT_LE(lean.PagesPlaced(), 2);
+  EXPECT_LT(lean.ParagraphsMeasured(), 200);
+  TextLayout fresh;
+  fresh.Rebuild(edited);
+  ExpectSamePages(lean, fresh, "updated");
 }
 
 TEST(TextLayoutLinesTest, InlinePicturesWrapAndKeepTheirHeightUnderLineSpacing) {
