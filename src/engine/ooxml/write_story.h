@@ -99,6 +99,7 @@ class StoryWriter {
   std::map<std::string, std::string> hyperlinks_;          // target -> relationship id
   std::map<const model::ObjectData*, std::string> objects_;  // written XML per object
   std::vector<int> open_comments_;                          // ascending, as Attributes::comments
+  const model::CharProps* noted_props_ = nullptr;           // whose style NoteStyles noted last
 };
 
 }  // namespace engine::ooxml
