@@ -34,8 +34,8 @@ int Jobs() {
 
 void SetJobs(int jobs) { g_jobs.store(jobs > 0 ? jobs : 0, std::memory_order_relaxed); }
 
-void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn) {
-  const std::size_t threads = std::min<std::size_t>(n, static_cast<std::size_t>(Jobs()));
+void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, int on) {
+  const std::size_t threads = std::min<std::size_t>(n, static_cast<std::size_t>(on > 0 ? on : Jobs()));
   std::vector<std::exception_ptr> errors(n);
   std::atomic<std::size_t> next{0};
   auto work = [&] {

@@ -12,9 +12,9 @@ int Jobs();
 // Sets it; below 1: the cores again.
 void SetJobs(int jobs);
 
-// Calls fn(i) for every i in [0, n), on up to Jobs() threads (the calling one among them), and
-// returns when all calls have returned. An exception of a call is thrown here, after the rest
-// have finished (the first by index when several throw).
-void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn);
+// Calls fn(i) for every i in [0, n), on up to Jobs() threads (`threads` when it is 1 or more;
+// the calling one among them), and returns when all calls have returned. An exception of a call
+// is thrown here, after the rest have finished (the first by index when several throw).
+void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, int threads = 0);
 
 }  // namespace engine

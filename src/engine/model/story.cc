@@ -7,6 +7,7 @@
 #include <array>
 #include <cassert>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -605,13 +606,32 @@ void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
     VisitRuns(n->right.get(), base + n->left->length, start, end, fn);
     return;
   }
-  Pos run_start = 0;
-  for (const Run& r : n->runs) {
+  // The leaf's runs from the one holding `start` (a leaf holds several paragraphs, each visited
+  // on its own) up to `end`.
+  auto it = std::upper_bound(n->runs.begin(), n->runs.end(), std::max<Pos>(start - base, 0),
+                             [](Pos p, const Run& r) { return p < r.end; });
+  Pos run_start = it == n->runs.begin() ? 0 : std::prev(it)->end;
+  for (; it != n->runs.end() && base + run_start < end; ++it) {
+    const Run& r = *it;
     const Pos s = std::max(base + run_start, start), e = std::min(base + r.end, end);
     if (s < e)
       fn(s, n->Text().substr(static_cast<std::size_t>(s - base), static_cast<std::size_t>(e - s)),
          *r.attrs);
     run_start = r.end;
+  }
+}
+
+void VisitParagraphEnds(const Node* n, Pos base, const std::function<void(Pos, const Attributes&)>& fn) {
+  if (n == nullptr || n->marks == 0) return;
+  if (!n->IsLeaf()) {
+    VisitParagraphEnds(n->left.get(), base, fn);
+    VisitParagraphEnds(n->right.get(), base + n->left->length, fn);
+    return;
+  }
+  auto run = n->runs.begin();
+  for (const std::uint16_t at : n->mark_at) {
+    while (run->end <= at) ++run;
+    fn(base + at, *run->attrs);
   }
 }
 
@@ -756,6 +776,10 @@ std::u16string Story::Text(Pos start, Pos end) const {
 void Story::ForEachRun(Pos start, Pos end,
                        const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) const {
   VisitRuns(root_.get(), 0, start, end, fn);
+}
+
+void Story::ForEachParagraphEnd(const std::function<void(Pos, const Attributes&)>& fn) const {
+  VisitParagraphEnds(root_.get(), 0, fn);
 }
 
 Story Story::Slice(Pos start, Pos end) const {

@@ -61,6 +61,9 @@ class Story {
   // reported separately; callers that care merge by SameAs.
   void ForEachRun(Pos start, Pos end,
                   const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) const;
+  // Calls `fn(pos, attrs)` for each paragraph-ending character, in order, from the offsets the
+  // leaves keep: the text itself is not read.
+  void ForEachParagraphEnd(const std::function<void(Pos, const Attributes&)>& fn) const;
 
   // Sharing copies of a part: O(log n).
   Story Slice(Pos start, Pos end) const;

@@ -328,8 +328,9 @@ bool PlaceMainAndPackage(std::string body, StreamedMain* streamed, const PartRel
     streamed->deflater.Add(body);
     streamed->deflater.Add(kMainTail);
     std::string().swap(body);
+    DeflatedPart main = streamed->deflater.Finish();
     if (!streamed->deflater.Valid()) return false;
-    state.parts.PlaceDeflated(kMainPart, Ct("document.main"), streamed->deflater.Finish());
+    state.parts.PlaceDeflated(kMainPart, Ct("document.main"), std::move(main));
   } else {
     // The root goes in front of the body in the body's own string, the bulk of a large result.
     body.reserve(body.size() + head.size() + kMainTail.size());

@@ -337,41 +337,103 @@ std::string ZipParts(const std::vector<OutPart>& parts, int level) {
   return bytes;
 }
 
-PartDeflater::PartDeflater(int level) : level_(level), crc_(Crc(0, {})) {}
+PartDeflater::PartDeflater(int level)
+    : level_(level),
+      helpers_(engine::Jobs() > 1 ? engine::Jobs() - 1 : 0),
+      // With helpers, a batch for each of them, small enough that the last one left for Finish
+      // is short; without, a batch of many pieces deflated in one go.
+      batch_(helpers_ > 0 ? std::max(2, helpers_) : 16),
+      crc_(Crc(0, {})) {}
+
+PartDeflater::~PartDeflater() {
+  if (worker_.joinable()) worker_.join();
+}
 
 void PartDeflater::Add(std::string_view bytes) {
-  valid_ = valid_ && IsValidXmlText(bytes);
-  crc_ = Crc(crc_, bytes);
   size_ += bytes.size();
   pending_ += bytes;
-  // A batch of pieces, one for each thread and more, deflated side by side.
-  if (pending_.size() > 16 * kPiece) DeflatePending(false);
+  stretches_.push_back(bytes.size());
+  if (pending_.size() > batch_ * kPiece) Hand(false);
 }
 
 DeflatedPart PartDeflater::Finish() {
-  DeflatePending(true);
+  Hand(true);
   DeflatedPart out{std::move(data_), size_, crc_};
   data_.clear();
   return out;
 }
 
-// The pieces that pending_ holds whole and that more bytes follow (all of them, the last
-// perhaps short, when `finish`), cut where DeflatePiece cuts the part made whole.
-void PartDeflater::DeflatePending(bool finish) {
-  const std::size_t pieces = finish ? std::max<std::size_t>(1, (pending_.size() + kPiece - 1) / kPiece)
-                                    : (pending_.size() - 1) / kPiece;
-  if (pieces == 0) return;
-  const std::string_view bytes = pending_;
-  std::vector<std::string> done(pieces);
-  engine::ParallelFor(pieces, [&](std::size_t k) {
-    const std::size_t begin = k * kPiece, end = std::min(bytes.size(), begin + kPiece);
-    const std::string_view dictionary = k == 0 ? std::string_view(window_) : bytes.substr(begin - kWindow, kWindow);
-    done[k] = DeflateStretch(dictionary, bytes.substr(begin, end - begin), finish && end == bytes.size(), level_);
-  });
-  for (const std::string& d : done) data_ += d;
-  const std::size_t used = std::min(bytes.size(), pieces * kPiece);
-  window_.assign(bytes.substr(used - std::min(used, kWindow), std::min(used, kWindow)));
-  pending_.erase(0, used);
+// Hands over the pieces that pending_ holds whole and that more bytes follow (all of them, the
+// last perhaps short, when `finish`), cut where DeflatePiece cuts the part made whole. They are
+// deflated on the helpers while the writer goes on, or here when there are none or it is the end.
+void PartDeflater::Hand(bool finish) {
+  Collect();
+  auto b = std::make_unique<Batch>();
+  b->pieces = finish ? std::max<std::size_t>(1, (pending_.size() + kPiece - 1) / kPiece) : (pending_.size() - 1) / kPiece;
+  b->last = finish;
+  b->checked = checked_;
+  b->stretches = std::move(stretches_);
+  stretches_.clear();
+  b->window = std::move(window_);
+  const std::size_t used = std::min(pending_.size(), b->pieces * kPiece);
+  window_.assign(pending_, used - std::min(used, kWindow), std::min(used, kWindow));
+  std::string rest = pending_.substr(used);
+  b->bytes = std::move(pending_);
+  pending_ = std::move(rest);
+  checked_ = pending_.size();  // the batch checks all it holds
+  if (finish || helpers_ == 0) {
+    Run(*b, level_, 0);
+    Take(*b);
+    return;
+  }
+  flight_ = std::move(b);
+  worker_ = std::thread([this] { Run(*flight_, level_, helpers_); });
+}
+
+// Checks the batch's stretches and takes their CRC, then deflates its pieces on `threads`.
+void PartDeflater::Run(Batch& b, int level, int threads) {
+  try {
+    std::string_view bytes = b.bytes;
+    std::size_t at = b.checked;
+    b.crc = Crc(0, {});
+    for (std::size_t n : b.stretches) {
+      const std::string_view s = bytes.substr(at, n);
+      b.valid = b.valid && IsValidXmlText(s);
+      b.crc = Crc(b.crc, s);
+      at += n;
+    }
+    b.crc_size = at - b.checked;
+    std::vector<std::string> done(b.pieces);
+    engine::ParallelFor(
+        b.pieces,
+        [&](std::size_t k) {
+          const std::size_t begin = k * kPiece, end = std::min(bytes.size(), begin + kPiece);
+          const std::string_view dictionary = k == 0 ? std::string_view(b.window) : bytes.substr(begin - kWindow, kWindow);
+          done[k] = DeflateStretch(dictionary, bytes.substr(begin, end - begin), b.last && end == bytes.size(), level);
+        },
+        threads);
+    std::size_t size = 0;
+    for (const std::string& d : done) size += d.size();
+    b.data.reserve(size);
+    for (const std::string& d : done) b.data += d;
+  } catch (...) {
+    b.error = std::current_exception();
+  }
+}
+
+void PartDeflater::Take(Batch& b) {
+  if (b.error) std::rethrow_exception(b.error);
+  data_ += b.data;
+  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, b.crc, static_cast<z_off_t>(b.crc_size)));
+  valid_ = valid_ && b.valid;
+}
+
+// Waits for the batch being deflated and takes what it gave.
+void PartDeflater::Collect() {
+  if (!worker_.joinable()) return;
+  worker_.join();
+  std::unique_ptr<Batch> b = std::move(flight_);
+  Take(*b);
 }
 
 }  // namespace engine::ooxml

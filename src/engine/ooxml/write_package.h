@@ -3,10 +3,13 @@
 // relationships of each part, and the zip itself.
 
 #include <cstdint>
+#include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/model/attributes.h"
@@ -49,26 +52,55 @@ struct OutPart {
 
 // Deflates one part while it is written, so that a large part never stands whole in memory:
 // the bytes come in order, a stretch at a time, each made of whole UTF-8 sequences. The pieces
-// are those ZipParts cuts, deflated a batch at a time side by side, so the zip's bytes are the
-// same as for the part handed over whole.
+// are those ZipParts cuts, deflated side by side, so the zip's bytes are the same as for the
+// part handed over whole. With more than one thread, each batch of pieces is deflated (and
+// checked, and its CRC taken) on other threads while the writer goes on adding the next.
 class PartDeflater {
  public:
   explicit PartDeflater(int level);
+  ~PartDeflater();  // waits for a batch still being deflated
+  PartDeflater(const PartDeflater&) = delete;
+  PartDeflater& operator=(const PartDeflater&) = delete;
+
   void Add(std::string_view bytes);
-  // Whether every byte added was valid XML text; a part that is not must be mended whole, so
-  // what Finish gives cannot be used.
-  bool Valid() const { return valid_; }
   DeflatedPart Finish();
+  // After Finish: whether every byte added was valid XML text; a part that is not must be
+  // mended whole, so what Finish gave cannot be used.
+  bool Valid() const { return valid_; }
 
  private:
-  void DeflatePending(bool finish);
+  // Bytes handed over to be deflated, from a cut between pieces; what it gives is taken in order.
+  struct Batch {
+    std::string bytes;
+    std::size_t checked = 0;               // leading bytes that the batch before checked
+    std::vector<std::size_t> stretches;    // the stretches added after them, as added
+    std::string window;                    // the dictionary of the first piece
+    std::size_t pieces = 0;                // whole pieces to deflate (the last perhaps short)
+    bool last = false;                     // whether the last piece ends the stream
+    std::string data;
+    std::uint32_t crc = 0;                 // of the stretches
+    std::uint64_t crc_size = 0;
+    bool valid = true;
+    std::exception_ptr error;
+  };
+  void Hand(bool finish);
+  static void Run(Batch& b, int level, int threads);
+  void Take(Batch& b);
+  void Collect();
+
   int level_;
-  std::string pending_;  // bytes added and not deflated yet
-  std::string window_;   // the last 32 KB deflated, the dictionary of the next piece
+  int helpers_;             // threads that deflate while the writer adds; 0: deflated in Add
+  std::size_t batch_;       // pieces in a batch
+  std::string pending_;     // bytes added and not deflated yet
+  std::size_t checked_ = 0; // leading bytes of pending_ already checked
+  std::vector<std::size_t> stretches_;  // stretches of pending_ after those
+  std::string window_;      // the last 32 KB deflated, the dictionary of the next piece
   std::string data_;
   std::uint64_t size_ = 0;
   std::uint32_t crc_;
   bool valid_ = true;
+  std::unique_ptr<Batch> flight_;  // the batch being deflated by worker_
+  std::thread worker_;
 };
 
 // The parts of the package being written, in order of addition.

@@ -1,5 +1,6 @@
 #include "engine/ooxml/write_props.h"
 
+#include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -242,11 +243,44 @@ void WriteElement(XmlWriter& w, std::string_view name, const OrderedChildren& ki
 
 }  // namespace
 
+namespace {
+
+// `v` in at least `width` digits, zeros in front: what "%0*d" gives, without the format parsed
+// for each of a document's revisions.
+void AppendPadded(std::string& out, int v, int width) {
+  char buf[16];
+  char* p = buf;
+  if (v < 0) {
+    *p++ = '-';
+    --width;
+  }
+  char digits[12];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v < 0 ? -static_cast<long long>(v) : v);
+  for (int n = static_cast<int>(r.ptr - digits); n < width; ++n) *p++ = '0';
+  out.append(buf, p);
+  out.append(digits, r.ptr);
+}
+
+}  // namespace
+
 std::string FormatDate(const DateTime& d) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
-  std::string out = buf;
-  if (!d.fraction.empty()) out += "." + d.fraction;
+  std::string out;
+  out.reserve(20 + (d.fraction.empty() ? 0 : 1 + d.fraction.size()) + d.zone.size());
+  AppendPadded(out, d.year, 4);
+  out += '-';
+  AppendPadded(out, d.month, 2);
+  out += '-';
+  AppendPadded(out, d.day, 2);
+  out += 'T';
+  AppendPadded(out, d.hour, 2);
+  out += ':';
+  AppendPadded(out, d.minute, 2);
+  out += ':';
+  AppendPadded(out, d.second, 2);
+  if (!d.fraction.empty()) {
+    out += '.';
+    out += d.fraction;
+  }
   return out + d.zone;
 }
 
@@ -265,9 +299,11 @@ std::string_view JustificationName(Justification jc) { return NameOf(kJustificat
 
 std::string ColorValue(const Color& c) {
   if (c.automatic) return "auto";
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(c.rgb & 0xFFFFFF));
-  return buf;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto rgb = static_cast<unsigned>(c.rgb & 0xFFFFFF);
+  std::string out(6, '0');
+  for (int k = 0; k < 6; ++k) out[static_cast<std::size_t>(5 - k)] = kHex[(rgb >> (4 * k)) & 0xF];
+  return out;
 }
 
 void WriteRunPropsBase(XmlWriter& w, const CharProps& p) {

@@ -7,6 +7,10 @@
 
 #include <pugixml.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/ooxml/xml_walk.h"
 
 namespace engine::ooxml {
@@ -46,6 +50,32 @@ std::string RelKindFor(const PartData& part, std::string_view element) {
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The end of the text at `from` in a run: the index of the first control character after it,
+// else the run's size. `doubled` tells whether that text holds two spaces in a row.
+std::size_t TextEnd(std::u16string_view text, std::size_t from, bool& doubled) {
+  std::size_t k = from;
+  bool space_before = false;  // the unit before k is a space (k > from)
+#if defined(__SSE2__)
+  const __m128i last_control = _mm_set1_epi16(0x1F), zero = _mm_setzero_si128(), space = _mm_set1_epi16(' ');
+  for (; k + 8 <= text.size(); k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k));
+    // A unit is a control character when nothing is left of it once 0x1F is taken away.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, last_control), zero)) != 0) break;
+    // Two bits a unit: a space followed by one is a pair of bits two places up.
+    const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, space)));
+    if ((spaces & (spaces >> 2)) != 0 || (space_before && (spaces & 1))) doubled = true;
+    space_before = (spaces & 0x8000) != 0;
+  }
+#endif
+  for (; k < text.size() && text[k] >= 0x20; ++k) {
+    const bool is_space = text[k] == u' ';
+    if (is_space && space_before) doubled = true;
+    space_before = is_space;
+  }
+  return k;
+}
+
 
 // An XML part an object refers to (a chart, a diagram) comes without relationships of its own,
 // so what it refers to through them is taken out: the optional elements that only point
@@ -90,15 +120,11 @@ void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<
                               std::shared_ptr<const PropertyChange>* body_section_change) {
   story_ = &story;
   marks_.clear();
-  story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& a) {
-    for (std::size_t k = 0; k < text.size(); ++k) {
-      char16_t c = text[k];
-      if (c != kParagraphMark && c != kCellOrRowMark) continue;
-      MarkKind kind = a.mark ? a.mark->kind : MarkKind::Paragraph;
-      int depth = a.mark ? a.mark->table_depth : 0;
-      if (depth < 0) depth = 0;
-      marks_.push_back({start + static_cast<Pos>(k), &a, kind, depth});
-    }
+  story.ForEachParagraphEnd([&](Pos pos, const Attributes& a) {
+    MarkKind kind = a.mark ? a.mark->kind : MarkKind::Paragraph;
+    int depth = a.mark ? a.mark->table_depth : 0;
+    if (depth < 0) depth = 0;
+    marks_.push_back({pos, &a, kind, depth});
   });
   // Text after the last mark (a story that breaks the final-mark rule) still gets a paragraph.
   Pos last_end = marks_.empty() ? 0 : marks_.back().pos + 1;
@@ -245,7 +271,11 @@ void StoryWriter::NoteParaStyles(const ParaProps& p) {
 }
 
 void StoryWriter::NoteStyles(const Attributes& a) {
-  if (a.props && a.props->style) state_.styles.insert(*a.props->style);
+  // Runs share their properties: those noted last are not looked up again.
+  if (a.props && a.props->style && a.props.get() != noted_props_) {
+    state_.styles.insert(*a.props->style);
+    noted_props_ = a.props.get();
+  }
   if (a.change) {
     if (a.change->old_char && a.change->old_char->style) state_.styles.insert(*a.change->old_char->style);
     if (a.change->old_para) NoteParaStyles(*a.change->old_para);
@@ -268,7 +298,8 @@ void StoryWriter::Paragraph(XmlWriter& w, std::size_t i) {
   bool section_here = kind_ == StoryKind::Main && m.depth == 0 && para && para->section && i != final_mark_;
   bool para_change = change && change->old_para;
   const RevisionMark* numbering_ins = change && change->numbering ? &change->mark : nullptr;
-  bool empty_para = !para || *para == ParaProps{};
+  static const ParaProps kEmptyPara;
+  bool empty_para = !para || *para == kEmptyPara;
   static const CharProps kEmptyChar;
   bool mark_rpr = a.insertion || a.deletion || (change && change->old_char) || !(mark_props == kEmptyChar);
   if (!empty_para || mark_rpr || para_change || numbering_ins) {
@@ -438,12 +469,15 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
   close_link();
 }
 
-void StoryWriter::HoldText(std::u16string_view piece, bool deleted) {
+void StoryWriter::HoldText(std::u16string_view piece, bool deleted, bool doubled) {
   pending_deleted_ = deleted;
   if (pending_.empty()) {
     pending_ = piece;
+    pending_doubled_ = doubled;
     return;
   }
+  // Two spaces may meet where the pieces join.
+  pending_doubled_ = pending_doubled_ || doubled || (pending_.back() == u' ' && piece.front() == u' ');
   if (pending_text_.empty()) pending_text_.assign(pending_);
   pending_text_.append(piece);
   pending_ = pending_text_;
@@ -451,16 +485,16 @@ void StoryWriter::HoldText(std::u16string_view piece, bool deleted) {
 
 void StoryWriter::FlushText(XmlWriter& w) {
   if (pending_.empty()) return;
-  TextElement(w, pending_, pending_deleted_);
+  TextElement(w, pending_, pending_deleted_, pending_doubled_);
   pending_ = {};
   pending_text_.clear();
 }
 
-void StoryWriter::TextElement(XmlWriter& w, std::u16string_view text, bool deleted) {
+// `doubled`: the text holds two spaces in a row.
+void StoryWriter::TextElement(XmlWriter& w, std::u16string_view text, bool deleted, bool doubled) {
   const std::string_view tag = deleted ? "w:delText" : "w:t";
   w.Open(tag);
-  if (text.front() == u' ' || text.back() == u' ' || text.find(u"  ") != std::u16string_view::npos)
-    w.Attr("xml:space", "preserve");
+  if (text.front() == u' ' || text.back() == u' ' || doubled) w.Attr("xml:space", "preserve");
   w.Text(text);
   w.Close(tag);
 }
@@ -469,18 +503,18 @@ void StoryWriter::RunContent(XmlWriter& w, std::u16string_view text, Pos start, 
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    std::size_t j = i;
-    while (j < n && text[j] >= 0x20) ++j;
+    bool doubled = false;
+    std::size_t j = TextEnd(text, i, doubled);
     if (j > i) {
       std::u16string_view piece = text.substr(i, j - i);
       if (j == n) {  // the run may go on in the next piece
-        HoldText(piece, deleted);
+        HoldText(piece, deleted, doubled);
         break;
       }
       if (pending_.empty()) {
-        TextElement(w, piece, deleted);
+        TextElement(w, piece, deleted, doubled);
       } else {
-        HoldText(piece, deleted);
+        HoldText(piece, deleted, doubled);
         FlushText(w);
       }
       i = j;

@@ -80,9 +80,9 @@ class StoryWriter {
   // of the same run (one cut by a leaf boundary) continues it, so that text that is one run is
   // one w:t. FlushText writes what is held.
   void RunContent(XmlWriter& w, std::u16string_view text, model::Pos start, bool deleted);
-  void HoldText(std::u16string_view piece, bool deleted);
+  void HoldText(std::u16string_view piece, bool deleted, bool doubled);
   void FlushText(XmlWriter& w);
-  void TextElement(XmlWriter& w, std::u16string_view text, bool deleted);
+  void TextElement(XmlWriter& w, std::u16string_view text, bool deleted, bool doubled);
   // Closes the comment ranges open now that `next` (the comments of the next character, or
   // null) does not continue, each with its reference; opens those `next` starts.
   void CommentMarks(XmlWriter& w, const std::vector<int>* next, bool open_new);
@@ -105,11 +105,12 @@ class StoryWriter {
   std::map<std::string, std::string> hyperlinks_;          // target -> relationship id
   std::map<const model::ObjectData*, std::string> objects_;  // written XML per object
   std::vector<int> open_comments_;                          // ascending, as Attributes::comments
+  const model::CharProps* noted_props_ = nullptr;           // whose style NoteStyles noted last
   // The open run's text not yet written: in the story (which outlives the walk of its runs), or,
   // once a second piece continues it, in pending_text_.
   std::u16string_view pending_;
   std::u16string pending_text_;
-  bool pending_deleted_ = false;
+  bool pending_deleted_ = false, pending_doubled_ = false;
 };
 
 }  // namespace engine::ooxml

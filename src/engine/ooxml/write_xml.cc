@@ -5,6 +5,10 @@
 #include <cstring>
 #include <sstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/model/text.h"
 #include "engine/ooxml/xml_walk.h"
 
@@ -18,22 +22,48 @@ bool XmlChar(std::uint32_t cp) {
   return cp != 0xFFFE && cp != 0xFFFF;
 }
 
+// Printable ASCII other than the markup characters.
+bool Plain(char16_t c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"'; }
+
+// Copies the characters of `text` (`n` units) up to the first that is not Plain to `dst` as
+// ASCII and returns their number. `dst` has room for `n` bytes, which it may all be written.
+std::size_t CopyPlain(const char16_t* text, std::size_t n, char* dst) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Eight units a step: a unit of 0x8000 or more compares as negative, below 0x20, as it should.
+  const __m128i below = _mm_set1_epi16(0x20 - 1), above = _mm_set1_epi16(0x7F);
+  const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
+                quot = _mm_set1_epi16('"');
+  for (; k + 8 <= n; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                                        _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmplt_epi16(v, above));
+    const int plain = _mm_movemask_epi8(_mm_andnot_si128(markup, printable));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(v, v));
+    if (plain != 0xFFFF) return k + static_cast<std::size_t>(__builtin_ctz(~static_cast<unsigned>(plain))) / 2;
+  }
+#endif
+  for (; k < n && Plain(text[k]); ++k) dst[k] = static_cast<char>(text[k]);
+  return k;
+}
+
 }  // namespace
 
 void AppendEscaped(std::string& out, std::u16string_view text, bool attr) {
-  // Printable ASCII other than the markup characters stands as itself.
-  auto plain = [](char16_t c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"'; };
   for (std::size_t i = 0; i < text.size();) {
-    // A stretch of such characters, the bulk of most text, in one step.
-    std::size_t j = i;
-    while (j < text.size() && plain(text[j])) ++j;
-    if (j > i) {
+    // A stretch of printable ASCII other than the markup characters, the bulk of most text,
+    // stands as itself: copied a block at a time into room made for it.
+    while (Plain(text[i])) {
+      const std::size_t room = std::min<std::size_t>(text.size() - i, 128);
       const std::size_t at = out.size();
-      out.resize(at + (j - i));
-      for (std::size_t k = i; k < j; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
-      i = j;
-      if (i == text.size()) break;
+      out.resize(at + room);
+      const std::size_t plain = CopyPlain(text.data() + i, room, out.data() + at);
+      out.resize(at + plain);
+      i += plain;
+      if (plain < room || i == text.size()) break;
     }
+    if (i == text.size()) break;
     // A unit outside the surrogates is its own code point, as most are.
     char32_t c = text[i];
     if (c < 0xD800 || c > 0xDFFF) ++i;

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::ooxml {
 
 namespace {
@@ -121,7 +125,17 @@ bool IsValidXmlText(std::string_view bytes) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto length = static_cast<std::int32_t>(bytes.size());
   for (std::int32_t i = 0; i < length;) {
-    // Printable ASCII but '&', most of any text, is valid as it stands.
+    // Printable ASCII but '&', most of any text, is valid as it stands: sixteen bytes a step
+    // (a byte of 0x80 or more compares as negative, below 0x20).
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x20 - 1), amp = _mm_set1_epi8('&');
+    while (i + 16 <= length) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpgt_epi8(v, below))) != 0xFFFF) break;
+      i += 16;
+    }
+    if (i == length) break;
+#endif
     if (s[i] >= 0x20 && s[i] < 0x80 && s[i] != '&') {
       ++i;
       continue;

@@ -103,6 +103,15 @@ void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, boo
     const Pos mark = k < static_cast<Pos>(marks.size()) ? marks[k] : n - 1;
     ASSERT_EQ(story.ParagraphMarkAttrs(i), ref.attrs[mark]) << "at " << i;
   }
+  // Paragraph ends as the leaves keep them: every one, in order, with its attributes.
+  std::size_t seen = 0;
+  story.ForEachParagraphEnd([&](Pos at, const Attributes& a) {
+    ASSERT_LT(seen, marks.size());
+    ASSERT_EQ(at, marks[seen]);
+    ASSERT_EQ(&a, ref.attrs[at].get());
+    ++seen;
+  });
+  ASSERT_EQ(seen, marks.size());
   ASSERT_EQ(story.NthParagraphEnd(static_cast<Pos>(marks.size())), n);
   ASSERT_EQ(story.NthRevisionStart(static_cast<Pos>(starts.size())), n);
 
@@ -117,6 +126,15 @@ void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, boo
     ASSERT_EQ(story.ParagraphEndsBefore(p), before) << p;
     ASSERT_EQ(story.RevisionStartsBefore(p), rev_before) << p;
     ASSERT_EQ(story.RevisionAt(p), ref.RevAt(p)) << p;
+    // A range's runs, from inside a leaf to inside another, cover it in order.
+    Pos from = p;
+    story.ForEachRun(p, q, [&](Pos at, std::u16string_view text, const Attributes& a) {
+      ASSERT_EQ(at, from);
+      ASSERT_FALSE(text.empty());
+      for (std::size_t k = 0; k < text.size(); ++k) ASSERT_EQ(&a, ref.attrs[at + k].get());
+      from = at + static_cast<Pos>(text.size());
+    });
+    ASSERT_EQ(from, q) << p << ".." << q;
     if (p < n) {
       Span para = story.ParagraphAt(p);
       Pos s = p, e = p;

@@ -778,6 +778,8 @@ TEST(Package, TheMainPartDeflatedAsWrittenGivesTheSameBytes) {
        [&](model::Document& d) { d.footnotes[1] = with_object("<w:pict><zz:shape xmlns:zz=\"urn:zz\"/></w:pict>"); }},
       {"a character XML cannot carry", 200,
        [&](model::Document& d) { d.main.Insert(0, with_object("<w:pict><w:t>a\x01b</w:t></w:pict>")); }},
+      {"a character XML cannot carry after several batches", 30000,
+       [&](model::Document& d) { d.main.Append(with_object("<w:pict><w:t>a\x01b</w:t></w:pict>")); }},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -790,7 +792,52 @@ TEST(Package, TheMainPartDeflatedAsWrittenGivesTheSameBytes) {
     if (c.paragraphs > 1000) {  // more pieces than one batch deflates side by side
       EXPECT_GT(ooxml::BuildDocxParts(doc, FixedTime()).Find("word/document.xml")->size(), 17u * 256 * 1024);
     }
-    EXPECT_EQ(ooxml::WriteDocxBytes(doc, FixedTime()), ooxml::ZipParts(whole, FixedTime().compression_level)) << c.name;
+    const std::string expected = ooxml::ZipParts(whole, FixedTime().compression_level);
+    // One thread deflates as it writes; more hand batches to the others while the writer goes on.
+    for (int jobs : {1, 4}) {
+      engine::SetJobs(jobs);
+      EXPECT_EQ(ooxml::WriteDocxBytes(doc, FixedTime()), expected) << c.name << ", jobs " << jobs;
+    }
+    engine::SetJobs(0);
+  }
+}
+
+// Text is escaped and looked over several characters at a time: what stands at the edges of
+// those steps (markup, spaces in pairs, characters beyond ASCII) is written as it is elsewhere.
+TEST(Text, EscapedAndSpacesKeptAcrossEveryPosition) {
+  struct Case {
+    std::u16string text, expected;  // as written, as read back
+    bool preserve;
+  } cases[] = {
+      {u"abcdefg  hijklmno", u"abcdefg  hijklmno", true},  // a pair across the first eight
+      {u"abcdefgh ij k lmnopq", u"abcdefgh ij k lmnopq", false},
+      {u"abcdefghijklmno ", u"abcdefghijklmno ", true},
+      {u" abcdefghijklmnop", u" abcdefghijklmnop", true},
+      {u"abcdefghijklmnopqrstuvw  ", u"abcdefghijklmnopqrstuvw  ", true},
+      {u"0123456&89<bcdef>\"hij\u00e9klmn\u4e2d\U0001F600xyz", u"0123456&89<bcdef>\"hij\u00e9klmn\u4e2d\U0001F600xyz",
+       false},
+      {u"0123456\uFFFE89abcdef\u007Fxyz", u"0123456\uFFFD89abcdef\u007Fxyz", false},
+      {std::u16string(300, u'a') + u"&" + std::u16string(130, u'b'), std::u16string(300, u'a') + u"&" + std::u16string(130, u'b'),
+       false},
+  };
+  for (const Case& c : cases) {
+    model::Document doc = model::ParseFixture("\u00b6");
+    model::Story story(c.text + u"\r", doc.main.AttrsAt(0));
+    doc.main = story;
+    auto xml = ParsePart(ooxml::BuildDocxParts(doc, FixedTime()), "word/document.xml");
+    auto texts = All(xml, "w:t");
+    ASSERT_EQ(texts.size(), 1u);
+    std::u16string back;
+    for (const char32_t ch : pugi::as_wide(texts[0].text().get())) {
+      if (ch >= 0x10000) {
+        back += static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10));
+        back += static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+      } else {
+        back += static_cast<char16_t>(ch);
+      }
+    }
+    EXPECT_EQ(back, c.expected) << texts[0].text().get();
+    EXPECT_EQ(std::string(texts[0].attribute("xml:space").value()) == "preserve", c.preserve) << texts[0].text().get();
   }
 }
 
