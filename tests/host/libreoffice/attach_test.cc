@@ -41,6 +41,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -263,6 +264,9 @@ class Attach : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(office_->ok()) << office_->error();
     office_->CloseAll();
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << office_->Report();
   }
   static fs::path Dir(const char* name) {
     const fs::path p = dir_->path() / name;

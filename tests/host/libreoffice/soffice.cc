@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -133,7 +134,8 @@ Soffice::Soffice(const fs::path& dir, std::string pipe, const std::string& path)
   // The office's environment: this one without a display, with PATH `path`. The launcher
   // restarts the office once after making a new profile: the office runs in a process group of
   // its own, which Kill() ends whole.
-  SpawnOptions options{.out = (dir / "soffice.log").string(), .own_group = true};
+  log_ = dir / "soffice.log";
+  SpawnOptions options{.out = log_.string(), .own_group = true};
   options.err = options.out;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
@@ -195,6 +197,16 @@ Soffice::~Soffice() {
     if (local.is()) local->dispose();
   } catch (const css::uno::Exception&) {
   }
+}
+
+std::string Soffice::Report() const {
+  std::string report = "office (process group " + std::to_string(pid_) + "): ";
+  report += pid_ > 0 && ::kill(-pid_, 0) == 0 ? "running" : "gone";
+  std::ifstream in(log_, std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t kTail = 2000;
+  if (log.size() > kTail) log.erase(0, log.size() - kTail);
+  return report + "; the end of " + log_.string() + ":\n" + log + "\n";
 }
 
 void Soffice::Kill() {

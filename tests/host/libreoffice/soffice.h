@@ -44,6 +44,8 @@ class Soffice {
   void Kill();
   // Closes every open component.
   void CloseAll();
+  // For a failed test: whether the office's process group still runs, and the end of its log.
+  std::string Report() const;
 
   // A new Writer document, or `path` loaded (shown in its own frame).
   Reference<css::text::XTextDocument> NewDocument();
@@ -55,6 +57,7 @@ class Soffice {
 
  private:
   std::string pipe_, error_;
+  std::filesystem::path log_;
   pid_t pid_ = -1;
   Reference<css::uno::XComponentContext> local_;
   Reference<css::uno::XComponentContext> remote_;
