@@ -2,6 +2,7 @@
 // Internal nodes hold no characters; every node caches the summaries of story.h (invariant 4).
 
 #include "engine/model/story.h"
+#include "engine/model/story_tree.h"
 
 #include <algorithm>
 #include <array>
@@ -14,73 +15,17 @@
 
 namespace engine::model {
 
-namespace detail {
-
-// Offsets and counts inside one leaf, which holds at most kMaxLeaf characters: 16 bits each, so
-// that a run takes 24 bytes, not 32 (a story holds a run or two for every revision).
-using LeafPos = std::uint16_t;
-static_assert(Story::kMaxLeaf <= 0xFFFF, "a leaf's offsets are 16 bits");
-
-struct Run {
-  Run() = default;
-  Run(Pos end_at, AttrPtr a, Pos rev = 0, Pos seg = 0)
-      : attrs(std::move(a)), end(static_cast<LeafPos>(end_at)), rev_cum(static_cast<LeafPos>(rev)),
-        seg_cum(static_cast<LeafPos>(seg)) {}
-  AttrPtr attrs;
-  LeafPos end = 0;  // exclusive, offset in the leaf
-  // Revision starts and segment starts among the runs of the leaf up to this one, counted as if
-  // the leaf began the story; kept so that queries inside a leaf are binary searches.
-  LeafPos rev_cum = 0, seg_cum = 0;
-};
-
-struct Node {
-  // Internal node when left is set (then right is set too); leaf otherwise.
-  std::shared_ptr<const Node> left, right;
-  std::u16string text;    // leaf: its characters, unless it shows a part of another leaf's
-  // Leaf: the leaf (one with characters of its own) whose [view_at, view_at + length) are this
-  // leaf's characters, shared instead of copied (a long part cut out of a leaf for a slice).
-  std::shared_ptr<const Node> view_of;
-  std::uint16_t view_at = 0;
-  std::vector<Run> runs;  // leaf
-  std::vector<std::uint16_t> mark_at;  // leaf: offsets of its paragraph-ending characters
-  Pos length = 0;
-  Pos marks = 0;       // paragraph-ending characters
-  Pos rev_starts = 0;  // characters that start a listed revision (counted within this subtree)
-  Pos seg_starts = 0;  // characters whose revision class differs from the previous one's
-  int height = 1;
-  const Attributes* first = nullptr;  // attributes of the first and last character
-  const Attributes* last = nullptr;
-
-  bool IsLeaf() const { return left == nullptr; }
-  bool IsView() const { return view_of != nullptr; }
-  std::u16string_view Text() const {
-    if (view_of) return std::u16string_view(view_of->text).substr(view_at, static_cast<std::size_t>(length));
-    return text;
-  }
-};
-
-}  // namespace detail
-
 namespace {
 
+using detail::LeafAt;
 using detail::Node;
+using detail::NodePtr;
 using detail::Run;
-using NodePtr = std::shared_ptr<const Node>;
+using detail::RunAt;
+using detail::SameClass;
+using detail::SameRevisionRun;
 
 bool IsParagraphEnd(char16_t c) { return c == kParagraphMark || c == kCellOrRowMark; }
-
-// Characters of one revision class: both carry no listed revision, or the same one.
-bool SameClass(const Attributes* a, const Attributes* b) {
-  if (a == b) return true;
-  const RevisionMark* x = a->Listed();
-  const RevisionMark* y = b->Listed();
-  if (x == nullptr || y == nullptr) return x == y;
-  return x == y || x->SameRevision(*y);
-}
-bool SameRevisionRun(const Attributes* a, const Attributes* b) {
-  const RevisionMark* x = a->Listed();
-  return x != nullptr && SameClass(a, b);
-}
 
 int Height(const NodePtr& n) { return n ? n->height : 0; }
 Pos Length(const NodePtr& n) { return n ? n->length : 0; }
@@ -464,93 +409,6 @@ NodePtr FromText(std::u16string_view text, const AttrPtr& attrs) {
   return BuildBalanced(leaves, 0, leaves.size());
 }
 
-// The leaf holding p (0 <= p < length) and p's offset in it.
-const Node& LeafAt(const Node* n, Pos& p) {
-  while (!n->IsLeaf()) {
-    if (p < n->left->length) {
-      n = n->left.get();
-    } else {
-      p -= n->left->length;
-      n = n->right.get();
-    }
-  }
-  return *n;
-}
-
-const AttrPtr& RunAt(const Node& leaf, Pos off) {
-  auto it = std::upper_bound(leaf.runs.begin(), leaf.runs.end(), off,
-                             [](Pos v, const Run& r) { return v < r.end; });
-  return it->attrs;
-}
-
-// --- Counting by boundary kind -------------------------------------------------------------
-
-enum class Boundary { Revision, Segment };
-
-bool IsStart(Boundary kind, const Attributes* prev, const Attributes* cur) {
-  if (kind == Boundary::Segment) return prev == nullptr || !SameClass(prev, cur);
-  return cur->Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, cur));
-}
-Pos Starts(Boundary kind, const Node& n) { return kind == Boundary::Segment ? n.seg_starts : n.rev_starts; }
-// The first character of `n` counts as a start on its own but not after `prev`.
-bool FirstStartLost(Boundary kind, const Node& n, const Attributes* prev) {
-  return prev != nullptr && IsStart(kind, nullptr, n.first) && !IsStart(kind, prev, n.first);
-}
-// The starts of `n` when the character before it carries `prev` (null: n begins the story).
-Pos StartsAfter(Boundary kind, const Node& n, const Attributes* prev) {
-  return Starts(kind, n) - (FirstStartLost(kind, n, prev) ? 1 : 0);
-}
-
-// Starts in [0, p) of the story under n.
-Pos StartsBefore(Boundary kind, const Node* n, Pos p) {
-  Pos count = 0;
-  const Attributes* prev = nullptr;
-  while (n != nullptr && p > 0) {
-    if (p >= n->length) return count + StartsAfter(kind, *n, prev);
-    if (!n->IsLeaf()) {
-      if (p <= n->left->length) {
-        n = n->left.get();
-        continue;
-      }
-      count += StartsAfter(kind, *n->left, prev);
-      prev = n->left->last;
-      p -= n->left->length;
-      n = n->right.get();
-      continue;
-    }
-    // Runs starting before p: up to the one holding p - 1.
-    const auto it = std::upper_bound(n->runs.begin(), n->runs.end(), p - 1,
-                                     [](Pos v, const Run& r) { return v < r.end; });
-    const Pos cum = kind == Boundary::Segment ? it->seg_cum : it->rev_cum;
-    return count + cum - (FirstStartLost(kind, *n, prev) ? 1 : 0);
-  }
-  return count;
-}
-
-// Position of the k-th (0-based) start, or -1.
-Pos NthStart(Boundary kind, const Node* n, Pos k) {
-  Pos base = 0;
-  const Attributes* prev = nullptr;
-  if (n == nullptr || k < 0 || k >= StartsAfter(kind, *n, nullptr)) return -1;
-  while (!n->IsLeaf()) {
-    const Pos left = StartsAfter(kind, *n->left, prev);
-    if (k < left) {
-      n = n->left.get();
-      continue;
-    }
-    k -= left;
-    base += n->left->length;
-    prev = n->left->last;
-    n = n->right.get();
-  }
-  if (FirstStartLost(kind, *n, prev)) ++k;
-  const auto it = std::upper_bound(n->runs.begin(), n->runs.end(), k, [&](Pos v, const Run& r) {
-    return v < (kind == Boundary::Segment ? r.seg_cum : r.rev_cum);
-  });
-  if (it == n->runs.end()) return -1;
-  return base + (it == n->runs.begin() ? 0 : std::prev(it)->end);
-}
-
 // --- Invariant checks ----------------------------------------------------------------------
 
 void Check(const Node* n, std::ostringstream& fault, Pos at) {
@@ -722,22 +580,6 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, AttrsMemo& mapped) {
   return true;
 }
 
-// Position of the n-th (0-based) paragraph-ending character, or -1.
-Pos NthMark(const Node* n, Pos k) {
-  if (n == nullptr || k < 0 || k >= n->marks) return -1;
-  Pos base = 0;
-  while (!n->IsLeaf()) {
-    if (k < n->left->marks) {
-      n = n->left.get();
-    } else {
-      k -= n->left->marks;
-      base += n->left->length;
-      n = n->right.get();
-    }
-  }
-  return base + n->mark_at[static_cast<std::size_t>(k)];
-}
-
 }  // namespace
 
 Story::Story() = default;
@@ -879,138 +721,6 @@ void Story::MapAttrs(Pos start, Pos end, const std::function<AttrPtr(const AttrP
   auto [before, middle] = Split(head, start);
   NodePtr mapped = MapNode(middle, memo);
   root_ = Join(Join(before, mapped), tail);
-}
-
-Pos Story::ParagraphEndsBefore(Pos p) const {
-  p = std::clamp(p, 0, Length());
-  Pos count = 0;
-  const Node* n = root_.get();
-  while (n != nullptr && p > 0) {
-    if (p >= n->length) return count + n->marks;
-    if (n->IsLeaf())
-      return count + static_cast<Pos>(std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p) - n->mark_at.begin());
-    if (p <= n->left->length) {
-      n = n->left.get();
-    } else {
-      count += n->left->marks;
-      p -= n->left->length;
-      n = n->right.get();
-    }
-  }
-  return count;
-}
-
-Pos Story::NthParagraphEnd(Pos n) const {
-  const Pos at = NthMark(root_.get(), n);
-  return at < 0 ? Length() : at;
-}
-
-Span Story::ParagraphAt(Pos p) const {
-  p = std::clamp(p, 0, Length());
-  // Within the leaf holding p, the marks either side of it tell the bounds that lie there; the
-  // others are found by counting marks.
-  Pos start = -1, end = -1;
-  if (p < Length()) {
-    Pos base = 0;
-    const Node* n = root_.get();
-    while (!n->IsLeaf()) {
-      if (p - base < n->left->length) {
-        n = n->left.get();
-      } else {
-        base += n->left->length;
-        n = n->right.get();
-      }
-    }
-    const auto at = std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p - base);
-    if (at != n->mark_at.begin()) start = base + *std::prev(at) + 1;
-    if (at != n->mark_at.end()) end = base + *at + 1;
-    if (start >= 0 && end >= 0) return {start, end};
-  }
-  const Pos k = ParagraphEndsBefore(p);
-  if (start < 0) start = k == 0 ? 0 : NthParagraphEnd(k - 1) + 1;
-  if (end < 0) {
-    const Pos mark = NthParagraphEnd(k);
-    end = mark >= Length() ? Length() : mark + 1;
-  }
-  return {start, end};
-}
-
-const AttrPtr& Story::ParagraphMarkAttrs(Pos p) const {
-  assert(p >= 0 && p < Length());
-  Pos off = p;
-  const Node& leaf = LeafAt(root_.get(), off);
-  const auto at = std::lower_bound(leaf.mark_at.begin(), leaf.mark_at.end(), off);
-  if (at != leaf.mark_at.end()) return RunAt(leaf, *at);
-  return AttrsAt(std::min(NthParagraphEnd(ParagraphEndsBefore(p)), Length() - 1));
-}
-
-Pos Story::RevisionStartsBefore(Pos p) const {
-  return StartsBefore(Boundary::Revision, root_.get(), std::clamp(p, 0, Length()));
-}
-
-Pos Story::NthRevisionStart(Pos n) const {
-  const Pos at = NthStart(Boundary::Revision, root_.get(), n);
-  return at < 0 ? Length() : at;
-}
-
-Span Story::RevisionAt(Pos p) const {
-  if (p < 0 || p >= Length()) return {p, p};
-  // The leaf holding p, with the attributes of the characters either side of it.
-  const Node* n = root_.get();
-  const Attributes* before = nullptr;
-  const Attributes* after = nullptr;
-  Pos base = 0;
-  while (!n->IsLeaf()) {
-    if (p - base < n->left->length) {
-      after = n->right->first;
-      n = n->left.get();
-    } else {
-      before = n->left->last;
-      base += n->left->length;
-      n = n->right.get();
-    }
-  }
-  const auto runs_begin = n->runs.begin(), runs_end = n->runs.end();
-  const auto at = std::upper_bound(runs_begin, runs_end, p - base, [](Pos v, const Run& r) { return v < r.end; });
-  if (at->attrs->Listed() == nullptr) return {p, p};
-  // Most revisions begin and end inside one leaf: then its runs tell both bounds. One that runs
-  // on into a neighbouring leaf is found through the segment counts.
-  auto first = at, last = at;
-  while (first != runs_begin && SameClass(std::prev(first)->attrs.get(), first->attrs.get())) --first;
-  while (std::next(last) != runs_end && SameClass(last->attrs.get(), std::next(last)->attrs.get())) ++last;
-  const bool open_before = first == runs_begin && before != nullptr && SameClass(before, first->attrs.get());
-  const bool open_after = std::next(last) == runs_end && after != nullptr && SameClass(last->attrs.get(), after);
-  Span out{base + (first == runs_begin ? 0 : std::prev(first)->end), base + last->end};
-  if (open_before || open_after) {
-    const Pos k = StartsBefore(Boundary::Segment, root_.get(), p + 1) - 1;
-    if (open_before) out.start = NthStart(Boundary::Segment, root_.get(), k);
-    if (open_after) {
-      const Pos next = NthStart(Boundary::Segment, root_.get(), k + 1);
-      out.end = next < 0 ? Length() : next;
-    }
-  }
-  return out;
-}
-
-std::vector<Span> Story::RevisionsOverlapping(Pos start, Pos end) const {
-  std::vector<Span> out;
-  start = std::clamp(start, 0, Length());
-  end = std::clamp(end, start, Length());
-  if (start == end) {
-    if (start > 0) {
-      const Span s = RevisionAt(start - 1);
-      if (s.start < start && s.end > start) out.push_back(s);
-    }
-    return out;
-  }
-  const Span first = RevisionAt(start);
-  if (first.end > first.start && first.start < start) out.push_back(first);
-  for (Pos k = RevisionStartsBefore(start);; ++k) {
-    const Pos at = NthStart(Boundary::Revision, root_.get(), k);
-    if (at < 0 || at >= end) break;
-    out.push_back(RevisionAt(at));
-  }
-  return out;
 }
 
 std::string Story::CheckInvariants() const {
