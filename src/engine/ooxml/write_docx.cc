@@ -387,7 +387,7 @@ std::string WriteDocxBytes(const Document& doc, const WriteOptions& options) {
   StreamedMain streamed(options.compression_level);
   std::optional<std::vector<OutPart>> parts = PackageParts(doc, options, &streamed);
   if (!parts) parts = PackageParts(doc, options, nullptr);
-  return ZipParts(*parts, options.compression_level);
+  return ZipParts(std::move(*parts), options.compression_level);
 }
 
 std::optional<engine::WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {
