@@ -143,6 +143,8 @@ struct Deflated {
 // cut at the same places whatever the number of threads: the bytes never depend on it.
 constexpr std::size_t kPiece = 256 * 1024;
 constexpr std::size_t kWindow = 32 * 1024;
+// What the writer hands over at a time is some 1 MB (a block or more): room for it past a batch.
+constexpr std::size_t kStretchRoom = 2 * 1024 * 1024;
 
 // One piece as raw deflate, primed with `dictionary` (the bytes before it, none for the first);
 // the last one ends the stream.
@@ -390,8 +392,9 @@ void PartDeflater::Hand(bool finish) {
   std::string rest = pending_.substr(used);
   b->bytes = std::move(pending_);
   pending_ = std::move(rest);
-  // At the size a batch takes, once: grown by doubling, it would keep up to as much again unused.
-  if (!finish) pending_.reserve(batch_ * kPiece + kPiece);
+  // At the size a batch takes (with the stretch that passes its end), once: grown by doubling,
+  // it would keep up to as much again unused.
+  if (!finish) pending_.reserve(batch_ * kPiece + kStretchRoom);
   checked_ = pending_.size();  // the batch checks all it holds
   if (finish || helpers_ == 0) {
     Run(*b, level_, 0);

@@ -83,6 +83,7 @@ struct Doc {
     // Past one edit the layout is made again from the text when next asked for, so its pages
     // are dead weight until then: a whole document's lines while the result is written.
     if (edits_since_layout > 1) layout.reset();
+    last_capture = {};  // it would keep the text before the edit
   }
 };
 
