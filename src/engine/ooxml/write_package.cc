@@ -145,6 +145,7 @@ constexpr std::size_t kPiece = 256 * 1024;
 constexpr std::size_t kWindow = 32 * 1024;
 // What the writer hands over at a time is some 1 MB (a block or more): room for it past a batch.
 constexpr std::size_t kStretchRoom = 2 * 1024 * 1024;
+constexpr int kMaxBatch = 4;
 
 // One piece as raw deflate, primed with `dictionary` (the bytes before it, none for the first);
 // the last one ends the stream.
@@ -353,8 +354,10 @@ PartDeflater::PartDeflater(int level)
     : level_(level),
       helpers_(engine::Jobs() > 1 ? engine::Jobs() - 1 : 0),
       // With helpers, a batch for each of them, small enough that the last one left for Finish
-      // is short; without, a batch of many pieces deflated in one go.
-      batch_(helpers_ > 0 ? std::max(2, helpers_) : 16),
+      // is short, and at most kMaxBatch: the writer makes its bytes more slowly than that many
+      // helpers deflate them, and more would only hold more in memory (two batches stand at a
+      // time, the one deflated and the one filling). Without, a batch of many pieces in one go.
+      batch_(helpers_ > 0 ? std::clamp(helpers_, 2, kMaxBatch) : 16),
       crc_(Crc(0, {})) {}
 
 PartDeflater::~PartDeflater() {
