@@ -143,8 +143,8 @@ struct Deflated {
 // cut at the same places whatever the number of threads: the bytes never depend on it.
 constexpr std::size_t kPiece = 256 * 1024;
 constexpr std::size_t kWindow = 32 * 1024;
-// What the writer hands over at a time is some 1 MB (a block or more): room for it past a batch.
-constexpr std::size_t kStretchRoom = 2 * 1024 * 1024;
+// What the writer hands over at a time is some 256 KB (a block or more): room for it past a batch.
+constexpr std::size_t kStretchRoom = 512 * 1024;
 constexpr int kMaxBatch = 4;
 
 // One piece as raw deflate, primed with `dictionary` (the bytes before it, none for the first);
