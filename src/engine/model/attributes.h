@@ -12,6 +12,7 @@
 
 #include "engine/model/drawing.h"
 #include "engine/model/props.h"
+#include "engine/model/shared_text.h"
 
 namespace engine::model {
 
@@ -33,8 +34,13 @@ inline constexpr char16_t kSoftHyphen = 0x001F;
 // time marked "Z".
 struct DateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  std::string fraction;
-  std::string zone = "Z";
+  SharedText fraction;
+  SharedText zone = WordZone();
+  // "Z", one string for every date that has it.
+  static const SharedText& WordZone() {
+    static const SharedText z("Z");
+    return z;
+  }
   // The offset a numeric zone names, in minutes east of UTC ("+02:00" is 120); absent for "Z"
   // and for no zone, which is how Word writes its local time.
   std::optional<int> NumericOffset() const {
@@ -47,18 +53,21 @@ struct DateTime {
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
-enum class RevisionKind { Insertion = 1, Deletion = 2, Property = 3 };
+enum class RevisionKind : std::uint8_t { Insertion = 1, Deletion = 2, Property = 3 };
 
 // One tracked change as a character carries it.
 struct RevisionMark {
   RevisionKind kind = RevisionKind::Insertion;
-  std::string author;
+  SharedText author;             // one string for all of an author's marks that the reader makes
   std::optional<DateTime> date;  // absent when the file gives none
-  std::string date_text;         // the date exactly as the file writes it ("2024-03-01T10:00:00Z"), or ""
+  // The date exactly as the file writes it ("2024-03-01T10:00:00Z"), or "". Left empty when the
+  // file writes what FormatDate(*date) gives back (nearly always), `date_text_formatted` telling so.
+  SharedText date_text;
   // A moved passage: the deletion at its old place (move-from) and the insertion at its new one
   // (move-to), paired by `move_name`. To the host they are the deletion and insertion they are.
   bool move = false;
-  std::string move_name;
+  bool date_text_formatted = false;
+  SharedText move_name;
   // Same revision (for listing adjacent characters as one): kind, author and date.
   bool SameRevision(const RevisionMark& o) const { return kind == o.kind && author == o.author && date == o.date; }
   friend bool operator==(const RevisionMark&, const RevisionMark&) = default;

@@ -144,7 +144,7 @@ void ReadTrackedChanges(const pugi::xml_node& tracked, const std::string& part, 
         if (m.date && m.date->year == 1970 && m.date->month == 1 && m.date->day == 1 && m.date->hour == 0 &&
             m.date->minute == 0 && m.date->second == 0)
           m.date.reset();
-        if (m.date) m.date_text = date;
+        ooxml::SetDateText(m, date.c_str());
         mark = std::make_shared<const RevisionMark>(std::move(m));
       }
       return mark;

@@ -19,7 +19,7 @@ std::string DateOf(const RevisionMark& m) {
 }
 
 std::string ChangeInfo(const RevisionMark& m) {
-  return "<office:change-info><dc:creator>" + Esc(m.author) + "</dc:creator><dc:date>" + DateOf(m) +
+  return "<office:change-info><dc:creator>" + Esc(m.author.str()) + "</dc:creator><dc:date>" + DateOf(m) +
          "</dc:date></office:change-info>";
 }
 

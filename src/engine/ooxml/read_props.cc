@@ -10,6 +10,7 @@
 
 #include "engine/ooxml/enum_names.h"
 #include "engine/ooxml/read_drawing.h"
+#include "engine/ooxml/write_props.h"
 
 namespace engine::ooxml {
 
@@ -184,16 +185,38 @@ std::optional<DateTime> ParseDate(const char* text) {
   const bool numeric = !rest.empty() && (rest[0] == '+' || rest[0] == '-') && digits(1, 2) &&
                        ((rest.size() == 6 && rest[3] == ':' && digits(4, 2)) || (rest.size() == 5 && digits(3, 2)) ||
                         rest.size() == 3);
-  if (rest.empty() || rest == "Z" || numeric) d.zone = std::string(rest);  // anything else: written as Word's
+  if (rest.empty() || numeric) d.zone = rest;  // "Z" as made; anything else: written as Word's
   return d;
+}
+
+namespace {
+
+// The author's name, shared with the marks made before it (a document has few authors; the last
+// 32 seen are kept).
+SharedText Author(const char* name) {
+  thread_local std::vector<SharedText> seen;
+  for (const SharedText& s : seen)
+    if (s == name) return s;
+  if (seen.size() >= 32) seen.erase(seen.begin());
+  seen.emplace_back(name);
+  return seen.back();
+}
+
+}  // namespace
+
+void SetDateText(RevisionMark& m, const char* text) {
+  if (!m.date) return;
+  if (FormatDate(*m.date) == text) m.date_text_formatted = true;
+  else m.date_text = text;
 }
 
 RevisionMark ParseMark(const pugi::xml_node& el, RevisionKind kind) {
   RevisionMark m;
   m.kind = kind;
-  m.author = el.attribute("w:author").value();
-  m.date = ParseDate(el.attribute("w:date").value());
-  if (m.date) m.date_text = el.attribute("w:date").value();
+  m.author = Author(el.attribute("w:author").value());
+  const char* date = el.attribute("w:date").value();
+  m.date = ParseDate(date);
+  SetDateText(m, date);
   return m;
 }
 

@@ -23,6 +23,8 @@ std::optional<int> HalfPoints(const char* text);
 model::Color ParseColor(const char* val);
 // "2024-03-01T10:00:00Z" and shorter forms; nullopt when absent or unreadable.
 std::optional<model::DateTime> ParseDate(const char* text);
+// Keeps the date's text in the mark (date_text) unless FormatDate gives it back from the date.
+void SetDateText(model::RevisionMark& m, const char* text);
 // The w:ins/w:del/... element as a revision mark of `kind`.
 model::RevisionMark ParseMark(const pugi::xml_node& el, model::RevisionKind kind);
 
