@@ -11,7 +11,7 @@
 #include "app/message.h"
 #include "app/open_input.h"
 #include "engine/ooxml/docx_reader.h"
-#include "engine/ooxml/write_props.h"
+#include "engine/ooxml/read_props.h"
 #include "engine/model/header_pages.h"
 #include "engine/model/mark_glyphs.h"
 #include "engine/model/text.h"
@@ -93,8 +93,7 @@ std::string CsvField(const std::string& s) {
 }
 
 std::string DateText(const RevisionMark& mark) {
-  if (!mark.date_text.empty() || !mark.date) return mark.date_text;
-  if (mark.date_text_formatted) return engine::ooxml::FormatDate(*mark.date);
+  if (!mark.date_text.empty() || !mark.date || mark.date_text_formatted) return engine::ooxml::WrittenDate(mark);
   // A revision made in memory has its date only as numbers.
   const DateTime& d = *mark.date;
   char buf[32];

@@ -210,6 +210,11 @@ void SetDateText(RevisionMark& m, const char* text) {
   else m.date_text = text;
 }
 
+std::string WrittenDate(const RevisionMark& m) {
+  if (m.date && m.date_text_formatted) return FormatDate(*m.date);
+  return m.date_text;
+}
+
 RevisionMark ParseMark(const pugi::xml_node& el, RevisionKind kind) {
   RevisionMark m;
   m.kind = kind;

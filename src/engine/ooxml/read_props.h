@@ -25,6 +25,8 @@ model::Color ParseColor(const char* val);
 std::optional<model::DateTime> ParseDate(const char* text);
 // Keeps the date's text in the mark (date_text) unless FormatDate gives it back from the date.
 void SetDateText(model::RevisionMark& m, const char* text);
+// The date's text as the file writes it, "" when the mark has no date from a file.
+std::string WrittenDate(const model::RevisionMark& m);
 // The w:ins/w:del/... element as a revision mark of `kind`.
 model::RevisionMark ParseMark(const pugi::xml_node& el, model::RevisionKind kind);
 

@@ -13,6 +13,7 @@
 #include "engine/ooxml/body_pieces.h"
 #include "engine/ooxml/docx_reader.h"
 #include "engine/ooxml/docx_builder.h"
+#include "engine/ooxml/read_props.h"
 
 namespace {
 
@@ -108,13 +109,13 @@ TEST(Revisions, DatesAsWrittenAndAbsentWhenAbsent) {
   Document doc = Read(kCases[3].body);
   const RevisionMark* ann = doc.main.AttrsAt(0)->Listed();
   ASSERT_TRUE(ann && ann->date);
-  EXPECT_EQ(ann->date_text, "2024-03-01T10:00:00Z");
+  EXPECT_EQ(engine::ooxml::WrittenDate(*ann), "2024-03-01T10:00:00Z");
   EXPECT_EQ(ann->date->hour, 10);
   const RevisionMark* bob = doc.main.AttrsAt(2)->Listed();
   ASSERT_TRUE(bob);
   EXPECT_EQ(bob->author, "Bob");
   EXPECT_FALSE(bob->date);
-  EXPECT_EQ(bob->date_text, "");
+  EXPECT_EQ(engine::ooxml::WrittenDate(*bob), "");
 }
 
 TEST(Sections, TheLastSectionStandsOnTheFinalMark) {
@@ -168,7 +169,7 @@ TEST(Revisions, PropertyChangesStandOnWhatCarriesThem) {
     ASSERT_TRUE(change);
     EXPECT_EQ(change->mark.kind, RevisionKind::Property);
     EXPECT_EQ(change->mark.author, "Pat");
-    EXPECT_EQ(change->mark.date_text, "2024-05-06T07:08:09Z");
+    EXPECT_EQ(engine::ooxml::WrittenDate(change->mark), "2024-05-06T07:08:09Z");
     EXPECT_EQ(change->numbering, c.numbering);
     std::string name = c.name;
     EXPECT_EQ(bool(change->old_char), name == "run");
@@ -445,7 +446,7 @@ std::string RunsDump(const Document& doc) {
   std::string out;
   auto mark = [](const char* what, const RevisionMark* m) {
     if (!m) return std::string();
-    return std::string(what) + m->author + "@" + m->date_text + (m->move ? " move " + m->move_name : "") + " ";
+    return std::string(what) + m->author + "@" + engine::ooxml::WrittenDate(*m) + (m->move ? " move " + m->move_name : "") + " ";
   };
   doc.main.ForEachRun(0, doc.main.Length(), [&](Pos at, std::u16string_view text, const Attributes& a) {
     out += std::to_string(at) + "+" + std::to_string(text.size()) + " ";
