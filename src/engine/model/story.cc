@@ -233,19 +233,24 @@ std::size_t SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, con
 
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
 // holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
-bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
+// A p between two leaves goes to the end of the left one, or with `right` to the start of the
+// right one; `at_end` tells that the leaf refused p at its end (another leaf starts there).
+bool InsertInLeaf(NodePtr& root, Pos p, const Node& piece, bool right, bool* at_end = nullptr) {
   if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
   Path path;
   Node* n = const_cast<Node*>(root.get());
   while (!n->IsLeaf()) {
-    const bool left = p <= n->left->length;
+    const bool left = right ? p < n->left->length : p <= n->left->length;
     const NodePtr& child = left ? n->left : n->right;
     if (child.use_count() != 1) return false;
     if (!left) p -= n->left->length;
     path.push_back(n);
     n = const_cast<Node*>(child.get());
   }
-  if (n == &piece || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
+  if (n == &piece || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) {
+    if (at_end != nullptr) *at_end = p == n->length;
+    return false;
+  }
   // The run holding p gives way to its part before p, the piece's runs and its part after.
   const auto holding = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= p; });
   const auto k = static_cast<std::size_t>(holding - n->runs.begin());
@@ -269,6 +274,14 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
   RecomputeRuns(*n, changed);
   path.SummarizeUp();
   return true;
+}
+
+// InsertInLeaf into the leaf before p, or when that one cannot take it (full, a view, shared),
+// the one after. Text inserted before a story's final mark meets this at each note appended:
+// the mark stands alone in its leaf after a copy that is a view.
+bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
+  bool at_end = false;
+  return InsertInLeaf(root, p, piece, false, &at_end) || (at_end && InsertInLeaf(root, p, piece, true));
 }
 
 // A leaf of both leaves' characters. Its lists are made at their size: a story holds thousands
@@ -637,7 +650,9 @@ void Story::Insert(Pos p, const Story& piece) {
   p = std::clamp(p, 0, Length());
   if (p == Length() ? AppendInPlace(root_, *piece.root_) : InsertInPlace(root_, p, *piece.root_)) return;
   auto [a, b] = Split(root_, p);
-  root_ = Join(Join(a, piece.root_), b);
+  // The piece joined to the (mostly short) rest first: the second join then walks down one
+  // spine of the story, not two.
+  root_ = Join(a, Join(piece.root_, b));
 }
 
 void Story::Erase(Pos start, Pos end) {

@@ -91,6 +91,10 @@ class Story {
   // The revisions overlapping [start, end) in order; for start == end, the one strictly
   // containing start, if any.
   std::vector<Span> RevisionsOverlapping(Pos start, Pos end) const;
+  // Calls `fn(span, attrs)` for each revision overlapping [start, end) (start < end), in order:
+  // the same spans as RevisionsOverlapping, with the attributes of each one's first character.
+  // One pass over the runs, not a search from the root for each revision.
+  void ForEachRevision(Pos start, Pos end, const std::function<void(Span, const Attributes&)>& fn) const;
 
   // Makes a story of pieces appended one after another, as Append would (the same leaves), but
   // in one pass: each leaf filled once, the tree built over them at the end.
