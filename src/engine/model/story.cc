@@ -401,6 +401,18 @@ NodePtr Suffix(const NodePtr& n, Pos p, bool share = false) {
   return Join(Suffix(n->left, p, share), n->right);
 }
 
+// The characters [start, end) of `n` as shared parts (as a slice has them): the nodes made are
+// those of the part's own two edges, not of a prefix of the whole tree cut again.
+NodePtr Part(const NodePtr& n, Pos start, Pos end) {
+  if (!n || start >= end || start >= n->length || end <= 0) return nullptr;
+  if (start <= 0 && end >= n->length) return n;
+  if (n->IsLeaf()) return LeafPart(n, std::max(start, 0), std::min(end, n->length), true);
+  const Pos ll = n->left->length;
+  if (end <= ll) return Part(n->left, start, end);
+  if (start >= ll) return Part(n->right, start - ll, end - ll);
+  return Join(Suffix(n->left, start, true), Prefix(n->right, end - ll, true));
+}
+
 // A balanced tree over `leaves`, in order.
 NodePtr BuildBalanced(std::vector<NodePtr>& leaves, std::size_t from, std::size_t to) {
   if (from >= to) return nullptr;
@@ -641,7 +653,7 @@ Story Story::Slice(Pos start, Pos end) const {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   Story out;
-  out.root_ = Suffix(Prefix(root_, end, true), start, true);
+  out.root_ = Part(root_, start, end);
   return out;
 }
 
@@ -650,9 +662,7 @@ void Story::Insert(Pos p, const Story& piece) {
   p = std::clamp(p, 0, Length());
   if (p == Length() ? AppendInPlace(root_, *piece.root_) : InsertInPlace(root_, p, *piece.root_)) return;
   auto [a, b] = Split(root_, p);
-  // The piece joined to the (mostly short) rest first: the second join then walks down one
-  // spine of the story, not two.
-  root_ = Join(a, Join(piece.root_, b));
+  root_ = Join(Join(a, piece.root_), b);
 }
 
 void Story::Erase(Pos start, Pos end) {
