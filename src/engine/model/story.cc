@@ -234,7 +234,8 @@ std::size_t SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, con
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
 // holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
 // A p between two leaves goes to the end of the left one, or with `right` to the start of the
-// right one; `at_end` tells that the leaf refused p at its end (another leaf starts there).
+// right one; `at_end` tells that p was refused at the end of a part of the tree (another part
+// starts there).
 bool InsertInLeaf(NodePtr& root, Pos p, const Node& piece, bool right, bool* at_end = nullptr) {
   if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
   Path path;
@@ -242,7 +243,10 @@ bool InsertInLeaf(NodePtr& root, Pos p, const Node& piece, bool right, bool* at_
   while (!n->IsLeaf()) {
     const bool left = right ? p < n->left->length : p <= n->left->length;
     const NodePtr& child = left ? n->left : n->right;
-    if (child.use_count() != 1) return false;
+    if (child.use_count() != 1) {
+      if (at_end != nullptr) *at_end = left && p == n->left->length;
+      return false;
+    }
     if (!left) p -= n->left->length;
     path.push_back(n);
     n = const_cast<Node*>(child.get());

@@ -144,6 +144,13 @@ void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, boo
     }
     ASSERT_EQ(story.RevisionsOverlapping(p, q), ref.Overlapping(p, q)) << p << ".." << q;
     ASSERT_EQ(story.RevisionsOverlapping(p, p), ref.Overlapping(p, p)) << p;
+    // The same revisions in one pass over the runs, each with its first character's attributes.
+    std::vector<Span> passed;
+    story.ForEachRevision(p, q, [&](Span span, const Attributes& first) {
+      ASSERT_EQ(&first, ref.attrs[span.start].get()) << span.start;
+      passed.push_back(span);
+    });
+    ASSERT_EQ(passed, p < q ? ref.Overlapping(p, q) : std::vector<Span>()) << p << ".." << q;
   }
 }
 
@@ -321,6 +328,26 @@ TEST(Story, BuiltInOnePassAsAppended) {
   EXPECT_EQ(built.RevisionsOverlapping(0, built.Length()), appended.RevisionsOverlapping(0, appended.Length()));
   for (Pos p = 0; p < built.Length(); p += 997) EXPECT_EQ(built.NthParagraphEnd(p / 50), appended.NthParagraphEnd(p / 50));
   EXPECT_EQ(builder.Finish().Length(), 0);
+}
+
+// Text inserted where one leaf ends and the next begins goes in place into whichever can take
+// it: here not the full one before, nor a part shared with another story, but the one after.
+TEST(Story, AnInsertAtALeafBoundaryGoesInPlaceIntoTheLeafAfter) {
+  const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
+  const AttrPtr bold = MakeAttrs(true, nullptr, nullptr);
+  const Story source(std::u16string(3000, u'a'), plain);
+  for (const Story& before : {Story(std::u16string(Story::kMaxLeaf, u'b'), plain), source.Slice(100, 900)}) {
+    Story story = before;
+    story.Append(Story(u"end\r", bold));
+    const Pos at = before.Length();
+    const void* root = story.RootIdentity();
+    story.Insert(at, Story(u"note", bold));
+    EXPECT_EQ(story.RootIdentity(), root);
+    EXPECT_EQ(story.CheckInvariants(), "");
+    EXPECT_EQ(story.Text(at, story.Length()), u"noteend\r");
+    EXPECT_EQ(story.CharAt(at - 1), before.CharAt(at - 1));
+    EXPECT_EQ(story.AttrsAt(at), bold);
+  }
 }
 
 // A long part cut out of a leaf shares the leaf's characters (copies of paragraphs out of a
