@@ -485,16 +485,10 @@ void Check(const Node* n, std::ostringstream& fault, Pos at) {
     fault << "node at " << at << ": summary cache";
 }
 
-void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
-               const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
-  if (n == nullptr || end <= base || start >= base + n->length) return;
-  if (!n->IsLeaf()) {
-    VisitRuns(n->left.get(), base, start, end, fn);
-    VisitRuns(n->right.get(), base + n->left->length, start, end, fn);
-    return;
-  }
-  // The leaf's runs from the one holding `start` (a leaf holds several paragraphs, each visited
-  // on its own) up to `end`.
+// The runs of the leaf `n` (whose first character is at `base`) overlapping [start, end), from
+// the one holding `start` (a leaf holds several paragraphs, each visited on its own).
+void VisitLeafRuns(const Node* n, Pos base, Pos start, Pos end,
+                   const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
   auto it = std::upper_bound(n->runs.begin(), n->runs.end(), std::max<Pos>(start - base, 0),
                              [](Pos p, const Run& r) { return p < r.end; });
   Pos run_start = it == n->runs.begin() ? 0 : std::prev(it)->end;
@@ -506,6 +500,17 @@ void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
          *r.attrs);
     run_start = r.end;
   }
+}
+
+void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
+               const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
+  if (n == nullptr || end <= base || start >= base + n->length) return;
+  if (!n->IsLeaf()) {
+    VisitRuns(n->left.get(), base, start, end, fn);
+    VisitRuns(n->right.get(), base + n->left->length, start, end, fn);
+    return;
+  }
+  VisitLeafRuns(n, base, start, end, fn);
 }
 
 void VisitParagraphEnds(const Node* n, Pos base, const std::function<void(Pos, const Attributes&)>& fn) {
@@ -647,6 +652,33 @@ std::u16string Story::Text(Pos start, Pos end) const {
 void Story::ForEachRun(Pos start, Pos end,
                        const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) const {
   VisitRuns(root_.get(), 0, start, end, fn);
+}
+
+Story::RunCursor::RunCursor(const Story& story) : root_(story.root_.get()) {}
+
+const Node* Story::RunCursor::LeafAt(Pos p) {
+  // Up to the lowest node holding p, then down from there.
+  while (!path_.empty() && (p < path_.back().base || p >= path_.back().base + path_.back().node->length)) path_.pop_back();
+  if (path_.empty()) path_.push_back({root_, 0});
+  for (;;) {
+    const auto [n, base] = path_.back();
+    if (n->IsLeaf()) return n;
+    if (p < base + n->left->length) path_.push_back({n->left.get(), base});
+    else path_.push_back({n->right.get(), base + n->left->length});
+  }
+}
+
+void Story::RunCursor::ForEachRun(Pos start, Pos end,
+                                  const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
+  const Pos length = root_ != nullptr ? root_->length : 0;
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, start, length);
+  for (Pos p = start; p < end;) {
+    const Node* leaf = LeafAt(p);
+    const Pos base = path_.back().base;
+    VisitLeafRuns(leaf, base, p, end, fn);
+    p = base + leaf->length;
+  }
 }
 
 void Story::ForEachParagraphEnd(const std::function<void(Pos, const Attributes&)>& fn) const {

@@ -61,6 +61,24 @@ class Story {
   // reported separately; callers that care merge by SameAs.
   void ForEachRun(Pos start, Pos end,
                   const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) const;
+  // ForEachRun for stretches asked for in order, as a writer goes through a story paragraph by
+  // paragraph: the next leaf is found from the last one, not from the root. A stretch before
+  // the last is found from the root again. The story must outlive the cursor, unchanged.
+  class RunCursor {
+   public:
+    explicit RunCursor(const Story& story);
+    void ForEachRun(Pos start, Pos end, const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn);
+
+   private:
+    struct Step {
+      const detail::Node* node;
+      Pos base;
+    };
+    const detail::Node* LeafAt(Pos p);  // 0 <= p < the story's length; path_ ends at it
+    const detail::Node* root_;
+    std::vector<Step> path_;  // from the root down to the leaf visited last
+  };
+
   // Calls `fn(pos, attrs)` for each paragraph-ending character, in order, from the offsets the
   // leaves keep: the text itself is not read.
   void ForEachParagraphEnd(const std::function<void(Pos, const Attributes&)>& fn) const;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace engine::model {
@@ -114,6 +115,29 @@ void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, boo
   ASSERT_EQ(seen, marks.size());
   ASSERT_EQ(story.NthParagraphEnd(static_cast<Pos>(marks.size())), n);
   ASSERT_EQ(story.NthRevisionStart(static_cast<Pos>(starts.size())), n);
+
+  // A cursor reports the runs ForEachRun reports: paragraph after paragraph, then stretches
+  // asked for in any order.
+  {
+    Story::RunCursor cursor(story);
+    Pos from = 0;
+    for (Pos m : marks) {
+      std::vector<std::tuple<Pos, std::u16string, const Attributes*>> by_cursor, by_story;
+      cursor.ForEachRun(from, m + 1, [&](Pos at, std::u16string_view t, const Attributes& a) { by_cursor.emplace_back(at, t, &a); });
+      story.ForEachRun(from, m + 1, [&](Pos at, std::u16string_view t, const Attributes& a) { by_story.emplace_back(at, t, &a); });
+      ASSERT_EQ(by_cursor, by_story) << from << ".." << m + 1;
+      from = m + 1;
+    }
+    std::uniform_int_distribution<Pos> any(0, n);
+    for (int probe = 0; probe < 8; ++probe) {
+      Pos p = any(rng), q = any(rng);
+      if (p > q) std::swap(p, q);
+      std::vector<std::tuple<Pos, std::u16string, const Attributes*>> by_cursor, by_story;
+      cursor.ForEachRun(p, q, [&](Pos at, std::u16string_view t, const Attributes& a) { by_cursor.emplace_back(at, t, &a); });
+      story.ForEachRun(p, q, [&](Pos at, std::u16string_view t, const Attributes& a) { by_story.emplace_back(at, t, &a); });
+      ASSERT_EQ(by_cursor, by_story) << p << ".." << q;
+    }
+  }
 
   std::uniform_int_distribution<Pos> pos(0, n);
   for (int probe = 0; probe < 8; ++probe) {
