@@ -370,6 +370,72 @@ NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share = false) 
                   std::move(runs), std::move(mark_at));
 }
 
+// Join(l, r), the same tree, where this tree alone holds l's right spine: those of its nodes
+// that keep their place are changed in place instead of made again.
+NodePtr JoinOwned(NodePtr l, const NodePtr& r) {
+  if (!l) return r;
+  if (!r) return l;
+  if (l->height <= r->height + 1 || l.use_count() != 1) return Join(l, r);
+  // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
+  Node* n = const_cast<Node*>(l.get());
+  NodePtr joined = JoinOwned(std::move(n->right), r);
+  if (joined->height > n->left->height + 1) return Balance(n->left, std::move(joined));
+  n->right = std::move(joined);
+  Summarize(*n);
+  return l;
+}
+
+// Takes the last leaf off a tree of two leaves or more whose right spine only it holds: the
+// nodes on the way keep their place where the balance allows.
+NodePtr TakeLast(NodePtr& tree) {
+  Node* n = const_cast<Node*>(tree.get());
+  if (n->right->IsLeaf()) {
+    NodePtr last = std::move(n->right);
+    NodePtr left = n->left;
+    tree = std::move(left);
+    return last;
+  }
+  NodePtr last = TakeLast(n->right);
+  if (n->left->height > n->right->height + 1) tree = Balance(n->left, n->right);
+  else Summarize(*n);
+  return last;
+}
+
+// Inserts `piece` at p when p lies in the story's last leaf or at its end (text added before a
+// final mark, or after it) and this tree alone holds its right spine: the characters from p on
+// are taken off in place, and the piece with them joined on. O(log n) nodes changed, few made.
+// False when it cannot.
+bool InsertInLastLeaf(NodePtr& root, Pos p, const NodePtr& piece) {
+  if (!root || root->IsLeaf() || root.use_count() != 1 || !Path::Fits(*root)) return false;
+  Path spine;
+  const NodePtr* last = &root;
+  while (!(*last)->IsLeaf()) {
+    if ((*last)->right.use_count() != 1) return false;
+    spine.push_back(const_cast<Node*>(last->get()));
+    last = &(*last)->right;
+  }
+  Node* n = const_cast<Node*>(last->get());
+  const Pos at = p - (root->length - n->length);
+  if (at < 0 || at > n->length) return false;
+  NodePtr tail;
+  if (at == 0) {
+    tail = TakeLast(root);
+  } else if (at < n->length) {
+    // The leaf keeps [0, at): its runs, marks and (unless it shows another leaf's) text cut there.
+    tail = LeafPart(*last, at, n->length);
+    const auto past = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end < at; });
+    n->runs.erase(past + 1, n->runs.end());
+    n->runs.back().end = static_cast<detail::LeafPos>(at);
+    n->mark_at.erase(std::lower_bound(n->mark_at.begin(), n->mark_at.end(), at), n->mark_at.end());
+    if (n->IsView()) n->length = at;
+    else n->text.resize(static_cast<std::size_t>(at));
+    RecomputeRuns(*n, static_cast<std::size_t>(past - n->runs.begin()));
+    spine.SummarizeUp();
+  }
+  root = JoinOwned(std::move(root), tail ? Join(piece, tail) : piece);
+  return true;
+}
+
 // Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length).
 std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p) {
   if (!n) return {nullptr, nullptr};
@@ -697,6 +763,7 @@ void Story::Insert(Pos p, const Story& piece) {
   if (!piece.root_) return;
   p = std::clamp(p, 0, Length());
   if (p == Length() ? AppendInPlace(root_, *piece.root_) : InsertInPlace(root_, p, *piece.root_)) return;
+  if (InsertInLastLeaf(root_, p, piece.root_)) return;
   auto [a, b] = Split(root_, p);
   root_ = Join(Join(a, piece.root_), b);
 }

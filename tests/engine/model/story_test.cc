@@ -374,6 +374,61 @@ TEST(Story, AnInsertAtALeafBoundaryGoesInPlaceIntoTheLeafAfter) {
   }
 }
 
+// The pattern of a summary being built: pieces (slices of a source, short texts) inserted before
+// the final mark or appended, into a story nothing else holds (edited in place) and now and
+// then one a copy holds.
+TEST(Story, InsertsNearTheEndMatchAPlainReference) {
+  std::mt19937 rng(20261225);
+  const std::vector<AttrPtr> pool = {MakeAttrs(false, nullptr, nullptr), MakeAttrs(true, nullptr, nullptr),
+                                     MakeAttrs(false, "Alice", nullptr), MakeAttrs(false, nullptr, "Bob")};
+  Story source;
+  Reference source_ref;
+  for (int i = 0; i < 400; ++i) {
+    std::u16string t(static_cast<std::size_t>(1 + rng() % 300), u'x');
+    for (char16_t& c : t) c = rng() % 40 == 0 ? u'\r' : static_cast<char16_t>(u'a' + rng() % 26);
+    const AttrPtr& a = pool[rng() % pool.size()];
+    source.Append(t, a);
+    source_ref.text += t;
+    source_ref.attrs.insert(source_ref.attrs.end(), t.size(), a);
+  }
+  Story story(u"\r", pool[0]);
+  Reference ref{u"\r", {pool[0]}};
+  int in_place = 0;
+  for (int step = 0; step < 240; ++step) {
+    Story piece;
+    Reference pref;
+    if (step % 3 == 0) {
+      const std::u16string t = u"note " + std::u16string(static_cast<std::size_t>(rng() % 40), u'n');
+      piece = Story(t, pool[1]);
+      pref = {t, std::vector<AttrPtr>(t.size(), pool[1])};
+    } else {
+      const Pos a = static_cast<Pos>(rng() % static_cast<unsigned>(source.Length() - 1));
+      const Pos b = std::min<Pos>(source.Length(), a + 1 + static_cast<Pos>(rng() % 2000));
+      piece = source.Slice(a, b);
+      pref.text = source_ref.text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+      pref.attrs.assign(source_ref.attrs.begin() + a, source_ref.attrs.begin() + b);
+    }
+    // Before the final mark mostly, else a few characters earlier or at the very end.
+    const Pos back = step % 7 == 0 ? static_cast<Pos>(rng() % 5) : step % 11 == 0 ? 0 : 1;
+    const Pos p = std::max<Pos>(0, story.Length() - back);
+    const bool keep = step % 5 == 0;
+    const Story before = keep ? story : Story();
+    const std::u16string text_before = keep ? ref.text : std::u16string();
+    const void* root = story.RootIdentity();
+    story.Insert(p, piece);
+    // Edited in place: the same root, its spine changed where it stands.
+    if (!keep && story.RootIdentity() == root) ++in_place;
+    ref.text.insert(static_cast<std::size_t>(p), pref.text);
+    ref.attrs.insert(ref.attrs.begin() + p, pref.attrs.begin(), pref.attrs.end());
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(story, ref, rng, step % 60 == 0 || step > 235)) << "step " << step;
+    if (keep) {
+      ASSERT_EQ(before.Text(0, before.Length()), text_before) << "step " << step;
+    }
+  }
+  EXPECT_GT(in_place, 240 / 2) << in_place;
+  EXPECT_EQ(source.Text(0, source.Length()), source_ref.text);
+}
+
 // A long part cut out of a leaf shares the leaf's characters (copies of paragraphs out of a
 // long story hold none of their own); a short one is a copy. Edits of the story cut from, in
 // place where nothing else holds its leaves, and its end leave the parts as they were.
