@@ -131,12 +131,22 @@ class Path {
   void push_back(Node* n) { nodes_[size_++] = n; }
   // From the lowest up; a node whose summaries come out as they were leaves those above as
   // they are too.
+  // A node whose length and mark count alone changed changes those of the nodes above by as
+  // much, and nothing else of theirs.
   void SummarizeUp() const {
     for (int i = size_ - 1; i >= 0; --i) {
       Node& n = *nodes_[i];
       const Summary before = Summary::Of(n);
       Summarize(n);
-      if (Summary::Of(n) == before) return;
+      const Summary after = Summary::Of(n);
+      if (after == before) return;
+      if (after.SameBesideCounts(before)) {
+        for (int k = i - 1; k >= 0; --k) {
+          nodes_[k]->length += after.length - before.length;
+          nodes_[k]->marks += after.marks - before.marks;
+        }
+        return;
+      }
     }
   }
 
@@ -148,6 +158,10 @@ class Path {
     const Attributes* last;
     static Summary Of(const Node& n) {
       return {n.length, n.marks, n.rev_starts, n.seg_starts, n.height, n.first, n.last};
+    }
+    bool SameBesideCounts(const Summary& o) const {
+      return rev_starts == o.rev_starts && seg_starts == o.seg_starts && height == o.height && first == o.first &&
+             last == o.last;
     }
     friend bool operator==(const Summary&, const Summary&) = default;
   };
