@@ -130,9 +130,8 @@ class Path {
   static bool Fits(const Node& root) { return root.height <= kMaxHeight; }
   void push_back(Node* n) { nodes_[size_++] = n; }
   // From the lowest up; a node whose summaries come out as they were leaves those above as
-  // they are too.
-  // A node whose length and mark count alone changed changes those of the nodes above by as
-  // much, and nothing else of theirs.
+  // they are too, and one whose length and mark count alone changed changes those of the
+  // nodes above by as much and nothing else of theirs.
   void SummarizeUp() const {
     for (int i = size_ - 1; i >= 0; --i) {
       Node& n = *nodes_[i];
