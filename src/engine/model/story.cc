@@ -677,6 +677,27 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, AttrsMemo& mapped) {
   if (b > n->length) return false;
   // Only the runs overlapping [a, b) change: split at a and b, the middle mapped.
   const auto first = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= a; });
+  if ((first == n->runs.begin() ? 0 : std::prev(first)->end) == a && first->end == b) {
+    // One whole run (a note reformatted): its attributes change where it stands, and it joins
+    // a neighbour that has the same.
+    const AttrPtr& to = mapped(first->attrs);
+    if (to == first->attrs) return true;
+    first->attrs = to;
+    auto k = static_cast<std::size_t>(first - n->runs.begin());
+    auto& runs = n->runs;
+    if (k + 1 < runs.size() && runs[k + 1].attrs->SameAs(*runs[k].attrs)) {
+      runs[k].end = runs[k + 1].end;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    }
+    if (k > 0 && runs[k - 1].attrs->SameAs(*runs[k].attrs)) {
+      runs[k - 1].end = runs[k].end;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
+      --k;
+    }
+    RecomputeRuns(*n, k);
+    path.SummarizeUp();
+    return true;
+  }
   const auto past = std::partition_point(first, n->runs.end(), [&](const Run& r) { return r.end < b; }) + 1;
   std::vector<Run> middle;
   middle.reserve(static_cast<std::size_t>(past - first) + 2);

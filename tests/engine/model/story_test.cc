@@ -261,7 +261,17 @@ TEST(Story, ReformattingAnUnsharedStoryInPlaceMatchesAPlainReference) {
   std::uniform_int_distribution<int> pick(0, static_cast<int>(pool.size()) - 1), len(1, 80);
   for (int step = 0; step < 300; ++step) {
     std::uniform_int_distribution<Pos> pos(0, story.Length() - 1);
-    const Pos a = pos(rng), b = std::min<Pos>(story.Length(), a + len(rng));
+    Pos a = pos(rng), b = std::min<Pos>(story.Length(), a + len(rng));
+    // Every third step one whole run of a leaf, as a note is reformatted.
+    if (step % 3 == 0) {
+      const Pos at = a;
+      story.ForEachRun(0, story.Length(), [&](Pos from, std::u16string_view t, const Attributes&) {
+        if (from <= at && at < from + static_cast<Pos>(t.size())) {
+          a = from;
+          b = from + static_cast<Pos>(t.size());
+        }
+      });
+    }
     const AttrPtr to = pool[pick(rng)];
     const bool keep = step % 10 == 0;
     const Story before = keep ? story : Story();
