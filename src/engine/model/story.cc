@@ -440,8 +440,14 @@ bool InsertInLastLeaf(NodePtr& root, Pos p, const NodePtr& piece) {
     n->runs.erase(past + 1, n->runs.end());
     n->runs.back().end = static_cast<detail::LeafPos>(at);
     n->mark_at.erase(std::lower_bound(n->mark_at.begin(), n->mark_at.end(), at), n->mark_at.end());
-    if (n->IsView()) n->length = at;
-    else n->text.resize(static_cast<std::size_t>(at));
+    if (n->IsView()) {
+      n->length = at;
+    } else {
+      // The room made for text that now goes on in the next leaf is given back: later text goes
+      // there, and a summary leaves one such leaf behind at each copy.
+      n->text.resize(static_cast<std::size_t>(at));
+      n->text.shrink_to_fit();
+    }
     RecomputeRuns(*n, static_cast<std::size_t>(past - n->runs.begin()));
     spine.SummarizeUp();
   }
