@@ -2,8 +2,8 @@
 // counts every node keeps, and the bounds of the paragraph or revision around a position.
 
 #include <algorithm>
-#include <functional>
 #include <cassert>
+#include <functional>
 #include <iterator>
 #include <vector>
 
