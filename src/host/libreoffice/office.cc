@@ -319,11 +319,15 @@ double UnoOffice::OpenResult(const std::string& path) {
     // now as long, now three to four times as long (0.17 or 0.7 s at 100 pages), as the two
     // threads took turns at the office's lock; on the main thread it takes the short time.
     const rtl::Reference<OnMainThread> call = new OnMainThread([&] {
-      Reference<css::frame::XModel> model(loader->loadComponentFromURL(url, "_blank", 0, args), UNO_QUERY);
-      if (!model.is()) return;
-      Reference<css::frame::XController> controller = model->getCurrentController();
+      const Reference<css::lang::XComponent> loaded = loader->loadComponentFromURL(url, "_blank", 0, args);
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (!loaded.is()) return;
       opened = true;
+      // Loaded into a frame of its own, the result is the office's current document already;
+      // its frame is activated where it is not (one call to see, where activating it takes four).
+      if (desktop->getCurrentComponent() == loaded) return;
+      Reference<css::frame::XModel> model(loaded, UNO_QUERY);
+      Reference<css::frame::XController> controller = model.is() ? model->getCurrentController() : nullptr;
       if (!controller.is()) return;
       if (Reference<css::frame::XFrame> shown = controller->getFrame(); shown.is()) shown->activate();
     });
