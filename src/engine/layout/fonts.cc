@@ -102,7 +102,11 @@ const Shaped& Face::Shape(std::u16string_view text, bool kern) {
 }
 
 const WidthTable* Face::Widths() {
-  std::call_once(widths_once_, [&] { widths_ = WidthTable::Build(static_cast<hb_font_t*>(hb_font_)); });
+  if (widths_built_.load(std::memory_order_acquire)) return widths_.get();
+  std::call_once(widths_once_, [&] {
+    widths_ = WidthTable::Build(static_cast<hb_font_t*>(hb_font_));
+    widths_built_.store(true, std::memory_order_release);
+  });
   return widths_.get();
 }
 

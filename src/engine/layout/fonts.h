@@ -80,6 +80,7 @@ class Face {
   void* ft_face_ = nullptr;  // FT_Face
   void* hb_font_ = nullptr;  // hb_font_t*
   std::once_flag widths_once_;
+  std::atomic<bool> widths_built_{false};  // set once widths_ is final: read without the once_flag
   std::unique_ptr<WidthTable> widths_;
   // Looked up by view, so that a word found in the cache costs no copy of its text.
   struct TextHash {

@@ -88,7 +88,7 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
     if (st.ch.vert_align == model::VertAlign::Subscript) run.baseline += st.ascent * 0.15;
     run.source = {pc.start, pc.end};
     if (pc.kind == PK::Label || pc.kind == PK::Note) {
-      run.text = pc.label;
+      run.text = m.labels[static_cast<std::size_t>(pc.label)];
     } else if (pc.kind == PK::Text || pc.kind == PK::Space) {
       run.text = doc_.main.Text(pc.start, pc.end);
     }
@@ -96,7 +96,7 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
       // Words come again and again; long runs of text (a word cut at line ends) hardly do.
       Shaped once;
       const Shaped& sh = run.text.size() <= 64 ? st.Shape(run.text) : (once = st.ShapeOnce(run.text));
-      double scale = st.face->Scale(st.size);
+      double scale = st.scale;
       double gx = run.x;
       for (const auto& g : sh.glyphs) {
         run.glyphs.push_back({g.id, gx, g.advance * scale, pc.start + g.cluster});

@@ -20,6 +20,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   m.width = width;
   m.lines.clear();
   m.pieces.clear();
+  m.labels.clear();
   m.positioned.clear();
   m.beside.clear();
   m.measured = true;
@@ -67,7 +68,10 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   for (std::size_t l = 1; l < m.lines.size(); ++l) m.lines[l - 1].end = m.lines[l].start;
   if (!m.lines.empty()) m.lines.front().start = info.start;
   // Pagination needs only the lines; the pieces (most of a paragraph's memory) stay for drawing.
-  if (!options_.glyphs) m.pieces.swap(scratch);
+  if (!options_.glyphs) {
+    m.pieces.swap(scratch);
+    std::vector<std::u16string>().swap(m.labels);
+  }
 }
 
 bool TextLayout::Impl::Fresh(int para, double width) const {

@@ -38,7 +38,7 @@ std::size_t SpacePiece(Piece& pc, std::u16string_view text, std::size_t k, const
   std::size_t len = 1;
   while (k + len < text.size() && text[k + len] == u' ' && !breaks[k + len]) ++len;
   pc.kind = PK::Space;
-  pc.width = st.Advance(text.substr(k, len)) * st.face->Scale(st.size) +
+  pc.width = st.Advance(text.substr(k, len)) * st.scale +
              st.ch.spacing * static_cast<double>(len);
   return len;
 }
@@ -62,10 +62,10 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     pc.style = &cs;
     pc.ascent = cs.ascent;
     pc.descent = cs.descent;
-    pc.width = cs.Advance(word) * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
+    pc.width = cs.Advance(word) * cs.scale + spacing * static_cast<double>(len);
     return len;
   }
-  const double scale = st.face->Scale(st.size);
+  const double scale = st.scale;
   if (st.ch.caps || st.ch.small_caps) {
     std::u16string up(word);
     for (auto& ch : up)
@@ -91,8 +91,9 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
   pc.start = pc.end = info.start;
   pc.kind = PK::Label;
   pc.style = &st;
-  pc.label = info.label;
-  pc.width = st.Advance(info.label) * st.face->Scale(st.size);
+  pc.label = static_cast<std::int32_t>(m.labels.size());
+  m.labels.push_back(info.label);
+  pc.width = st.Advance(info.label) * st.scale;
   // A label the font found cannot draw (a bullet of a symbol font that is not installed) has
   // no height of its own: the substitute's metrics are not those of the font it names.
   const bool drawable = std::all_of(info.label.begin(), info.label.end(),
@@ -115,7 +116,7 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
     s.start = s.end = info.start;
     s.kind = PK::Space;
     s.style = &st;
-    s.width = st.Advance(u" ") * st.face->Scale(st.size);
+    s.width = st.Advance(u" ") * st.scale;
     m.pieces.push_back(s);
   }
 }
@@ -131,7 +132,9 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
     std::size_t k = 0;
     while (k < run.text.size()) {
       const char16_t c = run.text[k];
-      Piece pc;
+      // Built in place: the piece before it is the last but one.
+      Piece& pc = m.pieces.emplace_back();
+      const Piece* before = m.pieces.size() > 1 ? &m.pieces[m.pieces.size() - 2] : nullptr;
       pc.start = run.start + static_cast<Pos>(k);
       pc.style = &st;
       pc.attrs = a;
@@ -147,7 +150,7 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
       } else if (c == model::kObjectChar && a->object) {
         ObjectPiece(pc, *a->object, m, info, width);
       } else if (c == model::kNoteReference && a->note) {
-        NotePiece(pc, *a->note, st);
+        NotePiece(pc, *a->note, st, m);
       } else if (c == u' ') {
         len = SpacePiece(pc, run.text, k, breaks, st);
       } else {
@@ -158,9 +161,8 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
       // break opportunities of its own); a word in a complex script keeps its own.
       if (!complex_word) {
         if (pc.kind == PK::Object) pc.break_before = true;
-        if (!m.pieces.empty() && m.pieces.back().kind == PK::Object && pc.kind != PK::Hidden) pc.break_before = true;
+        if (before && before->kind == PK::Object && pc.kind != PK::Hidden) pc.break_before = true;
       }
-      m.pieces.push_back(std::move(pc));
       k += len;
     }
     off += run.text.size();
@@ -182,7 +184,7 @@ void TextLayout::Impl::KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos 
     const char16_t pair[2] = {text[at - 1], text[at]};
     const std::int64_t kerned = st.Advance(std::u16string_view(pair, 2)) - st.Advance(std::u16string_view(pair, 1)) -
                                 st.Advance(std::u16string_view(pair + 1, 1));
-    if (kerned != 0) a.width += static_cast<double>(kerned) * st.face->Scale(st.size);
+    if (kerned != 0) a.width += static_cast<double>(kerned) * st.scale;
   }
 }
 
@@ -215,15 +217,15 @@ void TextLayout::Impl::ObjectPiece(Piece& pc, const model::ObjectData& object, P
   }
 }
 
-void TextLayout::Impl::NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st) {
+void TextLayout::Impl::NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st, ParaM& m) {
   pc.kind = PK::Note;
-  pc.note = note.endnote ? -1 : note.id;
   // The reference shows as its number, as its formatting sets it (the note reference style
   // raises it): footnotes 1, 2, 3 ..., endnotes i, ii, iii ..., counted in the order of the
   // notes' ids. A reference followed by a mark of its own (w:customMarkFollows) shows none.
-  if (!note.custom_mark) pc.label = options_.note_label.empty() ? NoteLabel(note) : options_.note_label;
-  pc.width = st.Advance(pc.label) * st.face->Scale(st.size) +
-             st.ch.spacing * static_cast<double>(pc.label.size());
+  pc.label = static_cast<std::int32_t>(m.labels.size());
+  const std::u16string& label = m.labels.emplace_back(
+      note.custom_mark ? std::u16string() : options_.note_label.empty() ? NoteLabel(note) : options_.note_label);
+  pc.width = st.Advance(label) * st.scale + st.ch.spacing * static_cast<double>(label.size());
 }
 
 

@@ -56,7 +56,7 @@ void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text,
     pc.ascent = cs.ascent;
     pc.descent = cs.descent;
     pc.width = cs.Advance(text.substr(static_cast<std::size_t>(pc.start - para_start), len)) *
-                   cs.face->Scale(cs.size) +
+                   cs.scale +
                st.ch.spacing * static_cast<double>(len);
   }
 }

@@ -109,6 +109,7 @@ const RunStyle& TextLayout::Impl::LockedStyleFor(const model::CharProps& props, 
     r.face = &fonts_->Get(family, bold, italic);
     r.size = size > 0 ? size : 20;
     if (c.vert_align != model::VertAlign::Baseline) r.size = std::max(2, static_cast<int>(std::lround(r.size * 0.65)));
+    r.scale = r.face->Scale(r.size);
     double scale = r.face->Scale(size > 0 ? size : 20);
     r.ascent = r.face->ascent() * scale;
     r.descent = r.face->descent() * scale;

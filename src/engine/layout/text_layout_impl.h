@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct RunStyle {
   EffectiveChar ch;
   Face* face = nullptr;
   int size = 22;  // half-points as drawn (super/subscript scaled)
+  double scale = 0;  // twips per font unit at `size`: face->Scale(size)
   double ascent = 0, descent = 0;  // twips
   bool hidden = false;
   bool kern = false;  // pairs are kerned: the size is at or above the w:kern threshold
@@ -56,19 +58,21 @@ inline bool IsComplexScript(char16_t c) { return (c >= 0x0590 && c <= 0x08FF) ||
 
 enum class PK : std::uint8_t { Text, Space, Tab, LineBreak, PageBreak, ColumnBreak, Object, Note, Mark, Hidden, Label };
 
+// A piece is measured for every word and space: it is kept small (one cache line) and trivially
+// copyable, the text a label or note reference shows being held by its paragraph.
 struct Piece {
   Pos start = 0, end = 0;
   PK kind = PK::Text;
   bool break_before = false;  // a line may start at this piece
+  bool label_tab = false;     // the tab that follows a list label
+  std::int32_t label = -1;    // Label and Note pieces: the text shown, in ParaM::labels
   const RunStyle* style = nullptr;
-  const Attributes* attrs = nullptr;
+  const Attributes* attrs = nullptr;  // a Note piece's holds its reference (attrs->note)
   double width = 0;
   double ascent = 0, descent = 0;
   double x = 0;  // offset from the line box's left edge, set by line filling
-  std::u16string label;  // list label text (Label pieces)
-  bool label_tab = false;  // the tab that follows a list label
-  int note = -1;         // footnote id (Note pieces)
 };
+static_assert(sizeof(Piece) <= 64 && std::is_trivially_copyable_v<Piece>);
 
 struct LineM {
   Pos start = 0, end = 0;
@@ -89,6 +93,7 @@ struct ParaM {
   double width = -1;  // column width measured for
   std::vector<LineM> lines;
   std::vector<Piece> pieces;  // kept only where glyph runs are made from them
+  std::vector<std::u16string> labels;  // the texts of the Label and Note pieces
   std::vector<Floating> positioned;  // objects anchored here and positioned on the page
   // Objects anchored here, positioned from the paragraph, that text stands beside.
   std::vector<Floating> beside;
@@ -343,9 +348,10 @@ class TextLayout::Impl {
                     double width);
   // Kerning between a word and the space beside it, which are shaped apart.
   void KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start);
-  // The pieces of an object and of a note reference (their character at `pc.start`).
+  // The pieces of an object and of a note reference (their character at `pc.start`); a note
+  // reference's label goes to `m.labels`.
   void ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info, double width);
-  void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st);
+  void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st, ParaM& m);
   void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
                              const model::TableProps* table);
   void FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp, double width,
