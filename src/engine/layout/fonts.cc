@@ -116,6 +116,11 @@ std::int64_t Face::Advance(std::u16string_view text, bool kern) {
   return Shape(text, kern).advance;
 }
 
+const std::int32_t* Face::PlainAdvances() {
+  const WidthTable* t = Widths();
+  return t ? t->PlainAdvances() : nullptr;
+}
+
 bool Face::InWidthTable(std::u16string_view text, bool kern) {
   std::int64_t advance = 0;
   const WidthTable* t = Widths();

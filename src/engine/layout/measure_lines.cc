@@ -58,8 +58,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   // The list label stands first; then about a word and a space for every six characters.
   if (!info.label.empty()) AddLabelPieces(m, info, pp);
   m.pieces.reserve(m.pieces.size() + text.size() / 3 + 2);
-  AddRunPieces(m, info, pp, can_break, width);
-  KernAcrossSpaces(m, text, info.start);
+  if (AddRunPieces(m, info, pp, can_break, width)) KernAcrossSpaces(m, text, info.start);
   SetWeakPiecesInScript(m, text, info.start, pp, info.table);
 
   FillLines(m, info, text, pp, width, band);

@@ -2,6 +2,8 @@
 // note references, each measured in its run's formatting.
 #include "engine/layout/text_layout_impl.h"
 
+#include "engine/layout/width_table.h"
+
 #include <algorithm>
 
 namespace engine::layout {
@@ -38,19 +40,35 @@ std::size_t SpacePiece(Piece& pc, std::u16string_view text, std::size_t k, const
   std::size_t len = 1;
   while (k + len < text.size() && text[k + len] == u' ' && !breaks[k + len]) ++len;
   pc.kind = PK::Space;
-  pc.width = st.Advance(text.substr(k, len)) * st.scale +
-             st.ch.spacing * static_cast<double>(len);
+  const std::int32_t space = st.plain ? st.plain[u' '] : WidthTable::kNone;
+  const std::int64_t advance =
+      space != WidthTable::kNone ? space * static_cast<std::int64_t>(len) : st.Advance(text.substr(k, len));
+  pc.width = advance * st.scale + st.ch.spacing * static_cast<double>(len);
   return len;
+}
+
+// Adds the plain advance of `c` to `sum`, or sets `unmeasured` when it has none.
+void AddPlain(const std::int32_t* plain, char16_t c, std::int64_t& sum, bool& unmeasured) {
+  const int i = WidthTable::Index(c);
+  const std::int32_t a = i < 0 ? WidthTable::kNone : plain[i];
+  unmeasured = a == WidthTable::kNone;
+  sum += a;
 }
 
 // A word up to its next break opportunity, space or control character. A word in a
 // right-to-left script takes the run's complex-script style (`complex_word`).
 std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const char* breaks, const RunStyle& st,
                       bool& complex_word) {
+  // The plain advances are summed as the word is read: most words need nothing more.
+  const std::int32_t* plain = st.plain;
+  std::int64_t sum = 0;
+  bool unmeasured = plain == nullptr;
+  if (!unmeasured) AddPlain(plain, text[k], sum, unmeasured);
   std::size_t len = 1;
   while (k + len < text.size()) {
     const char16_t d = text[k + len];
     if (breaks[k + len] || d == u' ' || d < 0x20 || d == model::kSoftHyphen) break;
+    if (!unmeasured) AddPlain(plain, d, sum, unmeasured);
     ++len;
   }
   pc.kind = PK::Text;
@@ -73,7 +91,7 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     double s = st.ch.small_caps && !st.ch.caps ? scale * 0.8 : scale;
     pc.width = st.Advance(up) * s;
   } else {
-    pc.width = st.Advance(word) * scale;
+    pc.width = (unmeasured ? st.Advance(word) : sum) * scale;
   }
   pc.width += spacing * static_cast<double>(len);
   return len;
@@ -121,13 +139,15 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
   }
 }
 
-void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp,
+bool TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp,
                                     const std::vector<char>& can_break, double width) {
+  bool kerned = false;
   std::size_t off = 0;  // the run's offset in the paragraph's text
   for (std::size_t r = info.run_begin; r < info.run_end; ++r) {
     const RunRef& run = runs_[r];
     const Attributes* a = run.attrs;
-    const RunStyle& st = StyleFor(a->props ? *a->props : kNoProps, pp, info.table);
+    const RunStyle& st = StyleFor(run.props ? *run.props : kNoProps, pp, info.table);
+    kerned = kerned || st.kern || (st.complex && st.complex->kern);
     const char* breaks = can_break.data() + off;
     std::size_t k = 0;
     while (k < run.text.size()) {
@@ -167,6 +187,7 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
     }
     off += run.text.size();
   }
+  return kerned;
 }
 
 void TextLayout::Impl::KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start) {

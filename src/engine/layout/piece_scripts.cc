@@ -22,8 +22,11 @@ bool IsStrong(char16_t c) {
 // complex-script font and size, as the words are.
 void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start,
                                              const model::ParaProps* pp, const model::TableProps* table) {
-  // Without complex-script letters no piece changes its font.
-  if (std::none_of(text.begin(), text.end(), IsComplexScript)) return;
+  // Without complex-script letters no piece changes its font. (Every character is looked at, with
+  // no early exit, so that the compiler checks many at a time.)
+  bool complex = false;
+  for (const char16_t c : text) complex |= IsComplexScript(c);
+  if (!complex) return;
   static const model::CharProps kNoProps;
   std::vector<char> weak(m.pieces.size(), 0);
   for (std::size_t i = 0; i < m.pieces.size(); ++i) {

@@ -43,6 +43,10 @@ struct RunStyle {
   double ascent = 0, descent = 0;  // twips
   bool hidden = false;
   bool kern = false;  // pairs are kerned: the size is at or above the w:kern threshold
+  // Unkerned, the advance of each character its face's width table answers for (by
+  // WidthTable::Index; WidthTable::kNone for the others): a text of such characters measures as
+  // their sum. Null when kerned, or the face has no table.
+  const std::int32_t* plain = nullptr;
   // The text shaped in this style's face (kerned where the style asks for it).
   const Shaped& Shape(std::u16string_view text) const { return face->Shape(text, kern); }
   Shaped ShapeOnce(std::u16string_view text) const { return face->ShapeOnce(text, kern); }
@@ -54,7 +58,11 @@ struct RunStyle {
 };
 
 
-inline bool IsComplexScript(char16_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
+// Hebrew, Arabic, Syriac, Thaana, N'Ko ... and their presentation forms. Without branches, so that
+// a loop over a text is done many characters at a time.
+inline bool IsComplexScript(char16_t c) {
+  return (static_cast<char16_t>(c - 0x0590) <= 0x08FF - 0x0590) | (static_cast<char16_t>(c - 0xFB1D) <= 0xFEFC - 0xFB1D);
+}
 
 enum class PK : std::uint8_t { Text, Space, Tab, LineBreak, PageBreak, ColumnBreak, Object, Note, Mark, Hidden, Label };
 
@@ -151,6 +159,7 @@ struct RunRef {
   Pos start;
   std::u16string_view text;
   const Attributes* attrs;
+  const model::CharProps* props;  // attrs->props, read once: measuring need not touch attrs
 };
 
 struct Table;
@@ -344,7 +353,8 @@ class TextLayout::Impl {
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
   void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
-  void AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
+  // True when a piece's style kerns.
+  bool AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
                     double width);
   // Kerning between a word and the space beside it, which are shaped apart.
   void KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start);
@@ -361,6 +371,8 @@ class TextLayout::Impl {
   double NoteHeight(int id, double width);
   // The number of each note (footnotes [0], endnotes [1]) by the order of its first reference.
   std::unordered_map<int, int> note_numbers_[2];
+  // The endnotes referenced from the body, in the order of their first references.
+  std::vector<int> endnote_order_;
   // The number a note's reference shows: footnotes 1, 2, 3 ..., endnotes i, ii, iii ...
   std::u16string NoteLabel(const model::NoteRef& note) const;
   // Sets the referenced endnotes after the body, from where pagination stands.
