@@ -24,9 +24,9 @@ void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text,
                                              const model::ParaProps* pp, const model::TableProps* table) {
   // Without complex-script letters no piece changes its font. (Every character is looked at, with
   // no early exit, so that the compiler checks many at a time.)
-  bool complex = false;
-  for (const char16_t c : text) complex |= IsComplexScript(c);
-  if (!complex) return;
+  std::uint16_t complex = 0;  // (as a bool the compiler would look at one character at a time)
+  for (const char16_t c : text) complex |= static_cast<std::uint16_t>(IsComplexScript(c));
+  if (complex == 0) return;
   static const model::CharProps kNoProps;
   std::vector<char> weak(m.pieces.size(), 0);
   for (std::size_t i = 0; i < m.pieces.size(); ++i) {
