@@ -26,7 +26,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   m.beside.clear();
   m.measured = true;
   m.wrapped = band != nullptr;
-  const model::ParaProps* pp = info.mark && info.mark->mark ? info.mark->mark->para.get() : nullptr;
+  const model::ParaProps* pp = info.pp;
 
   // The text, its break opportunities, the lines as they are filled and (when the pieces are not
   // kept) the pieces in buffers of the thread's own, reused from paragraph to paragraph; one set

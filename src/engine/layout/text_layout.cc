@@ -65,11 +65,6 @@ ColumnFrame FrameOf(const SectionGeom& geom, double column_x, double column_widt
   return f;
 }
 
-const model::SectionProps* SectionOfMark(const model::Attributes* a) {
-  if (!a || !a->mark || !a->mark->para) return nullptr;
-  return a->mark->para->section.get();
-}
-
 namespace {
 std::atomic<std::uint64_t> g_style_generations{0};
 }  // namespace
@@ -192,6 +187,7 @@ void TextLayout::Impl::CollectParagraphs() {
         p.start = para_start;
         p.end = start + static_cast<Pos>(k) + 1;
         p.mark = &attrs;
+        p.pp = attrs.mark->para.get();
         p.depth = attrs.mark->table_depth;
         p.kind = attrs.mark->kind;
         p.run_begin = para_run_begin;
@@ -218,7 +214,7 @@ void TextLayout::Impl::CollectParagraphs() {
   for (auto& p : paras_) {
     p.section = section;
     if (p.depth == 0) {
-      if (const auto* s = SectionOfMark(p.mark)) {
+      if (const model::SectionProps* s = p.pp ? p.pp->section.get() : nullptr) {
         sections_.push_back(s);
         ++section;
       }
@@ -337,7 +333,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   effective_.clear();
   std::map<std::pair<const model::ParaProps*, const model::TableProps*>, const EffectivePara*> resolved;
   for (auto& p : paras_) {
-    const model::ParaProps* pp = p.mark && p.mark->mark ? p.mark->mark->para.get() : nullptr;
+    const model::ParaProps* pp = p.pp;
     auto [it, added] = resolved.try_emplace({pp, p.table}, nullptr);
     if (added) it->second = &effective_.emplace_back(resolver_->Para(pp ? *pp : kNone, p.table));
     p.ep = it->second;

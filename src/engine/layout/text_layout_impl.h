@@ -145,6 +145,7 @@ class MeasuredParas {
 struct ParaInfo {
   Pos start = 0, end = 0;
   const Attributes* mark = nullptr;
+  const model::ParaProps* pp = nullptr;  // mark->mark->para, read once: measuring need not go through mark
   int depth = 0;
   model::MarkKind kind = model::MarkKind::Paragraph;
   int section = 0;
@@ -214,8 +215,6 @@ SectionGeom Geometry(const model::SectionProps* s);
 // The page of a section around a column at `column_x` (0: the first) of `column_width`, for
 // objects positioned relative to the page or margin.
 ColumnFrame FrameOf(const SectionGeom& geom, double column_x, double column_width);
-// The section properties a paragraph mark carries, if it ends a section.
-const model::SectionProps* SectionOfMark(const model::Attributes* a);
 // A story laid out on its own in a column `width` wide, without margins, on pages taller than
 // any note or header.
 std::vector<LaidOutPage> LayOutAlone(const model::Document& doc, const model::Story& story, double width,
