@@ -6,26 +6,33 @@
 
 namespace engine::layout {
 
-const RunStyle& TextLayout::Impl::LabelStyle(const model::CharProps& props, const ParaInfo& info,
-                                             const model::ParaProps* para) {
-  int level_key = info.ep->numbering ? info.ep->numbering->num_id * 16 + info.ep->numbering->level : 0;
-  auto key = std::make_tuple(static_cast<const void*>(info.mark ? info.mark->props.get() : nullptr), level_key,
-                             para && para->style ? *para->style : std::string());
-  // Remembered by each thread, as StyleFor's styles are.
+const RunStyle& TextLayout::Impl::LabelStyle(const ParaInfo& info, const model::ParaProps* para,
+                                             const model::NumberingLevel* lvl) {
+  const int level_key = info.ep->numbering ? info.ep->numbering->num_id * 16 + info.ep->numbering->level : 0;
+  const void* mark_props = info.mark ? info.mark->props.get() : nullptr;
+  // Remembered by each thread, as StyleFor's styles are, by the paragraph properties themselves
+  // (the formatting is shared by all the paragraphs of their style).
+  using Key = std::tuple<const void*, int, const void*>;
   struct Memo {
     std::uint64_t generation = 0;
-    std::map<decltype(key), const model::CharProps*> labels;
+    std::map<Key, const model::CharProps*> labels;
   };
   thread_local Memo memo;
   if (memo.generation != styles_generation_) {
     memo.labels.clear();
     memo.generation = styles_generation_;
   }
-  const model::CharProps*& label = memo.labels[key];
+  const model::CharProps*& label = memo.labels[Key{mark_props, level_key, para}];
   if (!label) {
+    auto key = std::make_tuple(mark_props, level_key, para && para->style ? *para->style : std::string());
     std::lock_guard lock(styles_mutex_);
     auto it = label_props_.find(key);
-    if (it == label_props_.end()) it = label_props_.emplace(key, std::make_unique<model::CharProps>(props)).first;
+    if (it == label_props_.end()) {
+      static const model::CharProps kNoProps;
+      auto props = std::make_unique<model::CharProps>(info.mark ? *info.mark->props : kNoProps);
+      if (lvl) model::Overlay(*props, lvl->rpr);
+      it = label_props_.emplace(std::move(key), std::move(props)).first;
+    }
     label = it->second.get();
   }
   return StyleFor(*label, para, info.table);

@@ -102,9 +102,7 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
 void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp) {
   const EffectivePara& ep = *info.ep;
   const model::NumberingLevel* lvl = LevelOf(ep);
-  model::CharProps lp = info.mark ? *info.mark->props : kNoProps;
-  if (lvl) model::Overlay(lp, lvl->rpr);
-  const RunStyle& st = LabelStyle(lp, info, pp);
+  const RunStyle& st = LabelStyle(info, pp, lvl);
   Piece pc;
   pc.start = pc.end = info.start;
   pc.kind = PK::Label;

@@ -269,7 +269,9 @@ class TextLayout::Impl {
   std::uint64_t styles_generation_ = 0;
   // The numbering level of a paragraph's list (null: none).
   const model::NumberingLevel* LevelOf(const EffectivePara& ep);
-  const RunStyle& LabelStyle(const model::CharProps& props, const ParaInfo& info, const model::ParaProps* para);
+  // A list label's style: its paragraph mark's formatting with its level's (`lvl`, null: none)
+  // over it.
+  const RunStyle& LabelStyle(const ParaInfo& info, const model::ParaProps* para, const model::NumberingLevel* lvl);
   // Label formatting per mark formatting and list level.
   std::map<std::tuple<const void*, int, std::string>, std::unique_ptr<model::CharProps>> label_props_;
   void Glyphs(const ParaM& m, const LineM& lm, int para, LaidOutLine& out);
