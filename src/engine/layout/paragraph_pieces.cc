@@ -161,7 +161,13 @@ bool TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
       pc.descent = st.descent;
       std::size_t len = 1;
       bool complex_word = false;
-      if (st.hidden && !EndsParagraph(c)) {
+      // Most pieces are words and spaces: a character above the space (every control is below
+      // it) starts a word.
+      if (c > u' ' && !st.hidden) {
+        len = WordPiece(pc, run.text, k, breaks, st, complex_word);
+      } else if (c == u' ' && !st.hidden) {
+        len = SpacePiece(pc, run.text, k, breaks, st);
+      } else if (st.hidden && !EndsParagraph(c)) {
         len = HiddenPiece(pc, run.text, k);
       } else if (const PK kind = ControlKind(c, info.depth); kind != PK::Text) {
         pc.kind = kind;
