@@ -67,7 +67,9 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
   std::size_t len = 1;
   while (k + len < text.size()) {
     const char16_t d = text[k + len];
-    if (breaks[k + len] || d == u' ' || d < 0x20 || d == model::kSoftHyphen) break;
+    // A space ends it, as every control below it does (the soft hyphen among them): one test.
+    static_assert(model::kSoftHyphen < u' ');
+    if (breaks[k + len] | (d <= u' ')) break;
     if (!unmeasured) AddPlain(plain, d, sum, unmeasured);
     ++len;
   }

@@ -1,6 +1,7 @@
 #include "engine/layout/text_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -165,7 +166,7 @@ void TextLayout::Impl::CollectParagraphs() {
   note_numbers_[0].clear();
   note_numbers_[1].clear();
   endnote_order_.clear();
-  story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
+  const auto collect = [&](Pos start, std::u16string_view text, const Attributes& attrs) {
     // Notes are numbered in the order of their references, footnotes and endnotes apart (a
     // reference with a mark of its own takes no number); the endnotes are set in that order.
     if (const model::NoteRef* ref = attrs.note.get();
@@ -198,7 +199,29 @@ void TextLayout::Impl::CollectParagraphs() {
       }
     }
     if (from < text.size()) runs_.push_back({start + static_cast<Pos>(from), text.substr(from), &attrs, attrs.props.get()});
+  };
+  // Each run's attributes lie somewhere in memory of their own: they are fetched a few runs
+  // ahead of their reading, so that the waits for them overlap.
+  struct Ahead {
+    Pos start;
+    std::u16string_view text;
+    const Attributes* attrs;
+  };
+  constexpr std::size_t kAhead = 8;
+  std::array<Ahead, kAhead> ahead;
+  std::size_t seen = 0;
+  story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
+    __builtin_prefetch(&attrs);
+    __builtin_prefetch(reinterpret_cast<const char*>(&attrs) + 64);
+    Ahead& slot = ahead[seen % kAhead];
+    if (seen >= kAhead) collect(slot.start, slot.text, *slot.attrs);
+    slot = {start, text, &attrs};
+    ++seen;
   });
+  for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i) {
+    const Ahead& slot = ahead[i % kAhead];
+    collect(slot.start, slot.text, *slot.attrs);
+  }
   if (para_start < story.Length() || paras_.empty()) {
     // Characters after the last mark (a story under construction): one more paragraph.
     ParaInfo p;
