@@ -3,7 +3,8 @@
 // it beside LibreOffice's conversion of the same file to PDF. --jobs N: threads the paragraphs
 // are measured on (default: the cores the process may run on). --host: the layout as the
 // embedded host makes it (no lines kept, paragraphs measured a stretch at a time). --lines OUT:
-// writes every line (start, end, page) of the last run to OUT, to compare two builds' breaks.
+// writes every line (start, end, page) of the last run to OUT, to compare two builds' breaks. It
+// prints the paragraphs measured too (each once: more would be measuring done twice).
 //
 //   mirabend_layout_bench [--runs N] [--jobs N] [--host] [--lines OUT] FILE.docx
 
@@ -40,13 +41,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<double> ms;
-  int pages = 0;
+  int pages = 0, measured = 0;
   for (int r = 0; r < runs; ++r) {
     // A fresh layout each run: fonts, shaping cache and all.
     auto t0 = std::chrono::steady_clock::now();
     engine::layout::TextLayout layout(engine::layout::TextLayoutOptions{.keep_lines = !host});
     layout.Rebuild(*read.document);
     pages = layout.PageCount();
+    measured = layout.ParagraphsMeasured();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     if (r + 1 == runs && !lines_out.empty()) {
       std::FILE* out = std::fopen(lines_out.c_str(), "w");
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(ms.begin(), ms.end());
+  std::printf("paragraphs measured %d\n", measured);
   std::printf("pages %d\nlayout median ms %.1f\nlayout min ms %.1f\nlayout max ms %.1f\n", pages, ms[ms.size() / 2],
               ms.front(), ms.back());
   return 0;
