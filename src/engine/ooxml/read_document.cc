@@ -288,6 +288,40 @@ void StoryReader::Impl::EmitMark(MarkKind kind, std::shared_ptr<const ParaProps>
   hyperlink_ = saved;
 }
 
+// Short keys (within std::string's own buffer, no allocation each) for the usual marks: kind,
+// 'S', the author's number (one of the first 64 seen) in two bytes, a date written "YYYY-MM-DDTHH:MM:SSZ" as seven bytes of
+// two digits each, and for a move 'M' and its name. Any other: kind, 'L', then author, date and
+// move name, each ended by a character no attribute value holds.
+void StoryReader::Impl::MarkKey(RevisionKind kind, const char* author, const char* date, bool move,
+                                const std::string& name) {
+  mark_key_.assign(1, static_cast<char>('0' + static_cast<int>(kind)));
+  const std::string_view d(date);
+  bool usual = d.size() == 20 && d[4] == '-' && d[7] == '-' && d[10] == 'T' && d[13] == ':' && d[16] == ':' &&
+               d[19] == 'Z';
+  static constexpr std::size_t kPairs[] = {0, 2, 5, 8, 11, 14, 17};  // two digits at each
+  for (std::size_t i : kPairs) usual = usual && d[i] >= '0' && d[i] <= '9' && d[i + 1] >= '0' && d[i + 1] <= '9';
+  std::size_t who = 0;
+  if (usual) {
+    while (who < mark_authors_.size() && mark_authors_[who] != author) ++who;
+    if (who == mark_authors_.size()) {
+      if (who < kMarkAuthors) mark_authors_.emplace_back(author);
+      else usual = false;
+    }
+  }
+  if (!usual) {
+    mark_key_ += 'L';
+    (mark_key_ += author) += '\0';
+    (mark_key_ += date) += '\0';
+    if (move) (mark_key_ += "move:") += name;
+    return;
+  }
+  mark_key_ += 'S';
+  mark_key_ += static_cast<char>(who & 0xff);
+  mark_key_ += static_cast<char>(who >> 8);
+  for (std::size_t i : kPairs) mark_key_ += static_cast<char>((d[i] - '0') * 10 + (d[i + 1] - '0'));
+  if (move) (mark_key_ += 'M') += name;
+}
+
 std::shared_ptr<const RevisionMark> StoryReader::Impl::Mark(const pugi::xml_node& el, RevisionKind kind) {
   const bool from = Is(el, "w:moveFrom"), move = from || Is(el, "w:moveTo");
   std::string name;
@@ -301,11 +335,7 @@ std::shared_ptr<const RevisionMark> StoryReader::Impl::Mark(const pugi::xml_node
       if (pugi::xml_node r = el.parent().parent().parent().child(start)) name = r.attribute("w:name").value();
     }
   }
-  // Kind, author, date and move name, each ended by a character no attribute value holds.
-  mark_key_.assign(1, static_cast<char>('0' + static_cast<int>(kind)));
-  (mark_key_ += el.attribute("w:author").value()) += '\0';
-  (mark_key_ += el.attribute("w:date").value()) += '\0';
-  if (move) (mark_key_ += "move:") += name;
+  MarkKey(kind, el.attribute("w:author").value(), el.attribute("w:date").value(), move, name);
   auto it = marks_.find(mark_key_);
   if (it != marks_.end()) return it->second;
   RevisionMark parsed = ParseMark(el, kind);

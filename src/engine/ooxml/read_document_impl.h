@@ -188,9 +188,12 @@ class StoryReader::Impl {
            AttrPtr>
       attrs_cache_;
   // Kind, author, date, and for a move its name, joined in one key (`mark_key_`: the one being
-  // looked up).
+  // looked up; MarkKey).
   std::unordered_map<std::string, std::shared_ptr<const RevisionMark>> marks_;
   std::string mark_key_;
+  std::vector<std::string> mark_authors_;  // the authors' numbers in mark keys
+  static constexpr std::size_t kMarkAuthors = 64;
+  void MarkKey(RevisionKind kind, const char* author, const char* date, bool move, const std::string& name);
   // The names of the moves whose range marks are open (w:moveFromRangeStart, w:moveToRangeStart),
   // by id; the innermost names a w:moveFrom or w:moveTo without one of its own.
   std::vector<std::pair<std::string, std::string>> move_from_, move_to_;

@@ -118,6 +118,44 @@ TEST(Revisions, DatesAsWrittenAndAbsentWhenAbsent) {
   EXPECT_EQ(engine::ooxml::WrittenDate(*bob), "");
 }
 
+// Marks read alike are one object; a mark differing from another in kind, author, any digit of
+// its date, the date's form or a move's name is its own (with few authors and with many).
+TEST(Revisions, MarksAlikeAreOneObjectAndAnyDifferenceMakesAnother) {
+  auto ins = [](const std::string& tag, const std::string& author, const std::string& date, const char* text) {
+    return "<w:" + tag + " w:id=\"1\" w:author=\"" + author + "\" w:date=\"" + date + "\"><w:r><w:" +
+           (tag == "del" || tag == "moveFrom" ? "delText" : "t") + ">" + text + "</w:" +
+           (tag == "del" || tag == "moveFrom" ? "delText" : "t") + "></w:r></w:" + tag + ">";
+  };
+  for (const int others : {0, 70}) {
+    std::string body = "<w:p>";
+    for (int i = 0; i < others; ++i) body += ins("ins", "Other" + std::to_string(i), "2024-03-01T10:00:00Z", "o");
+    const std::vector<std::pair<std::string, std::string>> marks = {
+        {"ins", "2024-03-01T10:00:00Z"}, {"ins", "2024-03-01T10:00:00Z"},  // alike
+        {"del", "2024-03-01T10:00:00Z"}, {"ins", "2024-03-01T10:00:01Z"}, {"ins", "2024-03-02T10:00:00Z"},
+        {"ins", "1924-03-01T10:00:00Z"}, {"ins", "2024-03-01T10:00:00"},  {"ins", "2024-03-01T10:00:00+01:00"},
+    };
+    for (const auto& [tag, date] : marks) body += ins(tag, "Ann", date, "x");
+    body += ins("ins", "Bob", "2024-03-01T10:00:00Z", "x");
+    body += "<w:moveToRangeStart w:id=\"5\" w:name=\"a\"/>" + ins("moveTo", "Ann", "2024-03-01T10:00:00Z", "x") +
+            "<w:moveToRangeEnd w:id=\"5\"/><w:moveToRangeStart w:id=\"6\" w:name=\"b\"/>" +
+            ins("moveTo", "Ann", "2024-03-01T10:00:00Z", "x") + "<w:moveToRangeEnd w:id=\"6\"/></w:p>";
+    Document doc = Read(body);
+    std::vector<const RevisionMark*> got;
+    doc.main.ForEachRun(others, doc.main.Length() - 1, [&](Pos, std::u16string_view text, const Attributes& a) {
+      for (std::size_t i = 0; i < text.size(); ++i) got.push_back(a.Listed());
+    });
+    ASSERT_EQ(got.size(), marks.size() + 3) << others;
+    EXPECT_EQ(got[0], got[1]) << others;
+    for (std::size_t i = 1; i < got.size(); ++i)
+      for (std::size_t j = i + 1; j < got.size(); ++j) EXPECT_NE(got[i], got[j]) << others << ": " << i << " " << j;
+    EXPECT_EQ(got[8]->author, "Bob");
+    EXPECT_EQ(got[9]->move_name, "a");
+    EXPECT_EQ(got[10]->move_name, "b");
+    EXPECT_EQ(engine::ooxml::WrittenDate(*got[6]), "2024-03-01T10:00:00");
+    EXPECT_EQ(engine::ooxml::WrittenDate(*got[7]), "2024-03-01T10:00:00+01:00");
+  }
+}
+
 TEST(Sections, TheLastSectionStandsOnTheFinalMark) {
   Document doc = Read(
       "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
