@@ -3,7 +3,9 @@
 // it beside LibreOffice's conversion of the same file to PDF. --jobs N: threads the paragraphs
 // are measured on (default: the cores the process may run on).
 //
-//   mirabend_layout_bench [--runs N] [--jobs N] FILE.docx
+//   mirabend_layout_bench [--runs N] [--jobs N] [--positions] FILE.docx
+//
+// --positions lays it out as the embedded host does, keeping no lines (pages and positions only).
 
 #include <algorithm>
 #include <chrono>
@@ -18,15 +20,17 @@
 
 int main(int argc, char** argv) {
   int runs = 5;
+  bool positions = false;
   std::string file;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--jobs" && i + 1 < argc) engine::SetJobs(std::atoi(argv[++i]));
+    else if (a == "--positions") positions = true;
     else file = a;
   }
   if (file.empty()) {
-    std::fprintf(stderr, "usage: mirabend_layout_bench [--runs N] [--jobs N] FILE.docx\n");
+    std::fprintf(stderr, "usage: mirabend_layout_bench [--runs N] [--jobs N] [--positions] FILE.docx\n");
     return 2;
   }
   auto read = engine::ooxml::ReadDocx(file);
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     // A fresh layout each run: fonts, shaping cache and all.
     auto t0 = std::chrono::steady_clock::now();
-    engine::layout::TextLayout layout;
+    engine::layout::TextLayout layout(engine::layout::TextLayoutOptions{.keep_lines = !positions});
     layout.Rebuild(*read.document);
     pages = layout.PageCount();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -1,10 +1,13 @@
 // Measuring ahead of pagination: the body's paragraphs a stretch at a time on the engine's
 // threads, and (without the lines kept) the next stretch on the other threads while pagination
-// places the one before. A paragraph's lines do not depend on where it is measured.
+// places the one before. The threads stay for the whole layout, so that what each remembers of
+// styles and glyphs serves every stretch. A paragraph's lines do not depend on where it is
+// measured.
 #include "engine/layout/text_layout_impl.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <thread>
 
@@ -20,38 +23,73 @@ constexpr std::size_t kBatch = 64;
 }  // namespace
 
 struct TextLayout::Impl::Ahead {
-  std::size_t from_item = 0, to_item = 0;
-  std::size_t first_para = 0, end_para = 0;  // the paragraphs of items [from_item, to_item)
-  std::vector<std::pair<int, double>> todo;  // paragraph, width
-  std::vector<ParaM> records;                // todo[i] is measured into records[i]
-  std::vector<std::exception_ptr> errors;    // per batch
-  std::atomic<std::size_t> next{0};          // the next batch to take
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> threads;
-  bool done = false;  // measured and put in place
+  // The paragraphs of body items [from_item, to_item), measured into records.
+  struct Stretch {
+    std::size_t from_item = 0, to_item = 0;
+    std::size_t first_para = 0, end_para = 0;  // the paragraphs of those items
+    std::vector<std::pair<int, double>> todo;  // paragraph, width
+    std::vector<ParaM> records;                // todo[i] is measured into records[i]
+    std::vector<std::exception_ptr> errors;    // per batch
+    std::atomic<std::size_t> next{0};          // the next batch to take
+    bool closed = false;                       // no helper takes part any more (under the mutex)
+    bool done = false;                         // measured and put in place
 
-  std::size_t Batches() const { return (todo.size() + kBatch - 1) / kBatch; }
+    std::size_t Batches() const { return (todo.size() + kBatch - 1) / kBatch; }
 
-  void Work(Impl& impl) {
-    for (std::size_t b; !stop.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < Batches();) {
-      try {
-        for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i)
-          impl.MeasureInto(records[i], impl.paras_[static_cast<std::size_t>(todo[i].first)], todo[i].second);
-      } catch (...) {
-        errors[b] = std::current_exception();
+    void Work(Impl& impl, const std::atomic<bool>& stop) {
+      for (std::size_t b; !stop.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < Batches();) {
+        try {
+          for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i)
+            impl.MeasureInto(records[i], impl.paras_[static_cast<std::size_t>(todo[i].first)], todo[i].second);
+        } catch (...) {
+          errors[b] = std::current_exception();
+        }
       }
+    }
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::unique_ptr<Stretch> stretch;  // the one under way, or measured and not yet taken
+  std::uint64_t posted = 0;          // stretches posted so far
+  int working = 0;                   // helpers inside stretch->Work
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> helpers;
+
+  void Helper(Impl& impl) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      Stretch* s = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop.load() || (stretch && !stretch->closed && posted != seen); });
+        if (stop.load()) return;
+        seen = posted;
+        s = stretch.get();
+        ++working;
+      }
+      s->Work(impl, stop);
+      {
+        std::lock_guard lock(mutex);
+        --working;
+      }
+      changed.notify_all();
     }
   }
 
-  void Join() noexcept {
-    for (std::thread& t : threads) t.join();
-    threads.clear();
+  void Stop() noexcept {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : helpers) t.join();
+    helpers.clear();
   }
 };
 
 void TextLayout::Impl::StopAhead::operator()(Ahead* a) const noexcept {
-  a->stop = true;
-  a->Join();
+  a->Stop();
   delete a;
 }
 
@@ -85,26 +123,13 @@ void TextLayout::Impl::MeasureAhead(std::size_t from_item) {
     measured_ahead_to_ = body_.size();
     return;
   }
-  if (ahead_ && ahead_->from_item == from_item) {
-    // Measured meanwhile.
-    FinishAhead();
-    measured_ahead_to_ = ahead_->to_item;
-    ahead_.reset();
-  } else {
-    DropAhead();
-    // A stretch: enough paragraphs that the threads' start is worth it many times over.
-    std::size_t to = 0;
-    std::vector<std::pair<int, double>> todo = StretchFrom(from_item, next_stretch_, to);
-    next_stretch_ = std::min(kStretch, 2 * next_stretch_);
-    measured_ahead_to_ = to;
-    if (todo.size() >= 2 * kBatch) {
-      engine::ParallelFor((todo.size() + kBatch - 1) / kBatch, [&](std::size_t b) {
-        for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-          const auto p = static_cast<std::size_t>(todo[i].first);
-          MeasureInto(measured_[p], paras_[p], todo[i].second);
-        }
-      });
-    }
+  // Measured meanwhile, or now.
+  if (!ahead_ || !ahead_->stretch || ahead_->stretch->from_item != from_item) StartAhead(from_item);
+  FinishAhead();
+  measured_ahead_to_ = ahead_->stretch->to_item;
+  {
+    std::lock_guard lock(ahead_->mutex);
+    ahead_->stretch.reset();
   }
   // Once the stretches are full length (from the start of a rebuild; after an edit, when
   // placing the pages again did not stop soon), the next one is measured meanwhile.
@@ -113,48 +138,63 @@ void TextLayout::Impl::MeasureAhead(std::size_t from_item) {
 }
 
 void TextLayout::Impl::StartAhead(std::size_t from_item) {
-  std::unique_ptr<Ahead, StopAhead> a(new Ahead);
-  a->from_item = from_item;
-  a->todo = StretchFrom(from_item, next_stretch_, a->to_item);
+  if (!ahead_) ahead_.reset(new Ahead);
+  Ahead& ahead = *ahead_;
+  FinishAhead();  // one stretch at a time
+  auto s = std::make_unique<Ahead::Stretch>();
+  s->from_item = from_item;
+  // A stretch: enough paragraphs that the threads' start is worth it many times over.
+  s->todo = StretchFrom(from_item, next_stretch_, s->to_item);
   next_stretch_ = std::min(kStretch, 2 * next_stretch_);
   const auto first_para = [&](std::size_t k) {
     if (k >= body_.size()) return paras_.size();
     const Item& it = body_[k];
     return static_cast<std::size_t>(it.para >= 0 ? it.para : it.table->first_para);
   };
-  a->first_para = first_para(from_item);
-  a->end_para = first_para(a->to_item);
+  s->first_para = first_para(from_item);
+  s->end_para = first_para(s->to_item);
   // A short stretch is left to pagination, paragraph by paragraph.
-  if (a->todo.size() < 2 * kBatch) a->todo.clear();
-  a->records.resize(a->todo.size());
-  a->errors.resize(a->Batches());
-  const std::size_t helpers = std::min<std::size_t>(a->Batches(), static_cast<std::size_t>(engine::Jobs() - 1));
-  ahead_ = std::move(a);
-  Ahead& ahead = *ahead_;
+  if (s->todo.size() < 2 * kBatch) s->todo.clear();
+  s->records.resize(s->todo.size());
+  s->errors.resize(s->Batches());
+  const bool work = !s->todo.empty();
+  {
+    std::lock_guard lock(ahead.mutex);
+    ahead.stretch = std::move(s);
+    ++ahead.posted;
+  }
+  if (!work) return;
+  ahead.changed.notify_all();
   try {
-    for (std::size_t t = 0; t < helpers; ++t) ahead.threads.emplace_back([this, &ahead] { ahead.Work(*this); });
+    for (auto n = static_cast<std::size_t>(engine::Jobs() - 1); ahead.helpers.size() < n;)
+      ahead.helpers.emplace_back([this, &ahead] { ahead.Helper(*this); });
   } catch (...) {
-    // No thread to be had: pagination's thread measures the stretch when it gets there.
+    // No more threads to be had: those there are (pagination's at least) measure the stretch.
   }
 }
 
 void TextLayout::Impl::FinishAhead() {
-  if (!ahead_ || ahead_->done) return;
+  if (!ahead_ || !ahead_->stretch || ahead_->stretch->done) return;
   Ahead& a = *ahead_;
-  a.Work(*this);
-  a.Join();
-  a.done = true;
-  for (const std::exception_ptr& e : a.errors)
+  Ahead::Stretch& s = *a.stretch;
+  s.Work(*this, a.stop);
+  {
+    std::unique_lock lock(a.mutex);
+    s.closed = true;
+    a.changed.wait(lock, [&] { return a.working == 0; });
+  }
+  s.done = true;
+  for (const std::exception_ptr& e : s.errors)
     if (e) std::rethrow_exception(e);
-  for (std::size_t i = 0; i < a.todo.size(); ++i)
-    measured_[static_cast<std::size_t>(a.todo[i].first)] = std::move(a.records[i]);
-  std::vector<ParaM>().swap(a.records);
+  for (std::size_t i = 0; i < s.todo.size(); ++i)
+    measured_[static_cast<std::size_t>(s.todo[i].first)] = std::move(s.records[i]);
+  std::vector<ParaM>().swap(s.records);
 }
 
 bool TextLayout::Impl::InAhead(int para) const {
-  if (!ahead_ || ahead_->done || para < 0) return false;
+  if (!ahead_ || !ahead_->stretch || ahead_->stretch->done || para < 0) return false;
   const auto p = static_cast<std::size_t>(para);
-  return p >= ahead_->first_para && p < ahead_->end_para;
+  return p >= ahead_->stretch->first_para && p < ahead_->stretch->end_para;
 }
 
 model::EffectiveTable TextLayout::Impl::TableFormat(const Table& t) {
