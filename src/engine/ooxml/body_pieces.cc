@@ -73,12 +73,6 @@ void BodyCutter::Cut(std::size_t at) {
   held_ = buf_.substr(0, at);
   buf_.erase(0, at);
   scan_ = 0;
-  ++cuts_;
-}
-
-std::size_t BodyCutter::Least() const {
-  constexpr std::size_t kRamp = 3;
-  return cuts_ >= kRamp ? piece_ : (piece_ >> kRamp) << cuts_;
 }
 
 void BodyCutter::Scan(bool end) {
@@ -143,14 +137,14 @@ void BodyCutter::Scan(bool end) {
         unusual_ = true;
         return;
       }
-      if (in_body_ && depth_ == 2 && block && i >= Least()) {
+      if (in_body_ && depth_ == 2 && block && i >= piece_) {
         Cut(i);
         i = 0;
       }
       continue;
     }
     if (empty) {
-      if (in_body_ && depth_ == 2 && block && i >= Least()) {
+      if (in_body_ && depth_ == 2 && block && i >= piece_) {
         Cut(i);
         i = 0;
       }

@@ -20,10 +20,9 @@ namespace engine::ooxml {
 
 // Cuts the text of a main part, fed as it arrives, into the text before its body (up to and
 // with the body's start tag), pieces of the body that end after a top-level paragraph or table
-// and hold at least `piece` bytes each (the first three an eighth, a quarter and a half of that,
-// so that parsing starts soon after inflating does; the last one takes in the piece before it,
-// so that it holds the body's last paragraph or table as well as its w:sectPr), and the text
-// from the body's end tag on. A light scan of the markup; where anything looks unusual (a DOCTYPE,
+// and hold at least `piece` bytes each (the last one takes in the piece before it, so that it
+// holds the body's last paragraph or table as well as its w:sectPr), and the text from the
+// body's end tag on. A light scan of the markup; where anything looks unusual (a DOCTYPE,
 // unbalanced tags, a part that ends inside its body) it stops, and the part is to be parsed whole.
 class BodyCutter {
  public:
@@ -45,9 +44,7 @@ class BodyCutter {
  private:
   void Scan(bool end);
   void Cut(std::size_t at);
-  std::size_t Least() const;  // the bytes the next piece holds at least
   std::size_t piece_;
-  std::size_t cuts_ = 0;
   std::string buf_;  // the text not cut off yet, from the current piece's start
   std::size_t scan_ = 0;
   int depth_ = 0;
