@@ -14,7 +14,6 @@
 #include "engine/ooxml/docx_writer.h"
 #include "engine/ooxml/write_package.h"
 #include "engine/ooxml/write_parts.h"
-#include "engine/ooxml/write_ranges.h"
 #include "engine/ooxml/write_story.h"
 #include "engine/ooxml/xml_walk.h"
 
@@ -179,14 +178,7 @@ std::string MainBody(const Document& doc, WriteState& state, PartRels& doc_rels,
   }
   std::shared_ptr<const SectionProps> section;
   std::shared_ptr<const PropertyChange> section_change;
-  writer.Prepare(doc.main, &section, &section_change);
-  // A long body is written in ranges side by side, each handed on whole, in order.
-  const auto out = [&](std::string& xml) {
-    if (streamed) streamed->deflater.Add(xml);
-    else body += xml;
-  };
-  if (!WriteRangesSideBySide(writer, state, kMainPart, StoryKind::Main, out)) writer.WriteRange(w, 0, writer.Marks());
-  writer.Finish(w);
+  writer.WriteBlocks(w, doc.main, &section, &section_change);
   // Every document states its page setup, so that each consumer lays it out on the same paper.
   static const SectionProps kDefaultSection;
   writer.WriteBodySection(w, section ? *section : kDefaultSection, section_change.get());

@@ -16,10 +16,7 @@ namespace engine::ooxml {
 // Ids of revision elements (w:ins, w:del, w:rPrChange, ...), unique within a document.
 class RevisionIds {
  public:
-  RevisionIds() = default;
-  explicit RevisionIds(int first) : next_(first) {}
   int Next() { return next_++; }
-  int Peek() const { return next_; }  // what Next gives next
 
  private:
   int next_ = 1;

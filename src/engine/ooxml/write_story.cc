@@ -118,13 +118,6 @@ StoryWriter::StoryWriter(WriteState& state, PartRels& rels, std::string part, St
 
 void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<const SectionProps>* body_section,
                               std::shared_ptr<const PropertyChange>* body_section_change) {
-  Prepare(story, body_section, body_section_change);
-  WriteRange(w, 0, marks_.size());
-  Finish(w);
-}
-
-void StoryWriter::Prepare(const Story& story, std::shared_ptr<const SectionProps>* body_section,
-                          std::shared_ptr<const PropertyChange>* body_section_change) {
   story_ = &story;
   marks_.clear();
   story.ForEachParagraphEnd([&](Pos pos, const Attributes& a) {
@@ -133,6 +126,8 @@ void StoryWriter::Prepare(const Story& story, std::shared_ptr<const SectionProps
     if (depth < 0) depth = 0;
     marks_.push_back({pos, &a, kind, depth});
   });
+  // Text after the last mark (a story that breaks the final-mark rule) still gets a paragraph.
+  Pos last_end = marks_.empty() ? 0 : marks_.back().pos + 1;
   final_mark_ = kNone;
   if (body_section && !marks_.empty()) {
     final_mark_ = marks_.size() - 1;
@@ -142,24 +137,10 @@ void StoryWriter::Prepare(const Story& story, std::shared_ptr<const SectionProps
       if (body_section_change && fa->change && fa->change->old_section) *body_section_change = fa->change;
     }
   }
-}
-
-void StoryWriter::Share(const StoryWriter& prepared) {
-  story_ = prepared.story_;
-  marks_ = prepared.marks_;
-  final_mark_ = prepared.final_mark_;
-}
-
-bool StoryWriter::RangeMayStartAt(std::size_t i) const {
-  return i > 0 && i < marks_.size() && marks_[i - 1].depth == 0 && marks_[i].depth == 0;
-}
-
-void StoryWriter::Finish(XmlWriter& w) {
-  // Text after the last mark (a story that breaks the final-mark rule) still gets a paragraph.
-  const Pos last_end = marks_.empty() ? 0 : marks_.back().pos + 1;
-  if (last_end < story_->Length()) {
+  Blocks(w, 0, marks_.size(), 0);
+  if (last_end < story.Length()) {
     w.Open("w:p");
-    Runs(w, last_end, story_->Length());
+    Runs(w, last_end, story.Length());
     w.Close("w:p");
   } else if (marks_.empty() || marks_.back().depth > 0) {
     // A story's content ends with a paragraph, also one whose last mark stands in a table.

@@ -51,25 +51,6 @@ class StoryWriter {
                    std::shared_ptr<const model::SectionProps>* body_section = nullptr,
                    std::shared_ptr<const model::PropertyChange>* body_section_change = nullptr);
 
-  // WriteBlocks in ranges of top-level blocks, each range by a writer of its own (side by side):
-  // Prepare finds the story's marks as WriteBlocks does, Share gives them to another writer,
-  // WriteRange writes the blocks of marks [b, e) and Finish what follows the last mark.
-  // WriteBlocks is Prepare, WriteRange(0, Marks()) and Finish.
-  void Prepare(const model::Story& story, std::shared_ptr<const model::SectionProps>* body_section = nullptr,
-               std::shared_ptr<const model::PropertyChange>* body_section_change = nullptr);
-  void Share(const StoryWriter& prepared);
-  std::size_t Marks() const { return marks_.size(); }
-  // A range may start at mark `i`: it and the mark before it end paragraphs at the top level.
-  bool RangeMayStartAt(std::size_t i) const;
-  void WriteRange(XmlWriter& w, std::size_t b, std::size_t e) { Blocks(w, b, e, 0); }
-  void Finish(XmlWriter& w);
-  // What a range wrote leaves nothing to the blocks after it (no comment range open, no run's
-  // text held) and numbered nothing in writing order but revisions (no hyperlink, no object).
-  bool RangeStandsAlone() const {
-    return open_comments_.empty() && pending_.empty() && pending_text_.empty() && hyperlinks_.empty() &&
-           objects_.empty();
-  }
-
   // Called after each paragraph and table at the top level of the story, where the text
   // written so far is whole elements: a large part is handed on from there as it grows.
   std::function<void()> after_block;

@@ -121,8 +121,6 @@ class RawChildren {
   const std::string& Note(const std::string& xml);
   // Every prefix of the fragments seen by Of and Note.
   const std::set<std::string>& prefixes() const { return prefixes_; }
-  // Takes in the prefixes `other` saw.
-  void Merge(const RawChildren& other) { prefixes_.insert(other.prefixes_.begin(), other.prefixes_.end()); }
 
  private:
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> cache_;
