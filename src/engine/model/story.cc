@@ -17,6 +17,7 @@ namespace engine::model {
 
 namespace {
 
+using detail::Leaf;
 using detail::LeafAt;
 using detail::Node;
 using detail::NodePtr;
@@ -32,7 +33,7 @@ Pos Length(const NodePtr& n) { return n ? n->length : 0; }
 
 // Recomputes a leaf's summaries of its runs, in place; its text and mark offsets are set. The
 // runs before `from` are known to be as they were, with their counts.
-void RecomputeRuns(Node& n, std::size_t from = 0) {
+void RecomputeRuns(Leaf& n, std::size_t from = 0) {
   if (!n.IsView()) n.length = static_cast<Pos>(n.text.size());
   n.marks = static_cast<Pos>(n.mark_at.size());
   from = std::min(from, n.runs.size());
@@ -53,7 +54,7 @@ void RecomputeRuns(Node& n, std::size_t from = 0) {
 }
 
 // Recomputes a leaf's summaries from its text and runs, in place.
-void RecomputeLeaf(Node& n) {
+void RecomputeLeaf(Leaf& n) {
   n.mark_at.clear();
   const std::u16string_view text = n.Text();
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -62,7 +63,7 @@ void RecomputeLeaf(Node& n) {
 }
 
 NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs) {
-  auto n = std::make_shared<Node>();
+  auto n = std::make_shared<Leaf>();
   n->text = std::move(text);
   n->runs = std::move(runs);
   RecomputeLeaf(*n);
@@ -71,7 +72,7 @@ NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs) {
 
 // A leaf whose mark offsets are known already (those of the leaves it is made from).
 NodePtr MakeLeaf(std::u16string text, std::vector<Run> runs, std::vector<std::uint16_t> mark_at) {
-  auto n = std::make_shared<Node>();
+  auto n = std::make_shared<Leaf>();
   n->text = std::move(text);
   n->runs = std::move(runs);
   n->mark_at = std::move(mark_at);
@@ -161,8 +162,9 @@ class Path {
 
 // Appends the leaf `piece` to the last leaf in place, when this tree alone holds every node of
 // its right spine and the last leaf has room: O(piece + log n). False when it cannot.
-bool AppendInPlace(NodePtr& root, const Node& piece) {
-  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
+bool AppendInPlace(NodePtr& root, const Node& piece_node) {
+  if (!root || root.use_count() != 1 || !piece_node.IsLeaf() || root.get() == &piece_node || !Path::Fits(*root)) return false;
+  const Leaf& piece = piece_node.AsLeaf();
   Path spine;
   // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
   Node* n = const_cast<Node*>(root.get());
@@ -173,25 +175,26 @@ bool AppendInPlace(NodePtr& root, const Node& piece) {
   }
   // A story appended to itself reaches its own last leaf through `piece`. A view's characters
   // are not its own to grow, and a view piece stays shared.
-  if (n == &piece || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
-  const Pos base = n->length;
-  MakeRoom(n->text, piece.text.size());
-  n->text += piece.text;
-  for (std::uint16_t m : piece.mark_at) n->mark_at.push_back(static_cast<std::uint16_t>(base + m));
+  if (n == &piece_node || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
+  Leaf& leaf = n->AsLeaf();
+  const Pos base = leaf.length;
+  MakeRoom(leaf.text, piece.text.size());
+  leaf.text += piece.text;
+  for (std::uint16_t m : piece.mark_at) leaf.mark_at.push_back(static_cast<std::uint16_t>(base + m));
   for (const Run& r : piece.runs) {
-    Run& last = n->runs.back();
+    Run& last = leaf.runs.back();
     const Attributes* a = r.attrs.get();
     if (last.attrs->SameAs(*a)) {
       last.end = base + r.end;
       continue;
     }
-    if (!SameClass(last.attrs.get(), a)) ++n->seg_starts;
-    if (a->Listed() != nullptr && !SameRevisionRun(last.attrs.get(), a)) ++n->rev_starts;
-    n->runs.push_back({base + r.end, r.attrs, n->rev_starts, n->seg_starts});
+    if (!SameClass(last.attrs.get(), a)) ++leaf.seg_starts;
+    if (a->Listed() != nullptr && !SameRevisionRun(last.attrs.get(), a)) ++leaf.rev_starts;
+    leaf.runs.push_back({base + r.end, r.attrs, leaf.rev_starts, leaf.seg_starts});
   }
-  n->length += piece.length;
-  n->marks += piece.marks;
-  n->last = n->runs.back().attrs.get();
+  leaf.length += piece.length;
+  leaf.marks += piece.marks;
+  leaf.last = leaf.runs.back().attrs.get();
   spine.SummarizeUp();
   return true;
 }
@@ -233,8 +236,9 @@ std::size_t SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, con
 
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
 // holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
-bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
-  if (!root || root.use_count() != 1 || !piece.IsLeaf() || root.get() == &piece || !Path::Fits(*root)) return false;
+bool InsertInPlace(NodePtr& root, Pos p, const Node& piece_node) {
+  if (!root || root.use_count() != 1 || !piece_node.IsLeaf() || root.get() == &piece_node || !Path::Fits(*root)) return false;
+  const Leaf& piece = piece_node.AsLeaf();
   Path path;
   Node* n = const_cast<Node*>(root.get());
   while (!n->IsLeaf()) {
@@ -245,35 +249,36 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
     path.push_back(n);
     n = const_cast<Node*>(child.get());
   }
-  if (n == &piece || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
+  if (n == &piece_node || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
+  Leaf& leaf = n->AsLeaf();
   // The run holding p gives way to its part before p, the piece's runs and its part after.
-  const auto holding = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= p; });
-  const auto k = static_cast<std::size_t>(holding - n->runs.begin());
+  const auto holding = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= p; });
+  const auto k = static_cast<std::size_t>(holding - leaf.runs.begin());
   std::vector<Run> middle;
   middle.reserve(piece.runs.size() + 2);
-  if (k < n->runs.size()) {
-    if ((k == 0 ? 0 : n->runs[k - 1].end) < p) middle.push_back({p, holding->attrs});
+  if (k < leaf.runs.size()) {
+    if ((k == 0 ? 0 : leaf.runs[k - 1].end) < p) middle.push_back({p, holding->attrs});
   }
   for (const Run& r : piece.runs) middle.push_back({p + r.end, r.attrs});
-  if (k < n->runs.size()) middle.push_back({holding->end + piece.length, holding->attrs});
-  const std::size_t changed = SpliceRuns(n->runs, k, std::min(k + 1, n->runs.size()), middle, piece.length);
-  MakeRoom(n->text, piece.text.size());
-  n->text.insert(static_cast<std::size_t>(p), piece.text);
+  if (k < leaf.runs.size()) middle.push_back({holding->end + piece.length, holding->attrs});
+  const std::size_t changed = SpliceRuns(leaf.runs, k, std::min(k + 1, leaf.runs.size()), middle, piece.length);
+  MakeRoom(leaf.text, piece.text.size());
+  leaf.text.insert(static_cast<std::size_t>(p), piece.text);
   // The marks after p move along by the piece, the piece's own go in between: the same offsets
   // as a scan of the text finds, without the scan.
-  const auto after = std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p);
-  for (auto it = after; it != n->mark_at.end(); ++it) *it = static_cast<std::uint16_t>(*it + piece.length);
-  const auto at = n->mark_at.insert(after, piece.mark_at.begin(), piece.mark_at.end());
+  const auto after = std::lower_bound(leaf.mark_at.begin(), leaf.mark_at.end(), p);
+  for (auto it = after; it != leaf.mark_at.end(); ++it) *it = static_cast<std::uint16_t>(*it + piece.length);
+  const auto at = leaf.mark_at.insert(after, piece.mark_at.begin(), piece.mark_at.end());
   for (auto it = at; it != at + static_cast<std::ptrdiff_t>(piece.mark_at.size()); ++it)
     *it = static_cast<std::uint16_t>(*it + p);
-  RecomputeRuns(*n, changed);
+  RecomputeRuns(leaf, changed);
   path.SummarizeUp();
   return true;
 }
 
 // A leaf of both leaves' characters. Its lists are made at their size: a story holds thousands
 // of leaves, and growing them by doubling would leave up to half of each unused.
-NodePtr MergeLeaves(const Node& a, const Node& b) {
+NodePtr MergeLeaves(const Leaf& a, const Leaf& b) {
   std::vector<Run> runs;
   runs.reserve(a.runs.size() + b.runs.size());
   runs = a.runs;
@@ -308,7 +313,7 @@ NodePtr Join(const NodePtr& l, const NodePtr& r) {
   if (r->height > l->height + 1) return Balance(Join(l, r->left), r->right);
   // Views stay apart: merging would copy the characters they share.
   if (l->IsLeaf() && r->IsLeaf() && !l->IsView() && !r->IsView() && l->length + r->length <= Story::kMaxLeaf)
-    return MergeLeaves(*l, *r);
+    return MergeLeaves(l->AsLeaf(), r->AsLeaf());
   return MakeInner(l, r);
 }
 
@@ -321,7 +326,7 @@ constexpr Pos kShareAtLeast = 256;
 // the leaf's characters when the part is long; else a copy of them.
 NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share = false) {
   if (from >= to) return nullptr;
-  const Node& leaf = *leaf_ptr;
+  const Leaf& leaf = leaf_ptr->AsLeaf();
   // The runs overlapping [from, to), counted first so that the list is made at its size.
   const auto first_run = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= from; });
   const auto past_run = std::partition_point(first_run, leaf.runs.end(), [&](const Run& r) { return r.end < to; });
@@ -340,8 +345,8 @@ NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share = false) 
   mark_at.reserve(static_cast<std::size_t>(last - first));
   for (auto it = first; it != last; ++it) mark_at.push_back(static_cast<std::uint16_t>(*it - from));
   if (share && to - from >= kShareAtLeast) {
-    auto n = std::make_shared<Node>();
-    n->view_of = leaf.IsView() ? leaf.view_of : leaf_ptr;
+    auto n = std::make_shared<Leaf>();
+    n->view_of = leaf.IsView() ? leaf.view_of : std::static_pointer_cast<const Leaf>(leaf_ptr);
     n->view_at = static_cast<std::uint16_t>((leaf.IsView() ? leaf.view_at : 0) + from);
     n->length = to - from;
     n->runs = std::move(runs);
@@ -414,30 +419,31 @@ NodePtr FromText(std::u16string_view text, const AttrPtr& attrs) {
 void Check(const Node* n, std::ostringstream& fault, Pos at) {
   if (n == nullptr || !fault.str().empty()) return;
   if (n->IsLeaf()) {
-    if (n->right) fault << "leaf at " << at << " has a right child";
-    if (n->length != static_cast<Pos>(n->Text().size())) fault << "leaf at " << at << ": length cache";
-    if (n->IsView() && (n->view_of->IsView() || !n->text.empty() ||
-                        n->view_at + n->length > static_cast<Pos>(n->view_of->text.size())))
+    const Leaf& l = n->AsLeaf();
+    if (l.right) fault << "leaf at " << at << " has a right child";
+    if (l.length != static_cast<Pos>(l.Text().size())) fault << "leaf at " << at << ": length cache";
+    if (l.IsView() && (l.view_of->IsView() || !l.text.empty() ||
+                        l.view_at + l.length > static_cast<Pos>(l.view_of->text.size())))
       fault << "leaf at " << at << ": view outside its leaf";
-    if (n->length == 0 || n->length > Story::kMaxLeaf) fault << "leaf at " << at << ": size " << n->length;
-    if (n->height != 1) fault << "leaf at " << at << ": height " << n->height;
+    if (l.length == 0 || l.length > Story::kMaxLeaf) fault << "leaf at " << at << ": size " << l.length;
+    if (l.height != 1) fault << "leaf at " << at << ": height " << l.height;
     Pos prev_end = 0;
-    for (std::size_t i = 0; i < n->runs.size(); ++i) {
-      const Run& r = n->runs[i];
+    for (std::size_t i = 0; i < l.runs.size(); ++i) {
+      const Run& r = l.runs[i];
       if (r.end <= prev_end) fault << "leaf at " << at << ": empty or unordered run";
       if (!r.attrs || !r.attrs->props) fault << "leaf at " << at << ": run without attributes";
-      if (i > 0 && r.attrs && n->runs[i - 1].attrs && r.attrs->SameAs(*n->runs[i - 1].attrs))
+      if (i > 0 && r.attrs && l.runs[i - 1].attrs && r.attrs->SameAs(*l.runs[i - 1].attrs))
         fault << "leaf at " << at << ": adjacent runs with the same attributes";
       prev_end = r.end;
     }
-    if (n->runs.empty() || n->runs.back().end != n->length) fault << "leaf at " << at << ": runs do not cover it";
+    if (l.runs.empty() || l.runs.back().end != l.length) fault << "leaf at " << at << ": runs do not cover it";
     if (!fault.str().empty()) return;
-    NodePtr fresh = MakeLeaf(std::u16string(n->Text()), n->runs);
-    if (fresh->marks != n->marks || fresh->mark_at != n->mark_at || fresh->rev_starts != n->rev_starts || fresh->seg_starts != n->seg_starts ||
-        fresh->first != n->first || fresh->last != n->last)
+    NodePtr fresh = MakeLeaf(std::u16string(l.Text()), l.runs);
+    if (fresh->marks != l.marks || fresh->AsLeaf().mark_at != l.mark_at || fresh->rev_starts != l.rev_starts || fresh->seg_starts != l.seg_starts ||
+        fresh->first != l.first || fresh->last != l.last)
       fault << "leaf at " << at << ": summary cache";
-    for (std::size_t i = 0; i < n->runs.size(); ++i)
-      if (fresh->runs[i].rev_cum != n->runs[i].rev_cum || fresh->runs[i].seg_cum != n->runs[i].seg_cum)
+    for (std::size_t i = 0; i < l.runs.size(); ++i)
+      if (fresh->AsLeaf().runs[i].rev_cum != l.runs[i].rev_cum || fresh->AsLeaf().runs[i].seg_cum != l.runs[i].seg_cum)
         fault << "leaf at " << at << ": run counts";
     return;
   }
@@ -466,10 +472,11 @@ void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
   }
   // The leaf's runs from the one holding `start` (a leaf holds several paragraphs, each visited
   // on its own) up to `end`.
-  auto it = std::upper_bound(n->runs.begin(), n->runs.end(), std::max<Pos>(start - base, 0),
+  const Leaf& leaf = n->AsLeaf();
+  auto it = std::upper_bound(leaf.runs.begin(), leaf.runs.end(), std::max<Pos>(start - base, 0),
                              [](Pos p, const Run& r) { return p < r.end; });
-  Pos run_start = it == n->runs.begin() ? 0 : std::prev(it)->end;
-  for (; it != n->runs.end() && base + run_start < end; ++it) {
+  Pos run_start = it == leaf.runs.begin() ? 0 : std::prev(it)->end;
+  for (; it != leaf.runs.end() && base + run_start < end; ++it) {
     const Run& r = *it;
     const Pos s = std::max(base + run_start, start), e = std::min(base + r.end, end);
     if (s < e)
@@ -486,8 +493,9 @@ void VisitParagraphEnds(const Node* n, Pos base, const std::function<void(Pos, c
     VisitParagraphEnds(n->right.get(), base + n->left->length, fn);
     return;
   }
-  auto run = n->runs.begin();
-  for (const std::uint16_t at : n->mark_at) {
+  const Leaf& leaf = n->AsLeaf();
+  auto run = leaf.runs.begin();
+  for (const std::uint16_t at : leaf.mark_at) {
     while (run->end <= at) ++run;
     fn(base + at, *run->attrs);
   }
@@ -532,15 +540,16 @@ class AttrsMemo {
 NodePtr MapNode(const NodePtr& n, AttrsMemo& mapped) {
   if (!n) return nullptr;
   if (!n->IsLeaf()) return MakeInner(MapNode(n->left, mapped), MapNode(n->right, mapped));
+  const Leaf& leaf = n->AsLeaf();
   std::vector<Run> runs;
-  for (const Run& r : n->runs) PushRun(runs, r.end, mapped(r.attrs));
-  if (n->IsView()) {  // the same characters, still shared
-    auto m = std::make_shared<Node>(*n);
+  for (const Run& r : leaf.runs) PushRun(runs, r.end, mapped(r.attrs));
+  if (leaf.IsView()) {  // the same characters, still shared
+    auto m = std::make_shared<Leaf>(leaf);
     m->runs = std::move(runs);
     RecomputeRuns(*m);
     return m;
   }
-  return MakeLeaf(n->text, std::move(runs), n->mark_at);
+  return MakeLeaf(leaf.text, std::move(runs), leaf.mark_at);
 }
 
 // Gives [start, end) new attributes in place, when the range lies in one leaf and this tree
@@ -562,20 +571,21 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, AttrsMemo& mapped) {
   }
   const Pos a = start - off, b = end - off;
   if (b > n->length) return false;
+  Leaf& leaf = n->AsLeaf();
   // Only the runs overlapping [a, b) change: split at a and b, the middle mapped.
-  const auto first = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end <= a; });
-  const auto past = std::partition_point(first, n->runs.end(), [&](const Run& r) { return r.end < b; }) + 1;
+  const auto first = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= a; });
+  const auto past = std::partition_point(first, leaf.runs.end(), [&](const Run& r) { return r.end < b; }) + 1;
   std::vector<Run> middle;
   middle.reserve(static_cast<std::size_t>(past - first) + 2);
   for (auto r = first; r != past; ++r) {
-    const Pos run_start = r == n->runs.begin() ? 0 : std::prev(r)->end;
+    const Pos run_start = r == leaf.runs.begin() ? 0 : std::prev(r)->end;
     if (run_start < a) middle.push_back({a, r->attrs});
     middle.push_back({std::min<Pos>(r->end, b), mapped(r->attrs)});
     if (r->end > b) middle.push_back({r->end, r->attrs});
   }
-  const std::size_t changed = SpliceRuns(n->runs, static_cast<std::size_t>(first - n->runs.begin()),
-                                         static_cast<std::size_t>(past - n->runs.begin()), middle, 0);
-  RecomputeRuns(*n, changed);  // the text, and so its marks, are unchanged
+  const std::size_t changed = SpliceRuns(leaf.runs, static_cast<std::size_t>(first - leaf.runs.begin()),
+                                         static_cast<std::size_t>(past - leaf.runs.begin()), middle, 0);
+  RecomputeRuns(leaf, changed);  // the text, and so its marks, are unchanged
   path.SummarizeUp();
   return true;
 }
@@ -590,13 +600,13 @@ Pos Story::Length() const { return engine::model::Length(root_); }
 
 char16_t Story::CharAt(Pos p) const {
   assert(p >= 0 && p < Length());
-  const Node& leaf = LeafAt(root_.get(), p);
+  const Leaf& leaf = LeafAt(root_.get(), p);
   return leaf.Text()[static_cast<std::size_t>(p)];
 }
 
 const AttrPtr& Story::AttrsAt(Pos p) const {
   assert(p >= 0 && p < Length());
-  const Node& leaf = LeafAt(root_.get(), p);
+  const Leaf& leaf = LeafAt(root_.get(), p);
   return RunAt(leaf, p);
 }
 
@@ -606,7 +616,7 @@ std::u16string Story::Text(Pos start, Pos end) const {
   if (start == end) return {};
   // A stretch inside one leaf (most that are asked for) is a part of its text.
   Pos off = start;
-  const Node& leaf = LeafAt(root_.get(), off);
+  const Leaf& leaf = LeafAt(root_.get(), off);
   if (off + (end - start) <= leaf.length)
     return std::u16string(leaf.Text().substr(static_cast<std::size_t>(off), static_cast<std::size_t>(end - start)));
   std::u16string out;
@@ -654,7 +664,7 @@ namespace {
 
 // The builder's open leaf, complete: its summaries made, its text and lists at their size (a
 // story holds thousands of leaves, and a list grown by doubling keeps up to half of itself unused).
-void CloseLeaf(std::shared_ptr<Node>& leaf, std::vector<NodePtr>& leaves) {
+void CloseLeaf(std::shared_ptr<Leaf>& leaf, std::vector<NodePtr>& leaves) {
   if (leaf->text.capacity() - leaf->text.size() >= kRoomStep) leaf->text.shrink_to_fit();
   leaf->runs.shrink_to_fit();
   leaf->mark_at.shrink_to_fit();
@@ -686,7 +696,7 @@ void Story::Builder::Append(std::u16string_view text, const AttrPtr& attrs) {
   if (last_) CloseLeaf(last_, leaves_);
   for (Pos at = 0; at < n; at += kMaxLeaf) {
     const Pos len = std::min(kMaxLeaf, n - at);
-    auto leaf = std::make_shared<Node>();
+    auto leaf = std::make_shared<Leaf>();
     const std::u16string_view part = text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(len));
     leaf->runs = {{len, attrs}};
     if (at + len < n) {

@@ -40,6 +40,7 @@ struct Span {
 
 namespace detail {
 struct Node;
+struct Leaf;
 }
 
 class Story {
@@ -106,7 +107,7 @@ class Story {
 
    private:
     std::vector<std::shared_ptr<const detail::Node>> leaves_;
-    std::shared_ptr<detail::Node> last_;  // the leaf still filling
+    std::shared_ptr<detail::Leaf> last_;  // the leaf still filling
   };
 
   // Checks the storage invariants (tests and debug builds); returns an empty string or the fault.

@@ -13,6 +13,7 @@ namespace engine::model {
 
 namespace {
 
+using detail::Leaf;
 using detail::LeafAt;
 using detail::Node;
 using detail::Run;
@@ -56,7 +57,7 @@ Pos StartsBefore(Boundary kind, const Node* n, Pos p) {
       continue;
     }
     // Runs starting before p: up to the one holding p - 1.
-    const auto it = std::upper_bound(n->runs.begin(), n->runs.end(), p - 1,
+    const auto it = std::upper_bound(n->AsLeaf().runs.begin(), n->AsLeaf().runs.end(), p - 1,
                                      [](Pos v, const Run& r) { return v < r.end; });
     const Pos cum = kind == Boundary::Segment ? it->seg_cum : it->rev_cum;
     return count + cum - (FirstStartLost(kind, *n, prev) ? 1 : 0);
@@ -81,11 +82,11 @@ Pos NthStart(Boundary kind, const Node* n, Pos k) {
     n = n->right.get();
   }
   if (FirstStartLost(kind, *n, prev)) ++k;
-  const auto it = std::upper_bound(n->runs.begin(), n->runs.end(), k, [&](Pos v, const Run& r) {
+  const auto it = std::upper_bound(n->AsLeaf().runs.begin(), n->AsLeaf().runs.end(), k, [&](Pos v, const Run& r) {
     return v < (kind == Boundary::Segment ? r.seg_cum : r.rev_cum);
   });
-  if (it == n->runs.end()) return -1;
-  return base + (it == n->runs.begin() ? 0 : std::prev(it)->end);
+  if (it == n->AsLeaf().runs.end()) return -1;
+  return base + (it == n->AsLeaf().runs.begin() ? 0 : std::prev(it)->end);
 }
 
 // Position of the n-th (0-based) paragraph-ending character, or -1.
@@ -101,7 +102,7 @@ Pos NthMark(const Node* n, Pos k) {
       n = n->right.get();
     }
   }
-  return base + n->mark_at[static_cast<std::size_t>(k)];
+  return base + n->AsLeaf().mark_at[static_cast<std::size_t>(k)];
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ Pos Story::ParagraphEndsBefore(Pos p) const {
   while (n != nullptr && p > 0) {
     if (p >= n->length) return count + n->marks;
     if (n->IsLeaf())
-      return count + static_cast<Pos>(std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p) - n->mark_at.begin());
+      return count + static_cast<Pos>(std::lower_bound(n->AsLeaf().mark_at.begin(), n->AsLeaf().mark_at.end(), p) - n->AsLeaf().mark_at.begin());
     if (p <= n->left->length) {
       n = n->left.get();
     } else {
@@ -146,9 +147,9 @@ Span Story::ParagraphAt(Pos p) const {
         n = n->right.get();
       }
     }
-    const auto at = std::lower_bound(n->mark_at.begin(), n->mark_at.end(), p - base);
-    if (at != n->mark_at.begin()) start = base + *std::prev(at) + 1;
-    if (at != n->mark_at.end()) end = base + *at + 1;
+    const auto at = std::lower_bound(n->AsLeaf().mark_at.begin(), n->AsLeaf().mark_at.end(), p - base);
+    if (at != n->AsLeaf().mark_at.begin()) start = base + *std::prev(at) + 1;
+    if (at != n->AsLeaf().mark_at.end()) end = base + *at + 1;
     if (start >= 0 && end >= 0) return {start, end};
   }
   const Pos k = ParagraphEndsBefore(p);
@@ -163,7 +164,7 @@ Span Story::ParagraphAt(Pos p) const {
 const AttrPtr& Story::ParagraphMarkAttrs(Pos p) const {
   assert(p >= 0 && p < Length());
   Pos off = p;
-  const Node& leaf = LeafAt(root_.get(), off);
+  const Leaf& leaf = LeafAt(root_.get(), off);
   const auto at = std::lower_bound(leaf.mark_at.begin(), leaf.mark_at.end(), off);
   if (at != leaf.mark_at.end()) return RunAt(leaf, *at);
   return AttrsAt(std::min(NthParagraphEnd(ParagraphEndsBefore(p)), Length() - 1));
@@ -195,7 +196,7 @@ Span Story::RevisionAt(Pos p) const {
       n = n->right.get();
     }
   }
-  const auto runs_begin = n->runs.begin(), runs_end = n->runs.end();
+  const auto runs_begin = n->AsLeaf().runs.begin(), runs_end = n->AsLeaf().runs.end();
   const auto at = std::upper_bound(runs_begin, runs_end, p - base, [](Pos v, const Run& r) { return v < r.end; });
   if (at->attrs->Listed() == nullptr) return {p, p};
   // Most revisions begin and end inside one leaf: then its runs tell both bounds. One that runs

@@ -30,16 +30,12 @@ struct Run {
   LeafPos rev_cum = 0, seg_cum = 0;
 };
 
+struct Leaf;
+
+// An inner node (left and right set) or the common part of a leaf (a Leaf, neither set): inner
+// nodes, as many as the leaves, carry none of a leaf's lists.
 struct Node {
-  // Internal node when left is set (then right is set too); leaf otherwise.
   std::shared_ptr<const Node> left, right;
-  std::u16string text;    // leaf: its characters, unless it shows a part of another leaf's
-  // Leaf: the leaf (one with characters of its own) whose [view_at, view_at + length) are this
-  // leaf's characters, shared instead of copied (a long part cut out of a leaf for a slice).
-  std::shared_ptr<const Node> view_of;
-  std::uint16_t view_at = 0;
-  std::vector<Run> runs;  // leaf
-  std::vector<std::uint16_t> mark_at;  // leaf: offsets of its paragraph-ending characters
   Pos length = 0;
   Pos marks = 0;       // paragraph-ending characters
   Pos rev_starts = 0;  // characters that start a listed revision (counted within this subtree)
@@ -49,13 +45,31 @@ struct Node {
   const Attributes* last = nullptr;
 
   bool IsLeaf() const { return left == nullptr; }
-  bool IsView() const { return view_of != nullptr; }
-  std::u16string_view Text() const {
-    if (view_of) return std::u16string_view(view_of->text).substr(view_at, static_cast<std::size_t>(length));
-    return text;
-  }
+  // A node without children is always made as a Leaf.
+  const Leaf& AsLeaf() const;
+  Leaf& AsLeaf();
+  bool IsView() const;
+  std::u16string_view Text() const;
 };
 
+struct Leaf : Node {
+  std::u16string text;    // its characters, unless it shows a part of another leaf's
+  // The leaf (one with characters of its own) whose [view_at, view_at + length) are this
+  // leaf's characters, shared instead of copied (a long part cut out of a leaf for a slice).
+  std::shared_ptr<const Leaf> view_of;
+  std::uint16_t view_at = 0;
+  std::vector<Run> runs;
+  std::vector<std::uint16_t> mark_at;  // offsets of its paragraph-ending characters
+};
+
+inline const Leaf& Node::AsLeaf() const { return static_cast<const Leaf&>(*this); }
+inline Leaf& Node::AsLeaf() { return static_cast<Leaf&>(*this); }
+inline bool Node::IsView() const { return AsLeaf().view_of != nullptr; }
+inline std::u16string_view Node::Text() const {
+  const Leaf& l = AsLeaf();
+  if (l.view_of) return std::u16string_view(l.view_of->text).substr(l.view_at, static_cast<std::size_t>(length));
+  return l.text;
+}
 
 using NodePtr = std::shared_ptr<const Node>;
 
@@ -73,7 +87,7 @@ inline bool SameRevisionRun(const Attributes* a, const Attributes* b) {
 }
 
 // The leaf holding p (0 <= p < length) and p's offset in it.
-inline const Node& LeafAt(const Node* n, Pos& p) {
+inline const Leaf& LeafAt(const Node* n, Pos& p) {
   while (!n->IsLeaf()) {
     if (p < n->left->length) {
       n = n->left.get();
@@ -82,10 +96,10 @@ inline const Node& LeafAt(const Node* n, Pos& p) {
       n = n->right.get();
     }
   }
-  return *n;
+  return n->AsLeaf();
 }
 
-inline const AttrPtr& RunAt(const Node& leaf, Pos off) {
+inline const AttrPtr& RunAt(const Leaf& leaf, Pos off) {
   auto it = std::upper_bound(leaf.runs.begin(), leaf.runs.end(), off,
                              [](Pos v, const Run& r) { return v < r.end; });
   return it->attrs;

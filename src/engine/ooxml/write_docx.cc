@@ -170,8 +170,10 @@ std::string MainBody(const Document& doc, WriteState& state, PartRels& doc_rels,
   if (streamed) {
     streamed->head = MainHead(state.AllPrefixes());
     streamed->deflater.Add(streamed->head);
+    // Handed over a quarter of a megabyte at a time: the deflater keeps room for one stretch
+    // past each batch it holds (kStretchRoom).
     writer.after_block = [&] {
-      if (body.size() < (1u << 20)) return;
+      if (body.size() < (1u << 18)) return;
       streamed->deflater.Add(body);
       body.clear();
     };
@@ -387,7 +389,7 @@ std::string WriteDocxBytes(const Document& doc, const WriteOptions& options) {
   StreamedMain streamed(options.compression_level);
   std::optional<std::vector<OutPart>> parts = PackageParts(doc, options, &streamed);
   if (!parts) parts = PackageParts(doc, options, nullptr);
-  return ZipParts(*parts, options.compression_level);
+  return ZipParts(std::move(*parts), options.compression_level);
 }
 
 std::optional<engine::WriteError> WriteDocx(const Document& doc, const std::string& path, const WriteOptions& options) {

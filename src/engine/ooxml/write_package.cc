@@ -134,7 +134,7 @@ namespace {
 struct Deflated {
   DeflatedPart own;                       // deflated here
   const DeflatedPart* given = nullptr;  // deflated as it was written: the part's own, not a copy
-  zip_uint64_t read = 0;
+  std::size_t chunk = 0, at = 0;  // where reading has come to: the piece, the offset in it
   const DeflatedPart& Part() const { return given != nullptr ? *given : own; }
 };
 
@@ -143,6 +143,9 @@ struct Deflated {
 // cut at the same places whatever the number of threads: the bytes never depend on it.
 constexpr std::size_t kPiece = 256 * 1024;
 constexpr std::size_t kWindow = 32 * 1024;
+// What the writer hands over at a time is some 256 KB (a block or more): room for it past a batch.
+constexpr std::size_t kStretchRoom = 512 * 1024;
+constexpr int kMaxBatch = 4;
 
 // One piece as raw deflate, primed with `dictionary` (the bytes before it, none for the first);
 // the last one ends the stream.
@@ -220,14 +223,11 @@ std::vector<Deflated> DeflateAll(const std::vector<OutPart>& parts, int level) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::size_t end = i + 1 < parts.size() ? first[i + 1] : tasks.size();
     if (first[i] == end) continue;  // deflated as it was written
-    std::size_t size = 0;
-    for (std::size_t t = first[i]; t < end; ++t) size += done[t].size();
     DeflatedPart& d = out[i].own;
-    d.data.reserve(size);
+    d.data.reserve(end - first[i]);
     uLong crc = crc32_z(0, nullptr, 0);
     for (std::size_t t = first[i]; t < end; ++t) {
-      d.data += done[t];
-      std::string().swap(done[t]);
+      d.data.push_back(std::move(done[t]));
       crc = crc32_combine(crc, crcs[t], static_cast<z_off_t>(piece(t).size()));
     }
     d.size = parts[i].bytes.size();
@@ -241,20 +241,29 @@ zip_int64_t DeflatedSource(void* userdata, void* data, zip_uint64_t len, zip_sou
   auto* d = static_cast<Deflated*>(userdata);
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
-      d->read = 0;
+      d->chunk = d->at = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::string& bytes = d->Part().data;
-      const zip_uint64_t n = std::min<zip_uint64_t>(len, bytes.size() - d->read);
-      std::memcpy(data, bytes.data() + d->read, n);
-      d->read += n;
+      const std::vector<std::string>& chunks = d->Part().data;
+      zip_uint64_t n = 0;
+      while (n < len && d->chunk < chunks.size()) {
+        const std::string& c = chunks[d->chunk];
+        const std::size_t take = static_cast<std::size_t>(std::min<zip_uint64_t>(len - n, c.size() - d->at));
+        std::memcpy(static_cast<char*>(data) + n, c.data() + d->at, take);
+        n += take;
+        d->at += take;
+        if (d->at == c.size()) {
+          ++d->chunk;
+          d->at = 0;
+        }
+      }
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
       st->size = d->Part().size;
-      st->comp_size = d->Part().data.size();
+      st->comp_size = d->Part().DataSize();
       st->comp_method = ZIP_CM_DEFLATE;
       st->crc = d->Part().crc;
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
@@ -278,7 +287,7 @@ zip_int64_t DeflatedSource(void* userdata, void* data, zip_uint64_t len, zip_sou
 
 }  // namespace
 
-std::string ZipParts(const std::vector<OutPart>& parts, int level) {
+std::string ZipParts(std::vector<OutPart> parts, int level) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -322,6 +331,10 @@ std::string ZipParts(const std::vector<OutPart>& parts, int level) {
     zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), 315532800 + 86400, 0);
   }
   if (zip_close(za) < 0) fail("closing");
+  // The archive holds them now: the parts go before it is read back, not after.
+  deflated.clear();
+  parts.clear();
+  mended_parts.clear();
   std::string bytes;
   zip_stat_t st;
   zip_stat_init(&st);
@@ -341,8 +354,10 @@ PartDeflater::PartDeflater(int level)
     : level_(level),
       helpers_(engine::Jobs() > 1 ? engine::Jobs() - 1 : 0),
       // With helpers, a batch for each of them, small enough that the last one left for Finish
-      // is short; without, a batch of many pieces deflated in one go.
-      batch_(helpers_ > 0 ? std::max(2, helpers_) : 16),
+      // is short, and at most kMaxBatch: the writer makes its bytes more slowly than that many
+      // helpers deflate them, and more would only hold more in memory (two batches stand at a
+      // time, the one deflated and the one filling). Without, a batch of many pieces in one go.
+      batch_(helpers_ > 0 ? std::clamp(helpers_, 2, kMaxBatch) : 16),
       crc_(Crc(0, {})) {}
 
 PartDeflater::~PartDeflater() {
@@ -380,6 +395,9 @@ void PartDeflater::Hand(bool finish) {
   std::string rest = pending_.substr(used);
   b->bytes = std::move(pending_);
   pending_ = std::move(rest);
+  // At the size a batch takes (with the stretch that passes its end), once: grown by doubling,
+  // it would keep up to as much again unused.
+  if (!finish) pending_.reserve(batch_ * kPiece + kStretchRoom);
   checked_ = pending_.size();  // the batch checks all it holds
   if (finish || helpers_ == 0) {
     Run(*b, level_, 0);
@@ -412,10 +430,7 @@ void PartDeflater::Run(Batch& b, int level, int threads) {
           done[k] = DeflateStretch(dictionary, bytes.substr(begin, end - begin), b.last && end == bytes.size(), level);
         },
         threads);
-    std::size_t size = 0;
-    for (const std::string& d : done) size += d.size();
-    b.data.reserve(size);
-    for (const std::string& d : done) b.data += d;
+    b.data = std::move(done);
   } catch (...) {
     b.error = std::current_exception();
   }
@@ -423,7 +438,7 @@ void PartDeflater::Run(Batch& b, int level, int threads) {
 
 void PartDeflater::Take(Batch& b) {
   if (b.error) std::rethrow_exception(b.error);
-  data_ += b.data;
+  for (std::string& d : b.data) data_.push_back(std::move(d));
   crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, b.crc, static_cast<z_off_t>(b.crc_size)));
   valid_ = valid_ && b.valid;
 }

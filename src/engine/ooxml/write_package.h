@@ -37,9 +37,15 @@ class PartRels {
 
 // A part's bytes as raw deflate, with what the zip's directory says of them.
 struct DeflatedPart {
-  std::string data;
+  // In the pieces it was made in, never joined: a large part's would stand twice in memory.
+  std::vector<std::string> data;
   std::uint64_t size = 0;  // before deflating
   std::uint32_t crc = 0;
+  std::uint64_t DataSize() const {
+    std::uint64_t n = 0;
+    for (const std::string& d : data) n += d.size();
+    return n;
+  }
 };
 
 struct OutPart {
@@ -77,7 +83,7 @@ class PartDeflater {
     std::string window;                    // the dictionary of the first piece
     std::size_t pieces = 0;                // whole pieces to deflate (the last perhaps short)
     bool last = false;                     // whether the last piece ends the stream
-    std::string data;
+    std::vector<std::string> data;         // the pieces deflated
     std::uint32_t crc = 0;                 // of the stretches
     std::uint64_t crc_size = 0;
     bool valid = true;
@@ -95,7 +101,7 @@ class PartDeflater {
   std::size_t checked_ = 0; // leading bytes of pending_ already checked
   std::vector<std::size_t> stretches_;  // stretches of pending_ after those
   std::string window_;      // the last 32 KB deflated, the dictionary of the next piece
-  std::string data_;
+  std::vector<std::string> data_;
   std::uint64_t size_ = 0;
   std::uint32_t crc_;
   bool valid_ = true;
@@ -133,7 +139,8 @@ class OutParts {
 std::string RelativeTarget(std::string_view source_part, std::string_view target_part);
 
 // The zip: every part deflated at `level` (1 fastest .. 9 smallest), [Content_Types].xml first.
-// Throws std::runtime_error when libzip fails.
-std::string ZipParts(const std::vector<OutPart>& parts, int level);
+// Throws std::runtime_error when libzip fails. The parts are let go of once the archive holds
+// them, before its bytes are read back.
+std::string ZipParts(std::vector<OutPart> parts, int level);
 
 }  // namespace engine::ooxml

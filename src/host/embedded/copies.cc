@@ -122,10 +122,28 @@ Story OwnMarksAsNumbers(const Story& piece, int number) {
 
 }  // namespace
 
+namespace {
+
+// [start, end) of the main story: the same nodes as the last capture when that was of the same
+// stretch of the same text.
+Story MainSlice(const Doc& doc, Pos start, Pos end) {
+  const Story& story = doc.model.main;
+  auto& last = doc.last_capture;
+  if (last.source.RootIdentity() != story.RootIdentity() || last.start != start || last.end != end) {
+    last.slice = story.Slice(start, end);
+    last.source = story;
+    last.start = start;
+    last.end = end;
+  }
+  return last.slice;
+}
+
+}  // namespace
+
 engine::model::Document Capture(const Doc& doc, Pos start, Pos end) {
   engine::model::Document out{.defs = doc.model.defs};
   const Story& story = doc.model.main;
-  out.main = story.Slice(start, end);
+  out.main = MainSlice(doc, start, end);
   CopyHeadersFooters(doc, out);
   CopyNotes(doc, start, end, out);
   CutOpenRow(story, start, end, out.main);

@@ -67,6 +67,12 @@ struct Doc {
   // other stories are not edited, only replaced).
   std::map<std::string, std::unique_ptr<engine::layout::DocumentLayout>> story_layouts;
   const HostOptions* options = nullptr;  // the host's: who and when tracked edits are recorded as
+  // The last slice of the main story captured, with the story it was cut from: the run copies
+  // one paragraph again for each of its revisions, and the copies then share their nodes.
+  mutable struct {
+    engine::model::Story source, slice;
+    Pos start = 0, end = 0;
+  } last_capture;
 
   Pos Length() const { return model.main.Length(); }
   std::shared_ptr<Bounds> NewBounds(Pos start, Pos end);
@@ -77,6 +83,7 @@ struct Doc {
     // Past one edit the layout is made again from the text when next asked for, so its pages
     // are dead weight until then: a whole document's lines while the result is written.
     if (edits_since_layout > 1) layout.reset();
+    last_capture = {};  // it would keep the text before the edit
   }
 };
 

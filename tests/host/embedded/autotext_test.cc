@@ -37,6 +37,23 @@ TEST(EmbeddedHost, AWholeStoryCopyOverAWholeStoryGivesTheSameDocument) {
   EXPECT_EQ(w.Doc().Range().Revisions().Count(), 3);
 }
 
+// The run copies a paragraph once for each of its revisions: copies of one stretch of unchanged
+// text share one slice, and an edit between them gives the next copy the edited text.
+TEST(EmbeddedHost, CopiesOfTheSameStretchShareTheirStorageUntilAnEdit) {
+  World w("First [+Ann:one] and [-Bob:two]¶Second¶");
+  host::AutoTextEntries entries = w.app.NormalTemplate().AutoTextEntries();
+  entries.Add({.Name = "a", .Range = w.Doc().Range({.Start = 0, .End = 20})});
+  entries.Add({.Name = "b", .Range = w.Doc().Range({.Start = 0, .End = 20})});
+  entries.Add({.Name = "c", .Range = w.Doc().Range({.Start = 6, .End = 20})});
+  EXPECT_EQ(w.wp.Entry("a").main.RootIdentity(), w.wp.Entry("b").main.RootIdentity());
+  EXPECT_NE(w.wp.Entry("a").main.RootIdentity(), w.wp.Entry("c").main.RootIdentity());
+  EXPECT_EQ(entries("c").Value(), entries("a").Value().substr(6));
+  w.Doc().Range({.Start = 0, .End = 0}).InsertBefore("New ");
+  entries.Add({.Name = "d", .Range = w.Doc().Range({.Start = 0, .End = 20})});
+  EXPECT_EQ(entries("d").Value(), "New " + entries("a").Value().substr(0, 16));
+  EXPECT_EQ(entries("a").Value(), entries("b").Value());
+}
+
 TEST(EmbeddedHost, ACopyOfTheLastParagraphEndsNoSectionElsewhere) {
   // The final mark carries the document's last section; a copy of it put anywhere but over a
   // final mark is an ordinary paragraph end, so no section break appears after the copy.
