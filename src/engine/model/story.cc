@@ -131,13 +131,22 @@ class Path {
   static bool Fits(const Node& root) { return root.height <= kMaxHeight; }
   void push_back(Node* n) { nodes_[size_++] = n; }
   // From the lowest up; a node whose summaries come out as they were leaves those above as
-  // they are too.
+  // they are too, and one whose length and mark count alone changed changes those of the
+  // nodes above by as much and nothing else of theirs.
   void SummarizeUp() const {
     for (int i = size_ - 1; i >= 0; --i) {
       Node& n = *nodes_[i];
       const Summary before = Summary::Of(n);
       Summarize(n);
-      if (Summary::Of(n) == before) return;
+      const Summary after = Summary::Of(n);
+      if (after == before) return;
+      if (after.SameBesideCounts(before)) {
+        for (int k = i - 1; k >= 0; --k) {
+          nodes_[k]->length += after.length - before.length;
+          nodes_[k]->marks += after.marks - before.marks;
+        }
+        return;
+      }
     }
   }
 
@@ -149,6 +158,10 @@ class Path {
     const Attributes* last;
     static Summary Of(const Node& n) {
       return {n.length, n.marks, n.rev_starts, n.seg_starts, n.height, n.first, n.last};
+    }
+    bool SameBesideCounts(const Summary& o) const {
+      return rev_starts == o.rev_starts && seg_starts == o.seg_starts && height == o.height && first == o.first &&
+             last == o.last;
     }
     friend bool operator==(const Summary&, const Summary&) = default;
   };
@@ -236,20 +249,29 @@ std::size_t SpliceRuns(std::vector<Run>& runs, std::size_t i, std::size_t j, con
 
 // Inserts the leaf `piece` at p inside the leaf that holds p, in place, when this tree alone
 // holds every node on the path and the leaf has room: O(kMaxLeaf + log n). False when it cannot.
-bool InsertInPlace(NodePtr& root, Pos p, const Node& piece_node) {
+// A p between two leaves goes to the end of the left one, or with `right` to the start of the
+// right one; `at_end` tells that p was refused at the end of a part of the tree (another part
+// starts there).
+bool InsertInLeaf(NodePtr& root, Pos p, const Node& piece_node, bool right, bool* at_end = nullptr) {
   if (!root || root.use_count() != 1 || !piece_node.IsLeaf() || root.get() == &piece_node || !Path::Fits(*root)) return false;
   const Leaf& piece = piece_node.AsLeaf();
   Path path;
   Node* n = const_cast<Node*>(root.get());
   while (!n->IsLeaf()) {
-    const bool left = p <= n->left->length;
+    const bool left = right ? p < n->left->length : p <= n->left->length;
     const NodePtr& child = left ? n->left : n->right;
-    if (child.use_count() != 1) return false;
+    if (child.use_count() != 1) {
+      if (at_end != nullptr) *at_end = left && p == n->left->length;
+      return false;
+    }
     if (!left) p -= n->left->length;
     path.push_back(n);
     n = const_cast<Node*>(child.get());
   }
-  if (n == &piece_node || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) return false;
+  if (n == &piece_node || n->IsView() || piece.IsView() || n->length + piece.length > Story::kMaxLeaf) {
+    if (at_end != nullptr) *at_end = p == n->length;
+    return false;
+  }
   Leaf& leaf = n->AsLeaf();
   // The run holding p gives way to its part before p, the piece's runs and its part after.
   const auto holding = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= p; });
@@ -274,6 +296,14 @@ bool InsertInPlace(NodePtr& root, Pos p, const Node& piece_node) {
   RecomputeRuns(leaf, changed);
   path.SummarizeUp();
   return true;
+}
+
+// InsertInLeaf into the leaf before p, or when that one cannot take it (full, a view, shared),
+// the one after. Text inserted before a story's final mark meets this at each note appended:
+// the mark stands alone in its leaf after a copy that is a view.
+bool InsertInPlace(NodePtr& root, Pos p, const Node& piece) {
+  bool at_end = false;
+  return InsertInLeaf(root, p, piece, false, &at_end) || (at_end && InsertInLeaf(root, p, piece, true));
 }
 
 // A leaf of both leaves' characters. Its lists are made at their size: a story holds thousands
@@ -358,6 +388,78 @@ NodePtr LeafPart(const NodePtr& leaf_ptr, Pos from, Pos to, bool share = false) 
                   std::move(runs), std::move(mark_at));
 }
 
+// Join(l, r), the same tree, where this tree alone holds l's right spine: those of its nodes
+// that keep their place are changed in place instead of made again.
+NodePtr JoinOwned(NodePtr l, const NodePtr& r) {
+  if (!l) return r;
+  if (!r) return l;
+  if (l->height <= r->height + 1 || l.use_count() != 1) return Join(l, r);
+  // Nodes are made non-const (make_shared<Node>) and only this tree refers to them.
+  Node* n = const_cast<Node*>(l.get());
+  NodePtr joined = JoinOwned(std::move(n->right), r);
+  if (joined->height > n->left->height + 1) return Balance(n->left, std::move(joined));
+  n->right = std::move(joined);
+  Summarize(*n);
+  return l;
+}
+
+// Takes the last leaf off a tree of two leaves or more whose right spine only it holds: the
+// nodes on the way keep their place where the balance allows.
+NodePtr TakeLast(NodePtr& tree) {
+  Node* n = const_cast<Node*>(tree.get());
+  if (n->right->IsLeaf()) {
+    NodePtr last = std::move(n->right);
+    NodePtr left = n->left;
+    tree = std::move(left);
+    return last;
+  }
+  NodePtr last = TakeLast(n->right);
+  if (n->left->height > n->right->height + 1) tree = Balance(n->left, n->right);
+  else Summarize(*n);
+  return last;
+}
+
+// Inserts `piece` at p when p lies in the story's last leaf or at its end (text added before a
+// final mark, or after it) and this tree alone holds its right spine: the characters from p on
+// are taken off in place, and the piece with them joined on. O(log n) nodes changed, few made.
+// False when it cannot.
+bool InsertInLastLeaf(NodePtr& root, Pos p, const NodePtr& piece) {
+  if (!root || root->IsLeaf() || root.use_count() != 1 || !Path::Fits(*root)) return false;
+  Path spine;
+  const NodePtr* last = &root;
+  while (!(*last)->IsLeaf()) {
+    if ((*last)->right.use_count() != 1) return false;
+    spine.push_back(const_cast<Node*>(last->get()));
+    last = &(*last)->right;
+  }
+  Leaf* n = &const_cast<Node*>(last->get())->AsLeaf();
+  const Pos at = p - (root->length - n->length);
+  if (at < 0 || at > n->length) return false;
+  NodePtr tail;
+  if (at == 0) {
+    tail = TakeLast(root);
+  } else if (at < n->length) {
+    // The leaf keeps [0, at): its runs, marks and (unless it shows another leaf's) text cut there.
+    tail = LeafPart(*last, at, n->length);
+    const auto past = std::partition_point(n->runs.begin(), n->runs.end(), [&](const Run& r) { return r.end < at; });
+    n->runs.erase(past + 1, n->runs.end());
+    n->runs.back().end = static_cast<detail::LeafPos>(at);
+    n->mark_at.erase(std::lower_bound(n->mark_at.begin(), n->mark_at.end(), at), n->mark_at.end());
+    if (n->IsView()) {
+      n->length = at;
+    } else {
+      // The room made for text that now goes on in the next leaf is given back: later text goes
+      // there, and a summary leaves one such leaf behind at each copy.
+      n->text.resize(static_cast<std::size_t>(at));
+      n->text.shrink_to_fit();
+    }
+    RecomputeRuns(*n, static_cast<std::size_t>(past - n->runs.begin()));
+    spine.SummarizeUp();
+  }
+  root = JoinOwned(std::move(root), tail ? Join(piece, tail) : piece);
+  return true;
+}
+
 // Splits `n` at p (0 <= p <= length): characters [0, p) and [p, length).
 std::pair<NodePtr, NodePtr> Split(const NodePtr& n, Pos p) {
   if (!n) return {nullptr, nullptr};
@@ -391,6 +493,18 @@ NodePtr Suffix(const NodePtr& n, Pos p, bool share = false) {
   const Pos ll = n->left->length;
   if (p >= ll) return Suffix(n->right, p - ll, share);
   return Join(Suffix(n->left, p, share), n->right);
+}
+
+// The characters [start, end) of `n` as shared parts (as a slice has them): the nodes made are
+// those of the part's own two edges, not of a prefix of the whole tree cut again.
+NodePtr Part(const NodePtr& n, Pos start, Pos end) {
+  if (!n || start >= end || start >= n->length || end <= 0) return nullptr;
+  if (start <= 0 && end >= n->length) return n;
+  if (n->IsLeaf()) return LeafPart(n, std::max(start, 0), std::min(end, n->length), true);
+  const Pos ll = n->left->length;
+  if (end <= ll) return Part(n->left, start, end);
+  if (start >= ll) return Part(n->right, start - ll, end - ll);
+  return Join(Suffix(n->left, start, true), Prefix(n->right, end - ll, true));
 }
 
 // A balanced tree over `leaves`, in order.
@@ -462,16 +576,10 @@ void Check(const Node* n, std::ostringstream& fault, Pos at) {
     fault << "node at " << at << ": summary cache";
 }
 
-void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
-               const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
-  if (n == nullptr || end <= base || start >= base + n->length) return;
-  if (!n->IsLeaf()) {
-    VisitRuns(n->left.get(), base, start, end, fn);
-    VisitRuns(n->right.get(), base + n->left->length, start, end, fn);
-    return;
-  }
-  // The leaf's runs from the one holding `start` (a leaf holds several paragraphs, each visited
-  // on its own) up to `end`.
+// The runs of the leaf `n` (whose first character is at `base`) overlapping [start, end), from
+// the one holding `start` (a leaf holds several paragraphs, each visited on its own).
+void VisitLeafRuns(const Node* n, Pos base, Pos start, Pos end,
+                   const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
   const Leaf& leaf = n->AsLeaf();
   auto it = std::upper_bound(leaf.runs.begin(), leaf.runs.end(), std::max<Pos>(start - base, 0),
                              [](Pos p, const Run& r) { return p < r.end; });
@@ -484,6 +592,17 @@ void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
          *r.attrs);
     run_start = r.end;
   }
+}
+
+void VisitRuns(const Node* n, Pos base, Pos start, Pos end,
+               const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
+  if (n == nullptr || end <= base || start >= base + n->length) return;
+  if (!n->IsLeaf()) {
+    VisitRuns(n->left.get(), base, start, end, fn);
+    VisitRuns(n->right.get(), base + n->left->length, start, end, fn);
+    return;
+  }
+  VisitLeafRuns(n, base, start, end, fn);
 }
 
 void VisitParagraphEnds(const Node* n, Pos base, const std::function<void(Pos, const Attributes&)>& fn) {
@@ -574,6 +693,27 @@ bool MapInPlace(NodePtr& root, Pos start, Pos end, AttrsMemo& mapped) {
   Leaf& leaf = n->AsLeaf();
   // Only the runs overlapping [a, b) change: split at a and b, the middle mapped.
   const auto first = std::partition_point(leaf.runs.begin(), leaf.runs.end(), [&](const Run& r) { return r.end <= a; });
+  if ((first == leaf.runs.begin() ? 0 : std::prev(first)->end) == a && first->end == b) {
+    // One whole run (a note reformatted): its attributes change where it stands, and it joins
+    // a neighbour that has the same.
+    const AttrPtr& to = mapped(first->attrs);
+    if (to == first->attrs) return true;
+    first->attrs = to;
+    auto k = static_cast<std::size_t>(first - leaf.runs.begin());
+    auto& runs = leaf.runs;
+    if (k + 1 < runs.size() && runs[k + 1].attrs->SameAs(*runs[k].attrs)) {
+      runs[k].end = runs[k + 1].end;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    }
+    if (k > 0 && runs[k - 1].attrs->SameAs(*runs[k].attrs)) {
+      runs[k - 1].end = runs[k].end;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
+      --k;
+    }
+    RecomputeRuns(leaf, k);
+    path.SummarizeUp();
+    return true;
+  }
   const auto past = std::partition_point(first, leaf.runs.end(), [&](const Run& r) { return r.end < b; }) + 1;
   std::vector<Run> middle;
   middle.reserve(static_cast<std::size_t>(past - first) + 2);
@@ -630,6 +770,33 @@ void Story::ForEachRun(Pos start, Pos end,
   VisitRuns(root_.get(), 0, start, end, fn);
 }
 
+Story::RunCursor::RunCursor(const Story& story) : root_(story.root_.get()) {}
+
+const Node* Story::RunCursor::LeafAt(Pos p) {
+  // Up to the lowest node holding p, then down from there.
+  while (!path_.empty() && (p < path_.back().base || p >= path_.back().base + path_.back().node->length)) path_.pop_back();
+  if (path_.empty()) path_.push_back({root_, 0});
+  for (;;) {
+    const auto [n, base] = path_.back();
+    if (n->IsLeaf()) return n;
+    if (p < base + n->left->length) path_.push_back({n->left.get(), base});
+    else path_.push_back({n->right.get(), base + n->left->length});
+  }
+}
+
+void Story::RunCursor::ForEachRun(Pos start, Pos end,
+                                  const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) {
+  const Pos length = root_ != nullptr ? root_->length : 0;
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, start, length);
+  for (Pos p = start; p < end;) {
+    const Node* leaf = LeafAt(p);
+    const Pos base = path_.back().base;
+    VisitLeafRuns(leaf, base, p, end, fn);
+    p = base + leaf->length;
+  }
+}
+
 void Story::ForEachParagraphEnd(const std::function<void(Pos, const Attributes&)>& fn) const {
   VisitParagraphEnds(root_.get(), 0, fn);
 }
@@ -638,7 +805,7 @@ Story Story::Slice(Pos start, Pos end) const {
   start = std::clamp(start, 0, Length());
   end = std::clamp(end, start, Length());
   Story out;
-  out.root_ = Suffix(Prefix(root_, end, true), start, true);
+  out.root_ = Part(root_, start, end);
   return out;
 }
 
@@ -646,6 +813,7 @@ void Story::Insert(Pos p, const Story& piece) {
   if (!piece.root_) return;
   p = std::clamp(p, 0, Length());
   if (p == Length() ? AppendInPlace(root_, *piece.root_) : InsertInPlace(root_, p, *piece.root_)) return;
+  if (InsertInLastLeaf(root_, p, piece.root_)) return;
   auto [a, b] = Split(root_, p);
   root_ = Join(Join(a, piece.root_), b);
 }

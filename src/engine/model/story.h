@@ -62,6 +62,24 @@ class Story {
   // reported separately; callers that care merge by SameAs.
   void ForEachRun(Pos start, Pos end,
                   const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn) const;
+  // ForEachRun for stretches asked for in order, as a writer goes through a story paragraph by
+  // paragraph: the next leaf is found from the last one, not from the root. A stretch before
+  // the last is found from the root again. The story must outlive the cursor, unchanged.
+  class RunCursor {
+   public:
+    explicit RunCursor(const Story& story);
+    void ForEachRun(Pos start, Pos end, const std::function<void(Pos, std::u16string_view, const Attributes&)>& fn);
+
+   private:
+    struct Step {
+      const detail::Node* node;
+      Pos base;
+    };
+    const detail::Node* LeafAt(Pos p);  // 0 <= p < the story's length; path_ ends at it
+    const detail::Node* root_;
+    std::vector<Step> path_;  // from the root down to the leaf visited last
+  };
+
   // Calls `fn(pos, attrs)` for each paragraph-ending character, in order, from the offsets the
   // leaves keep: the text itself is not read.
   void ForEachParagraphEnd(const std::function<void(Pos, const Attributes&)>& fn) const;
@@ -92,6 +110,10 @@ class Story {
   // The revisions overlapping [start, end) in order; for start == end, the one strictly
   // containing start, if any.
   std::vector<Span> RevisionsOverlapping(Pos start, Pos end) const;
+  // Calls `fn(span, attrs)` for each revision overlapping [start, end) (start < end), in order:
+  // the same spans as RevisionsOverlapping, with the attributes of each one's first character.
+  // One pass over the runs, not a search from the root for each revision.
+  void ForEachRevision(Pos start, Pos end, const std::function<void(Span, const Attributes&)>& fn) const;
 
   // Makes a story of pieces appended one after another, as Append would (the same leaves), but
   // in one pass: each leaf filled once, the tree built over them at the end.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -237,6 +238,38 @@ std::vector<Span> Story::RevisionsOverlapping(Pos start, Pos end) const {
     out.push_back(RevisionAt(at));
   }
   return out;
+}
+
+void Story::ForEachRevision(Pos start, Pos end, const std::function<void(Span, const Attributes&)>& fn) const {
+  start = std::clamp(start, 0, Length());
+  end = std::clamp(end, start, Length());
+  if (start == end) return;
+  // The revision holding `start` may have begun before it.
+  Pos from = start;
+  const Span first = RevisionAt(start);
+  if (first.end > first.start) {
+    fn(first, *AttrsAt(first.start));
+    from = first.end;
+  }
+  if (from >= end) return;
+  // The character at `from` does not continue the revision before it (there is none, or it ends
+  // there): the runs from there on start and end revisions as the boundary counts have them.
+  const Attributes* prev = nullptr;
+  Pos open_start = -1;
+  const Attributes* open_attrs = nullptr;
+  ForEachRun(from, end, [&](Pos at, std::u16string_view, const Attributes& a) {
+    if (open_start >= 0 && !SameClass(prev, &a)) {
+      fn({open_start, at}, *open_attrs);
+      open_start = -1;
+    }
+    if (open_start < 0 && a.Listed() != nullptr && (prev == nullptr || !SameRevisionRun(prev, &a))) {
+      open_start = at;
+      open_attrs = &a;
+    }
+    prev = &a;
+  });
+  // The last may run on past `end`.
+  if (open_start >= 0) fn({open_start, RevisionAt(open_start).end}, *open_attrs);
 }
 
 }  // namespace engine::model

@@ -119,6 +119,7 @@ StoryWriter::StoryWriter(WriteState& state, PartRels& rels, std::string part, St
 void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<const SectionProps>* body_section,
                               std::shared_ptr<const PropertyChange>* body_section_change) {
   story_ = &story;
+  cursor_.emplace(story);
   marks_.clear();
   story.ForEachParagraphEnd([&](Pos pos, const Attributes& a) {
     MarkKind kind = a.mark ? a.mark->kind : MarkKind::Paragraph;
@@ -147,6 +148,7 @@ void StoryWriter::WriteBlocks(XmlWriter& w, const Story& story, std::shared_ptr<
     w.Raw("<w:p/>");
   }
   story_ = nullptr;
+  cursor_.reset();
 }
 
 void StoryWriter::WriteBodySection(XmlWriter& w, const SectionProps& s, const PropertyChange* change) {
@@ -429,7 +431,7 @@ void StoryWriter::Runs(XmlWriter& w, Pos start, Pos end) {
     link = nullptr;
   };
 
-  story_->ForEachRun(start, end, [&](Pos pos, std::u16string_view text, const Attributes& a) {
+  cursor_->ForEachRun(start, end, [&](Pos pos, std::u16string_view text, const Attributes& a) {
     if (run && run->SameAs(a)) {
       RunContent(w, text, pos, a.deletion != nullptr);
       return;

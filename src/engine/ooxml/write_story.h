@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,8 @@ class StoryWriter {
   StoryKind kind_;
   PartRelId header_rel_;
   const model::Story* story_ = nullptr;
+  // The runs of story_, paragraph after paragraph.
+  std::optional<model::Story::RunCursor> cursor_;
   std::vector<Mark> marks_;
   std::size_t final_mark_ = static_cast<std::size_t>(-1);  // whose section goes to the body
   std::map<std::string, std::string> hyperlinks_;          // target -> relationship id

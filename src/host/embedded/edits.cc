@@ -149,9 +149,11 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
   plain->props = at > para.start ? story.AttrsAt(at - 1)->props : mark_attrs->props;
   AttrPtr mark;  // made on first use
   Story::Builder built;
+  bool built_any = false;
   std::u16string run;
   auto flush = [&] {
     if (!run.empty()) built.Append(run, plain);
+    built_any = built_any || !run.empty();
     run.clear();
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -186,6 +188,7 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
         mark = a;
       }
       built.Append(u"\r", mark);
+      built_any = true;
       continue;
     }
     if (c == kCellOrRowMark) Fail(kErrBadParameter, "Text cannot hold an end-of-cell or end-of-row mark");
@@ -197,6 +200,9 @@ Story PlainText(const Doc& doc, Pos at, const std::string& utf8) {
       c = u'\uFFFD';
     run += c;
   }
+  // Text of one paragraph (a note) is one run: a story of it at its size, without a leaf
+  // opened at the full size to be filled.
+  if (!built_any) return Story(run, plain);
   flush();
   return built.Finish();
 }

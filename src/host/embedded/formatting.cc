@@ -53,6 +53,12 @@ std::int32_t ReadChar(const Anchor& t, F value_of) {
   return agreed.Value();
 }
 
+// The same pointers member by member, the character properties apart.
+bool SameBesideProps(const Attributes& x, const Attributes& y) {
+  return x.insertion == y.insertion && x.deletion == y.deletion && x.change == y.change && x.mark == y.mark &&
+         x.object == y.object && x.note == y.note && x.hyperlink == y.hyperlink && x.comments == y.comments;
+}
+
 // `old` with `props`: one the host made recently when it is the same, else a new one. At most
 // one of those kept is the same (one is kept only when none was), so the newest are looked at
 // first: formatting applied again is mostly what was applied last.
@@ -62,9 +68,7 @@ AttrPtr WithProps(EmbeddedHost::Impl& host, const Attributes& old, const CharPro
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
     const AttrPtr& a = *it;
     if (*a->props != props) continue;
-    Attributes same = old;
-    same.props = a->props;
-    if (same.SameAs(*a)) return a;
+    if (SameBesideProps(old, *a)) return a;
   }
   auto a = std::make_shared<Attributes>(old);
   a->props = std::make_shared<CharProps>(props);

@@ -1,6 +1,7 @@
 // Revisions: one listed revision, and those overlapping a range.
 
 #include <algorithm>
+#include <cassert>
 
 #include "host/embedded/objects.h"
 
@@ -23,13 +24,12 @@ std::shared_ptr<const engine::model::RevisionMark> ListedMark(const Attributes& 
 // beneath it from when they are asked for (most never are). Its range follows later edits.
 class RevisionObj : public RevisionImpl {
  public:
-  RevisionObj(HostPtr host, DocPtr doc, Span span, StoryKey story)
+  // `first` carries the attributes of the span's first character.
+  RevisionObj(HostPtr host, DocPtr doc, Span span, StoryKey story, const Attributes& first)
       : host_(std::move(host)), doc_(std::move(doc)), story_(std::move(story)),
         bounds_(story_.IsMain() ? doc_->NewBounds(span.start, span.end) : std::make_shared<Bounds>(Bounds{span.start, span.end})),
-        span_(span) {
-    const Story& text = StoryOf(*doc_, story_);
-    mark_ = ListedMark(*text.AttrsAt(span.start));
-    if (mark_->kind == engine::model::RevisionKind::Deletion) as_made_ = text;
+        span_(span), mark_(ListedMark(first)) {
+    if (mark_->kind == engine::model::RevisionKind::Deletion) as_made_ = StoryOf(*doc_, story_);
   }
   static std::optional<DateTime> HostDate(const std::optional<engine::model::DateTime>& date) {
     std::optional<DateTime> out;
@@ -91,10 +91,14 @@ class RevisionsObj : public RevisionsImpl {
     std::vector<Revision> out;
     out.reserve(static_cast<std::size_t>(l.count));
     const Story& story = StoryOf(*a_.doc, a_.story);
-    for (std::int32_t i = 0; i < l.count; ++i) {
-      const Span span = l.collapsed ? l.only : story.RevisionAt(story.NthRevisionStart(l.first + i));
-      out.push_back(MakeRevision(a_.host, a_.doc, span, a_.story));
+    if (l.collapsed) {
+      if (l.count > 0) out.push_back(MakeRevision(a_.host, a_.doc, l.only, a_.story));
+      return out;
     }
+    story.ForEachRevision(l.range.start, l.range.end, [&](Span span, const Attributes& first) {
+      out.push_back(host::Revision(std::make_shared<RevisionObj>(a_.host, a_.doc, span, a_.story, first)));
+    });
+    assert(static_cast<std::int32_t>(out.size()) == l.count && "the listing and the runs agree");
     return out;
   }
 
@@ -106,12 +110,14 @@ class RevisionsObj : public RevisionsImpl {
     std::int32_t count = 0;
     bool collapsed = false;
     Span only;
+    Span range;  // the range's bounds within the story
   };
   Listing List() const {
     const Span range = a_.Get();
     const Story& story = StoryOf(*a_.doc, a_.story);
     const Pos s = std::min(range.start, story.Length()), e = std::min(range.end, story.Length());
     Listing l;
+    l.range = {s, e};
     if (s == e) {
       // An insertion point lists the revision that strictly contains it.
       const std::vector<Span> spans = story.RevisionsOverlapping(s, e);
@@ -133,7 +139,8 @@ class RevisionsObj : public RevisionsImpl {
 }  // namespace
 
 host::Revision MakeRevision(HostPtr host, DocPtr doc, Span span, StoryKey story) {
-  return host::Revision(std::make_shared<RevisionObj>(std::move(host), std::move(doc), span, std::move(story)));
+  const Attributes& first = *StoryOf(*doc, story).AttrsAt(span.start);
+  return host::Revision(std::make_shared<RevisionObj>(std::move(host), std::move(doc), span, std::move(story), first));
 }
 
 host::Revisions MakeRevisions(Anchor anchor) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -51,6 +53,26 @@ Span WordAt(const Doc& doc, Pos p) {
   return {para.start + from, para.start + to};
 }
 
+// The sentence boundaries of `text` in `lang`, as SentenceBoundaries gives them. The text asked
+// about last is kept with its answer: a selection's StartOf and EndOf of a sentence, and the
+// revisions of one paragraph one after another, ask about the same paragraph again.
+const std::vector<std::int32_t>& Boundaries(const std::u16string& text, const std::string& lang) {
+  struct Last {
+    bool set = false;
+    std::u16string text;
+    std::string lang;
+    std::vector<std::int32_t> bounds;
+  };
+  thread_local Last last;
+  if (!last.set || last.text != text || last.lang != lang) {
+    last.bounds = engine::layout::SentenceBoundaries(text, lang);
+    last.text = text;
+    last.lang = lang;
+    last.set = true;
+  }
+  return last.bounds;
+}
+
 }  // namespace
 
 // ICU's sentence rules in the language of the text at p (the document's default language when
@@ -69,7 +91,7 @@ Span SentenceAt(const Story& story, const engine::model::Definitions& defs, Pos 
   } else if (defs.styles.default_rpr.lang) {
     lang = *defs.styles.default_rpr.lang;
   }
-  const std::vector<std::int32_t> bounds = engine::layout::SentenceBoundaries(text, lang);
+  const std::vector<std::int32_t>& bounds = Boundaries(text, lang);
   const std::int32_t off = p - para.start;
   // The sentence holding off: the last boundary at or before it, and the next one.
   auto next = std::upper_bound(bounds.begin(), bounds.end(), off);

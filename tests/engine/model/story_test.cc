@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace engine::model {
@@ -115,6 +116,29 @@ void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, boo
   ASSERT_EQ(story.NthParagraphEnd(static_cast<Pos>(marks.size())), n);
   ASSERT_EQ(story.NthRevisionStart(static_cast<Pos>(starts.size())), n);
 
+  // A cursor reports the runs ForEachRun reports: paragraph after paragraph, then stretches
+  // asked for in any order.
+  {
+    Story::RunCursor cursor(story);
+    Pos from = 0;
+    for (Pos m : marks) {
+      std::vector<std::tuple<Pos, std::u16string, const Attributes*>> by_cursor, by_story;
+      cursor.ForEachRun(from, m + 1, [&](Pos at, std::u16string_view t, const Attributes& a) { by_cursor.emplace_back(at, t, &a); });
+      story.ForEachRun(from, m + 1, [&](Pos at, std::u16string_view t, const Attributes& a) { by_story.emplace_back(at, t, &a); });
+      ASSERT_EQ(by_cursor, by_story) << from << ".." << m + 1;
+      from = m + 1;
+    }
+    std::uniform_int_distribution<Pos> any(0, n);
+    for (int probe = 0; probe < 8; ++probe) {
+      Pos p = any(rng), q = any(rng);
+      if (p > q) std::swap(p, q);
+      std::vector<std::tuple<Pos, std::u16string, const Attributes*>> by_cursor, by_story;
+      cursor.ForEachRun(p, q, [&](Pos at, std::u16string_view t, const Attributes& a) { by_cursor.emplace_back(at, t, &a); });
+      story.ForEachRun(p, q, [&](Pos at, std::u16string_view t, const Attributes& a) { by_story.emplace_back(at, t, &a); });
+      ASSERT_EQ(by_cursor, by_story) << p << ".." << q;
+    }
+  }
+
   std::uniform_int_distribution<Pos> pos(0, n);
   for (int probe = 0; probe < 8; ++probe) {
     Pos p = pos(rng), q = pos(rng);
@@ -144,6 +168,13 @@ void ExpectSame(const Story& story, const Reference& ref, std::mt19937& rng, boo
     }
     ASSERT_EQ(story.RevisionsOverlapping(p, q), ref.Overlapping(p, q)) << p << ".." << q;
     ASSERT_EQ(story.RevisionsOverlapping(p, p), ref.Overlapping(p, p)) << p;
+    // The same revisions in one pass over the runs, each with its first character's attributes.
+    std::vector<Span> passed;
+    story.ForEachRevision(p, q, [&](Span span, const Attributes& first) {
+      ASSERT_EQ(&first, ref.attrs[span.start].get()) << span.start;
+      passed.push_back(span);
+    });
+    ASSERT_EQ(passed, p < q ? ref.Overlapping(p, q) : std::vector<Span>()) << p << ".." << q;
   }
 }
 
@@ -230,7 +261,17 @@ TEST(Story, ReformattingAnUnsharedStoryInPlaceMatchesAPlainReference) {
   std::uniform_int_distribution<int> pick(0, static_cast<int>(pool.size()) - 1), len(1, 80);
   for (int step = 0; step < 300; ++step) {
     std::uniform_int_distribution<Pos> pos(0, story.Length() - 1);
-    const Pos a = pos(rng), b = std::min<Pos>(story.Length(), a + len(rng));
+    Pos a = pos(rng), b = std::min<Pos>(story.Length(), a + len(rng));
+    // Every third step one whole run of a leaf, as a note is reformatted.
+    if (step % 3 == 0) {
+      const Pos at = a;
+      story.ForEachRun(0, story.Length(), [&](Pos from, std::u16string_view t, const Attributes&) {
+        if (from <= at && at < from + static_cast<Pos>(t.size())) {
+          a = from;
+          b = from + static_cast<Pos>(t.size());
+        }
+      });
+    }
     const AttrPtr to = pool[pick(rng)];
     const bool keep = step % 10 == 0;
     const Story before = keep ? story : Story();
@@ -321,6 +362,81 @@ TEST(Story, BuiltInOnePassAsAppended) {
   EXPECT_EQ(built.RevisionsOverlapping(0, built.Length()), appended.RevisionsOverlapping(0, appended.Length()));
   for (Pos p = 0; p < built.Length(); p += 997) EXPECT_EQ(built.NthParagraphEnd(p / 50), appended.NthParagraphEnd(p / 50));
   EXPECT_EQ(builder.Finish().Length(), 0);
+}
+
+// Text inserted where one leaf ends and the next begins goes in place into whichever can take
+// it: here not the full one before, nor a part shared with another story, but the one after.
+TEST(Story, AnInsertAtALeafBoundaryGoesInPlaceIntoTheLeafAfter) {
+  const AttrPtr plain = MakeAttrs(false, nullptr, nullptr);
+  const AttrPtr bold = MakeAttrs(true, nullptr, nullptr);
+  const Story source(std::u16string(3000, u'a'), plain);
+  for (const Story& before : {Story(std::u16string(Story::kMaxLeaf, u'b'), plain), source.Slice(100, 900)}) {
+    Story story = before;
+    story.Append(Story(u"end\r", bold));
+    const Pos at = before.Length();
+    const void* root = story.RootIdentity();
+    story.Insert(at, Story(u"note", bold));
+    EXPECT_EQ(story.RootIdentity(), root);
+    EXPECT_EQ(story.CheckInvariants(), "");
+    EXPECT_EQ(story.Text(at, story.Length()), u"noteend\r");
+    EXPECT_EQ(story.CharAt(at - 1), before.CharAt(at - 1));
+    EXPECT_EQ(story.AttrsAt(at), bold);
+  }
+}
+
+// The pattern of a summary being built: pieces (slices of a source, short texts) inserted before
+// the final mark or appended, into a story nothing else holds (edited in place) and now and
+// then one a copy holds.
+TEST(Story, InsertsNearTheEndMatchAPlainReference) {
+  std::mt19937 rng(20261225);
+  const std::vector<AttrPtr> pool = {MakeAttrs(false, nullptr, nullptr), MakeAttrs(true, nullptr, nullptr),
+                                     MakeAttrs(false, "Alice", nullptr), MakeAttrs(false, nullptr, "Bob")};
+  Story source;
+  Reference source_ref;
+  for (int i = 0; i < 400; ++i) {
+    std::u16string t(static_cast<std::size_t>(1 + rng() % 300), u'x');
+    for (char16_t& c : t) c = rng() % 40 == 0 ? u'\r' : static_cast<char16_t>(u'a' + rng() % 26);
+    const AttrPtr& a = pool[rng() % pool.size()];
+    source.Append(t, a);
+    source_ref.text += t;
+    source_ref.attrs.insert(source_ref.attrs.end(), t.size(), a);
+  }
+  Story story(u"\r", pool[0]);
+  Reference ref{u"\r", {pool[0]}};
+  int in_place = 0;
+  for (int step = 0; step < 240; ++step) {
+    Story piece;
+    Reference pref;
+    if (step % 3 == 0) {
+      const std::u16string t = u"note " + std::u16string(static_cast<std::size_t>(rng() % 40), u'n');
+      piece = Story(t, pool[1]);
+      pref = {t, std::vector<AttrPtr>(t.size(), pool[1])};
+    } else {
+      const Pos a = static_cast<Pos>(rng() % static_cast<unsigned>(source.Length() - 1));
+      const Pos b = std::min<Pos>(source.Length(), a + 1 + static_cast<Pos>(rng() % 2000));
+      piece = source.Slice(a, b);
+      pref.text = source_ref.text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+      pref.attrs.assign(source_ref.attrs.begin() + a, source_ref.attrs.begin() + b);
+    }
+    // Before the final mark mostly, else a few characters earlier or at the very end.
+    const Pos back = step % 7 == 0 ? static_cast<Pos>(rng() % 5) : step % 11 == 0 ? 0 : 1;
+    const Pos p = std::max<Pos>(0, story.Length() - back);
+    const bool keep = step % 5 == 0;
+    const Story before = keep ? story : Story();
+    const std::u16string text_before = keep ? ref.text : std::u16string();
+    const void* root = story.RootIdentity();
+    story.Insert(p, piece);
+    // Edited in place: the same root, its spine changed where it stands.
+    if (!keep && story.RootIdentity() == root) ++in_place;
+    ref.text.insert(static_cast<std::size_t>(p), pref.text);
+    ref.attrs.insert(ref.attrs.begin() + p, pref.attrs.begin(), pref.attrs.end());
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(story, ref, rng, step % 60 == 0 || step > 235)) << "step " << step;
+    if (keep) {
+      ASSERT_EQ(before.Text(0, before.Length()), text_before) << "step " << step;
+    }
+  }
+  EXPECT_GT(in_place, 240 / 2) << in_place;
+  EXPECT_EQ(source.Text(0, source.Length()), source_ref.text);
 }
 
 // A long part cut out of a leaf shares the leaf's characters (copies of paragraphs out of a
