@@ -16,6 +16,7 @@
 
 #if MIRABEND_HAVE_LIBREOFFICE
 #include "app/attach_command.h"
+#include "app/exit_now.h"
 #include "host/libreoffice/office.h"
 #endif
 #include "app/file_uri.h"
@@ -228,13 +229,13 @@ int main(int argc, char** argv) {
 #if MIRABEND_HAVE_LIBREOFFICE
   if (c.file.empty()) {
     const int status = app::RunAttached(run, c.pipe, argc, argv, std::cout, std::cerr);
-    // The result is shown, the connection closed and the temporary folder removed: the process
-    // ends without tearing down what it loaded, which for the office's libraries (their threads
-    // and caches) took from a few to some twenty milliseconds after the user already had the
-    // result.
+    // The result is shown and the temporary folder removed: the process ends without tearing
+    // down what it loaded, which for the office's libraries (their threads and caches) took from
+    // a few to some twenty milliseconds after the user already had the result, nor waiting for
+    // its memory to be taken apart.
     std::cout.flush();
     std::cerr.flush();
-    std::_Exit(status);
+    app::ExitNow(status);
   }
 #endif
   run.end_process = true;

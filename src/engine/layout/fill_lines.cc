@@ -217,7 +217,7 @@ bool LineFiller::CutLongWord(std::size_t& i) {
   const RunStyle& st = *pc.style;
   const Shaped sh = st.ShapeOnce(
       text_.substr(static_cast<std::size_t>(pc.start - para_start_), static_cast<std::size_t>(pc.end - pc.start)));
-  const double scale = st.face->Scale(st.size);
+  const double scale = st.scale;
   double acc = CurrentX();
   Pos cut = pc.start + 1;
   for (const auto& g : sh.glyphs) {

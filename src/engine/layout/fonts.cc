@@ -102,7 +102,11 @@ const Shaped& Face::Shape(std::u16string_view text, bool kern) {
 }
 
 const WidthTable* Face::Widths() {
-  std::call_once(widths_once_, [&] { widths_ = WidthTable::Build(static_cast<hb_font_t*>(hb_font_)); });
+  if (widths_built_.load(std::memory_order_acquire)) return widths_.get();
+  std::call_once(widths_once_, [&] {
+    widths_ = WidthTable::Build(static_cast<hb_font_t*>(hb_font_));
+    widths_built_.store(true, std::memory_order_release);
+  });
   return widths_.get();
 }
 
@@ -110,6 +114,11 @@ std::int64_t Face::Advance(std::u16string_view text, bool kern) {
   std::int64_t advance = 0;
   if (const WidthTable* t = Widths(); t && t->Measure(text, kern, advance)) return advance;
   return Shape(text, kern).advance;
+}
+
+const std::int32_t* Face::PlainAdvances() {
+  const WidthTable* t = Widths();
+  return t ? t->PlainAdvances() : nullptr;
 }
 
 bool Face::InWidthTable(std::u16string_view text, bool kern) {

@@ -65,6 +65,9 @@ class Face {
   std::int64_t Advance(std::u16string_view text, bool kern = false);
   // Advance answers for `text` from the width table, without shaping.
   bool InWidthTable(std::u16string_view text, bool kern = false);
+  // The unkerned advance of each character of the width table's blocks, as the table answers for
+  // it (WidthTable::PlainAdvances); null when the face has no table.
+  const std::int32_t* PlainAdvances();
   // Scale factor from font units to twips at `size_half_points`.
   double Scale(int size_half_points) const { return size_half_points * 10.0 / upem_; }
 
@@ -80,6 +83,7 @@ class Face {
   void* ft_face_ = nullptr;  // FT_Face
   void* hb_font_ = nullptr;  // hb_font_t*
   std::once_flag widths_once_;
+  std::atomic<bool> widths_built_{false};  // set once widths_ is final: read without the once_flag
   std::unique_ptr<WidthTable> widths_;
   // Looked up by view, so that a word found in the cache costs no copy of its text.
   struct TextHash {

@@ -6,26 +6,33 @@
 
 namespace engine::layout {
 
-const RunStyle& TextLayout::Impl::LabelStyle(const model::CharProps& props, const ParaInfo& info,
-                                             const model::ParaProps* para) {
-  int level_key = info.ep->numbering ? info.ep->numbering->num_id * 16 + info.ep->numbering->level : 0;
-  auto key = std::make_tuple(static_cast<const void*>(info.mark ? info.mark->props.get() : nullptr), level_key,
-                             para && para->style ? *para->style : std::string());
-  // Remembered by each thread, as StyleFor's styles are.
+const RunStyle& TextLayout::Impl::LabelStyle(const ParaInfo& info, const model::ParaProps* para,
+                                             const model::NumberingLevel* lvl) {
+  const int level_key = info.ep->numbering ? info.ep->numbering->num_id * 16 + info.ep->numbering->level : 0;
+  const void* mark_props = info.mark ? info.mark->props.get() : nullptr;
+  // Remembered by each thread, as StyleFor's styles are, by the paragraph properties themselves
+  // (the formatting is shared by all the paragraphs of their style).
+  using Key = std::tuple<const void*, int, const void*>;
   struct Memo {
     std::uint64_t generation = 0;
-    std::map<decltype(key), const model::CharProps*> labels;
+    std::map<Key, const model::CharProps*> labels;
   };
   thread_local Memo memo;
   if (memo.generation != styles_generation_) {
     memo.labels.clear();
     memo.generation = styles_generation_;
   }
-  const model::CharProps*& label = memo.labels[key];
+  const model::CharProps*& label = memo.labels[Key{mark_props, level_key, para}];
   if (!label) {
+    auto key = std::make_tuple(mark_props, level_key, para && para->style ? *para->style : std::string());
     std::lock_guard lock(styles_mutex_);
     auto it = label_props_.find(key);
-    if (it == label_props_.end()) it = label_props_.emplace(key, std::make_unique<model::CharProps>(props)).first;
+    if (it == label_props_.end()) {
+      static const model::CharProps kNoProps;
+      auto props = std::make_unique<model::CharProps>(info.mark ? *info.mark->props : kNoProps);
+      if (lvl) model::Overlay(*props, lvl->rpr);
+      it = label_props_.emplace(std::move(key), std::move(props)).first;
+    }
     label = it->second.get();
   }
   return StyleFor(*label, para, info.table);
@@ -88,7 +95,7 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
     if (st.ch.vert_align == model::VertAlign::Subscript) run.baseline += st.ascent * 0.15;
     run.source = {pc.start, pc.end};
     if (pc.kind == PK::Label || pc.kind == PK::Note) {
-      run.text = pc.label;
+      run.text = m.labels[static_cast<std::size_t>(pc.label)];
     } else if (pc.kind == PK::Text || pc.kind == PK::Space) {
       run.text = doc_.main.Text(pc.start, pc.end);
     }
@@ -96,7 +103,7 @@ void TextLayout::Impl::Glyphs(const ParaM& m, const LineM& lm, int para, LaidOut
       // Words come again and again; long runs of text (a word cut at line ends) hardly do.
       Shaped once;
       const Shaped& sh = run.text.size() <= 64 ? st.Shape(run.text) : (once = st.ShapeOnce(run.text));
-      double scale = st.face->Scale(st.size);
+      double scale = st.scale;
       double gx = run.x;
       for (const auto& g : sh.glyphs) {
         run.glyphs.push_back({g.id, gx, g.advance * scale, pc.start + g.cluster});

@@ -65,32 +65,59 @@ char Opportunity(Lb prev, Lb cur, Lb next, bool word_start) {
   return 0;  // letters, digits, infix separators and closing parentheses hold together
 }
 
+// Opportunity() by the classes of the two characters alone, where they settle it; kAsk where
+// the next character's class or the one before them must be looked at (a number's separator
+// after a space, a letter after a hyphen).
+constexpr char kAsk = 2;
+class PairTable {
+ public:
+  PairTable() {
+    for (int p = 0; p < kClasses; ++p)
+      for (int c = 0; c < kClasses; ++c) {
+        const auto prev = static_cast<Lb>(p), cur = static_cast<Lb>(c);
+        const bool ask = (prev == Lb::Space && cur == Lb::Infix) || (prev == Lb::Hyphen && cur == Lb::Letter);
+        table_[p][c] = ask ? kAsk : Opportunity(prev, cur, Lb::Other, false);
+      }
+  }
+  char operator()(Lb prev, Lb cur) const { return table_[static_cast<int>(prev)][static_cast<int>(cur)]; }
+
+ private:
+  static constexpr int kClasses = static_cast<int>(Lb::CellMark) + 1;
+  char table_[kClasses][kClasses];
+};
+
 }  // namespace
 
 bool PlainBreakOpportunities(std::u16string_view text, std::vector<char>& out) {
   static const Classes classes;
+  static const PairTable pairs;
   out.assign(text.size() + 1, 0);
   if (text.empty()) return true;
   out[0] = 1;
   out[text.size()] = 1;
   const std::size_t n = text.size();
+  // Each character is looked up and its opportunity read from the table, without a branch on
+  // its class: where the text holds one outside the rules' classes (or a mark before its end)
+  // that is noted, and the text given to ICU after all. (Plain pointers: a store through `out`
+  // could change the vector for all the compiler knows.)
+  const char16_t* t = text.data();
+  char* o = out.data();
+  bool other = false;
   Lb before = Lb::Space;  // the class two characters back: the text's start counts as a space
-  Lb prev = classes[text[0]];
+  Lb prev = classes[t[0]];
   if (prev == Lb::Other || ((prev == Lb::Mark || prev == Lb::CellMark) && n > 1)) return false;
   for (std::size_t k = 1; k < n; ++k) {
-    const Lb cur = classes[text[k]];
-    if (cur == Lb::Letter && prev == Lb::Letter) {  // most of any text: no opportunity
-      before = prev;
-      continue;
-    }
-    // The marks only end the text.
-    if (cur == Lb::Other || ((cur == Lb::Mark || cur == Lb::CellMark) && k + 1 < n)) return false;
-    const Lb next = k + 1 < n ? classes[text[k + 1]] : Lb::Other;
-    out[k] = Opportunity(prev, cur, next, before == Lb::Space);
+    const Lb cur = classes[t[k]];
+    const bool inside = k + 1 < n;
+    other |= (cur == Lb::Other) | (inside & ((cur == Lb::Mark) | (cur == Lb::CellMark)));
+    char opportunity = pairs(prev, cur);
+    if (opportunity == kAsk)
+      opportunity = Opportunity(prev, cur, inside ? classes[t[k + 1]] : Lb::Other, before == Lb::Space);
+    o[k] = opportunity;
     before = prev;
     prev = cur;
   }
-  return true;
+  return !other;
 }
 
 std::vector<char> IcuBreakOpportunities(std::u16string_view text) {

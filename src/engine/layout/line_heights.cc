@@ -28,23 +28,29 @@ void TextLayout::Impl::SetLineExtent(LineM& line, const std::vector<Piece>& piec
                                      const model::ParaProps* pp) {
   double object_h = 0;  // tallest object on the line: line spacing does not scale it
   double mark_ascent = 0, mark_descent = 0;
+  double ascent = line.ascent, descent = line.descent;
   for (int q = line.piece_begin; q < line.piece_end; ++q) {
     const Piece& pc = pieces[static_cast<std::size_t>(q)];
-    if (pc.kind == PK::Note && pc.note >= 0) line.notes.push_back(pc.note);
-    if (pc.kind == PK::Hidden) continue;
-    if (pc.kind == PK::Object) {
-      object_h = std::max(object_h, pc.ascent);
-      if (pc.width > 0) line.inline_object = true;
-      continue;
+    switch (pc.kind) {
+      case PK::Hidden: continue;
+      case PK::Object:
+        object_h = std::max(object_h, pc.ascent);
+        if (pc.width > 0) line.inline_object = true;
+        continue;
+      case PK::Mark:
+        mark_ascent = std::max(mark_ascent, pc.ascent);
+        mark_descent = std::max(mark_descent, pc.descent);
+        continue;
+      case PK::Note:
+        if (const model::NoteRef& note = *pc.attrs->note; !note.endnote && note.id >= 0) line.notes.push_back(note.id);
+        break;
+      default: break;
     }
-    if (pc.kind == PK::Mark) {
-      mark_ascent = std::max(mark_ascent, pc.ascent);
-      mark_descent = std::max(mark_descent, pc.descent);
-      continue;
-    }
-    line.ascent = std::max(line.ascent, pc.ascent);
-    line.descent = std::max(line.descent, pc.descent);
+    ascent = std::max(ascent, pc.ascent);
+    descent = std::max(descent, pc.descent);
   }
+  line.ascent = ascent;
+  line.descent = descent;
   // The paragraph mark's formatting sets the height of a line it stands on alone (an empty
   // paragraph, the line after a line break); beside text it adds none.
   if (line.ascent + line.descent <= 0 && object_h <= 0) {

@@ -5,6 +5,7 @@
 #include "engine/layout/line_breaks.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <memory>
 
@@ -19,19 +20,21 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   m.width = width;
   m.lines.clear();
   m.pieces.clear();
+  m.labels.clear();
   m.positioned.clear();
   m.beside.clear();
   m.measured = true;
   m.wrapped = band != nullptr;
-  const model::ParaProps* pp = info.mark && info.mark->mark ? info.mark->mark->para.get() : nullptr;
+  const model::ParaProps* pp = info.pp;
 
-  // The text, its break opportunities and (when the pieces are not kept) the pieces in buffers
-  // of the thread's own, reused from paragraph to paragraph; one set for each depth, since
-  // measuring a paragraph may lay out a text box's story inside it.
+  // The text, its break opportunities, the lines as they are filled and (when the pieces are not
+  // kept) the pieces in buffers of the thread's own, reused from paragraph to paragraph; one set
+  // for each depth, since measuring a paragraph may lay out a text box's story inside it.
   struct Buffers {
     std::u16string text;
     std::vector<char> can_break;
     std::vector<Piece> scratch;
+    std::vector<LineM> lines;
   };
   thread_local std::vector<std::unique_ptr<Buffers>> stack;
   thread_local std::size_t depth = 0;
@@ -45,6 +48,7 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   std::u16string& text = buffers.text;
   std::vector<char>& can_break = buffers.can_break;
   std::vector<Piece>& scratch = buffers.scratch;
+  std::vector<LineM>& lines = buffers.lines;
   text.clear();
   for (std::size_t r = info.run_begin; r < info.run_end; ++r) text.append(runs_[r].text);
   BreakOpportunities(text, can_break);
@@ -56,17 +60,24 @@ void TextLayout::Impl::MeasureInto(ParaM& m, const ParaInfo& info, double width,
   // The list label stands first; then about a word and a space for every six characters.
   if (!info.label.empty()) AddLabelPieces(m, info, pp);
   m.pieces.reserve(m.pieces.size() + text.size() / 3 + 2);
-  AddRunPieces(m, info, pp, can_break, width);
-  KernAcrossSpaces(m, text, info.start);
+  if (AddRunPieces(m, info, pp, can_break, width)) KernAcrossSpaces(m, text, info.start);
   SetWeakPiecesInScript(m, text, info.start, pp, info.table);
 
+  // The lines are filled in the thread's buffer and kept at their number, not grown by doubling.
+  lines.clear();
+  m.lines.swap(lines);
   FillLines(m, info, text, pp, width, band);
   // Lines partition the paragraph.
   if (!m.lines.empty()) m.lines.back().end = info.end;
   for (std::size_t l = 1; l < m.lines.size(); ++l) m.lines[l - 1].end = m.lines[l].start;
   if (!m.lines.empty()) m.lines.front().start = info.start;
+  m.lines.swap(lines);
+  m.lines.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   // Pagination needs only the lines; the pieces (most of a paragraph's memory) stay for drawing.
-  if (!options_.glyphs) m.pieces.swap(scratch);
+  if (!options_.glyphs) {
+    m.pieces.swap(scratch);
+    std::vector<std::u16string>().swap(m.labels);
+  }
 }
 
 bool TextLayout::Impl::Fresh(int para, double width) const {

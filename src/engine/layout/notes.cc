@@ -75,15 +75,8 @@ double TextLayout::Impl::NoteHeight(int id, double width) {
 }
 
 void TextLayout::Impl::PlaceEndnotes(PageState& ps) {
-  // The endnotes referenced from the body, in the order of their references.
-  std::vector<int> ids;
-  for (const RunRef& run : runs_) {
-    const model::NoteRef* ref = run.attrs->note.get();
-    if (!ref || !ref->endnote || std::find(ids.begin(), ids.end(), ref->id) != ids.end()) continue;
-    if (run.text.find(model::kNoteReference) != std::u16string_view::npos) ids.push_back(ref->id);
-  }
   bool first = true;
-  for (int id : ids) {
+  for (int id : endnote_order_) {
     auto st = doc_.endnotes.find(id);
     if (st == doc_.endnotes.end() || st->second.Length() == 0) continue;
     const NoteLayout note = LayOutNote(doc_, NoteLabel({.endnote = true, .id = id}), st->second, ps.ColW(), options_.glyphs, fonts_);

@@ -331,8 +331,9 @@ void TextLayout::Impl::KeepOldPagesFrom(std::size_t aligned_old, OldPages& old) 
 }
 
 void TextLayout::Impl::IndexPageStarts() {
-  std::stable_sort(lines_.begin(), lines_.end(),
-                   [](const LineEntry& a, const LineEntry& b) { return a.source.start < b.source.start; });
+  // Lines come in story order but where tables or notes set them otherwise: most often sorted.
+  const auto by_start = [](const LineEntry& a, const LineEntry& b) { return a.source.start < b.source.start; };
+  if (!std::is_sorted(lines_.begin(), lines_.end(), by_start)) std::stable_sort(lines_.begin(), lines_.end(), by_start);
   page_starts_.assign(pages_.size() + 1, -1);
   for (const auto& ln : lines_) {
     Pos& s = page_starts_[static_cast<std::size_t>(ln.page)];

@@ -2,6 +2,8 @@
 // note references, each measured in its run's formatting.
 #include "engine/layout/text_layout_impl.h"
 
+#include "engine/layout/width_table.h"
+
 #include <algorithm>
 
 namespace engine::layout {
@@ -38,19 +40,37 @@ std::size_t SpacePiece(Piece& pc, std::u16string_view text, std::size_t k, const
   std::size_t len = 1;
   while (k + len < text.size() && text[k + len] == u' ' && !breaks[k + len]) ++len;
   pc.kind = PK::Space;
-  pc.width = st.Advance(text.substr(k, len)) * st.face->Scale(st.size) +
-             st.ch.spacing * static_cast<double>(len);
+  const std::int32_t space = st.plain ? st.plain[u' '] : WidthTable::kNone;
+  const std::int64_t advance =
+      space != WidthTable::kNone ? space * static_cast<std::int64_t>(len) : st.Advance(text.substr(k, len));
+  pc.width = advance * st.scale + st.ch.spacing * static_cast<double>(len);
   return len;
+}
+
+// Adds the plain advance of `c` to `sum`, or sets `unmeasured` when it has none.
+void AddPlain(const std::int32_t* plain, char16_t c, std::int64_t& sum, bool& unmeasured) {
+  const int i = WidthTable::Index(c);
+  const std::int32_t a = i < 0 ? WidthTable::kNone : plain[i];
+  unmeasured = a == WidthTable::kNone;
+  sum += a;
 }
 
 // A word up to its next break opportunity, space or control character. A word in a
 // right-to-left script takes the run's complex-script style (`complex_word`).
 std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const char* breaks, const RunStyle& st,
                       bool& complex_word) {
+  // The plain advances are summed as the word is read: most words need nothing more.
+  const std::int32_t* plain = st.plain;
+  std::int64_t sum = 0;
+  bool unmeasured = plain == nullptr;
+  if (!unmeasured) AddPlain(plain, text[k], sum, unmeasured);
   std::size_t len = 1;
   while (k + len < text.size()) {
     const char16_t d = text[k + len];
-    if (breaks[k + len] || d == u' ' || d < 0x20 || d == model::kSoftHyphen) break;
+    // A space ends it, as every control below it does (the soft hyphen among them): one test.
+    static_assert(model::kSoftHyphen < u' ');
+    if (breaks[k + len] | (d <= u' ')) break;
+    if (!unmeasured) AddPlain(plain, d, sum, unmeasured);
     ++len;
   }
   pc.kind = PK::Text;
@@ -62,10 +82,10 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     pc.style = &cs;
     pc.ascent = cs.ascent;
     pc.descent = cs.descent;
-    pc.width = cs.Advance(word) * cs.face->Scale(cs.size) + spacing * static_cast<double>(len);
+    pc.width = cs.Advance(word) * cs.scale + spacing * static_cast<double>(len);
     return len;
   }
-  const double scale = st.face->Scale(st.size);
+  const double scale = st.scale;
   if (st.ch.caps || st.ch.small_caps) {
     std::u16string up(word);
     for (auto& ch : up)
@@ -73,7 +93,7 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
     double s = st.ch.small_caps && !st.ch.caps ? scale * 0.8 : scale;
     pc.width = st.Advance(up) * s;
   } else {
-    pc.width = st.Advance(word) * scale;
+    pc.width = (unmeasured ? st.Advance(word) : sum) * scale;
   }
   pc.width += spacing * static_cast<double>(len);
   return len;
@@ -84,15 +104,14 @@ std::size_t WordPiece(Piece& pc, std::u16string_view text, std::size_t k, const 
 void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp) {
   const EffectivePara& ep = *info.ep;
   const model::NumberingLevel* lvl = LevelOf(ep);
-  model::CharProps lp = info.mark ? *info.mark->props : kNoProps;
-  if (lvl) model::Overlay(lp, lvl->rpr);
-  const RunStyle& st = LabelStyle(lp, info, pp);
+  const RunStyle& st = LabelStyle(info, pp, lvl);
   Piece pc;
   pc.start = pc.end = info.start;
   pc.kind = PK::Label;
   pc.style = &st;
-  pc.label = info.label;
-  pc.width = st.Advance(info.label) * st.face->Scale(st.size);
+  pc.label = static_cast<std::int32_t>(m.labels.size());
+  m.labels.push_back(info.label);
+  pc.width = st.Advance(info.label) * st.scale;
   // A label the font found cannot draw (a bullet of a symbol font that is not installed) has
   // no height of its own: the substitute's metrics are not those of the font it names.
   const bool drawable = std::all_of(info.label.begin(), info.label.end(),
@@ -115,23 +134,27 @@ void TextLayout::Impl::AddLabelPieces(ParaM& m, const ParaInfo& info, const mode
     s.start = s.end = info.start;
     s.kind = PK::Space;
     s.style = &st;
-    s.width = st.Advance(u" ") * st.face->Scale(st.size);
+    s.width = st.Advance(u" ") * st.scale;
     m.pieces.push_back(s);
   }
 }
 
-void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp,
+bool TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp,
                                     const std::vector<char>& can_break, double width) {
+  bool kerned = false;
   std::size_t off = 0;  // the run's offset in the paragraph's text
   for (std::size_t r = info.run_begin; r < info.run_end; ++r) {
     const RunRef& run = runs_[r];
     const Attributes* a = run.attrs;
-    const RunStyle& st = StyleFor(a->props ? *a->props : kNoProps, pp, info.table);
+    const RunStyle& st = StyleFor(run.props ? *run.props : kNoProps, pp, info.table);
+    kerned = kerned || st.kern || (st.complex && st.complex->kern);
     const char* breaks = can_break.data() + off;
     std::size_t k = 0;
     while (k < run.text.size()) {
       const char16_t c = run.text[k];
-      Piece pc;
+      // Built in place: the piece before it is the last but one.
+      Piece& pc = m.pieces.emplace_back();
+      const Piece* before = m.pieces.size() > 1 ? &m.pieces[m.pieces.size() - 2] : nullptr;
       pc.start = run.start + static_cast<Pos>(k);
       pc.style = &st;
       pc.attrs = a;
@@ -140,14 +163,20 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
       pc.descent = st.descent;
       std::size_t len = 1;
       bool complex_word = false;
-      if (st.hidden && !EndsParagraph(c)) {
+      // Most pieces are words and spaces: a character above the space (every control is below
+      // it) starts a word.
+      if (c > u' ' && !st.hidden) {
+        len = WordPiece(pc, run.text, k, breaks, st, complex_word);
+      } else if (c == u' ' && !st.hidden) {
+        len = SpacePiece(pc, run.text, k, breaks, st);
+      } else if (st.hidden && !EndsParagraph(c)) {
         len = HiddenPiece(pc, run.text, k);
       } else if (const PK kind = ControlKind(c, info.depth); kind != PK::Text) {
         pc.kind = kind;
       } else if (c == model::kObjectChar && a->object) {
         ObjectPiece(pc, *a->object, m, info, width);
       } else if (c == model::kNoteReference && a->note) {
-        NotePiece(pc, *a->note, st);
+        NotePiece(pc, *a->note, st, m);
       } else if (c == u' ') {
         len = SpacePiece(pc, run.text, k, breaks, st);
       } else {
@@ -158,13 +187,13 @@ void TextLayout::Impl::AddRunPieces(ParaM& m, const ParaInfo& info, const model:
       // break opportunities of its own); a word in a complex script keeps its own.
       if (!complex_word) {
         if (pc.kind == PK::Object) pc.break_before = true;
-        if (!m.pieces.empty() && m.pieces.back().kind == PK::Object && pc.kind != PK::Hidden) pc.break_before = true;
+        if (before && before->kind == PK::Object && pc.kind != PK::Hidden) pc.break_before = true;
       }
-      m.pieces.push_back(std::move(pc));
       k += len;
     }
     off += run.text.size();
   }
+  return kerned;
 }
 
 void TextLayout::Impl::KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start) {
@@ -182,7 +211,7 @@ void TextLayout::Impl::KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos 
     const char16_t pair[2] = {text[at - 1], text[at]};
     const std::int64_t kerned = st.Advance(std::u16string_view(pair, 2)) - st.Advance(std::u16string_view(pair, 1)) -
                                 st.Advance(std::u16string_view(pair + 1, 1));
-    if (kerned != 0) a.width += static_cast<double>(kerned) * st.face->Scale(st.size);
+    if (kerned != 0) a.width += static_cast<double>(kerned) * st.scale;
   }
 }
 
@@ -215,15 +244,15 @@ void TextLayout::Impl::ObjectPiece(Piece& pc, const model::ObjectData& object, P
   }
 }
 
-void TextLayout::Impl::NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st) {
+void TextLayout::Impl::NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st, ParaM& m) {
   pc.kind = PK::Note;
-  pc.note = note.endnote ? -1 : note.id;
   // The reference shows as its number, as its formatting sets it (the note reference style
   // raises it): footnotes 1, 2, 3 ..., endnotes i, ii, iii ..., counted in the order of the
   // notes' ids. A reference followed by a mark of its own (w:customMarkFollows) shows none.
-  if (!note.custom_mark) pc.label = options_.note_label.empty() ? NoteLabel(note) : options_.note_label;
-  pc.width = st.Advance(pc.label) * st.face->Scale(st.size) +
-             st.ch.spacing * static_cast<double>(pc.label.size());
+  pc.label = static_cast<std::int32_t>(m.labels.size());
+  const std::u16string& label = m.labels.emplace_back(
+      note.custom_mark ? std::u16string() : options_.note_label.empty() ? NoteLabel(note) : options_.note_label);
+  pc.width = st.Advance(label) * st.scale + st.ch.spacing * static_cast<double>(label.size());
 }
 
 

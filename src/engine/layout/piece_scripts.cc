@@ -22,8 +22,11 @@ bool IsStrong(char16_t c) {
 // complex-script font and size, as the words are.
 void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start,
                                              const model::ParaProps* pp, const model::TableProps* table) {
-  // Without complex-script letters no piece changes its font.
-  if (std::none_of(text.begin(), text.end(), IsComplexScript)) return;
+  // Without complex-script letters no piece changes its font. (Every character is looked at, with
+  // no early exit, so that the compiler checks many at a time.)
+  std::uint16_t complex = 0;  // (as a bool the compiler would look at one character at a time)
+  for (const char16_t c : text) complex |= static_cast<std::uint16_t>(IsComplexScript(c));
+  if (complex == 0) return;
   static const model::CharProps kNoProps;
   std::vector<char> weak(m.pieces.size(), 0);
   for (std::size_t i = 0; i < m.pieces.size(); ++i) {
@@ -56,7 +59,7 @@ void TextLayout::Impl::SetWeakPiecesInScript(ParaM& m, std::u16string_view text,
     pc.ascent = cs.ascent;
     pc.descent = cs.descent;
     pc.width = cs.Advance(text.substr(static_cast<std::size_t>(pc.start - para_start), len)) *
-                   cs.face->Scale(cs.size) +
+                   cs.scale +
                st.ch.spacing * static_cast<double>(len);
   }
 }

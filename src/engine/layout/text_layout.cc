@@ -1,6 +1,7 @@
 #include "engine/layout/text_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -65,11 +66,6 @@ ColumnFrame FrameOf(const SectionGeom& geom, double column_x, double column_widt
   return f;
 }
 
-const model::SectionProps* SectionOfMark(const model::Attributes* a) {
-  if (!a || !a->mark || !a->mark->para) return nullptr;
-  return a->mark->para->section.get();
-}
-
 namespace {
 std::atomic<std::uint64_t> g_style_generations{0};
 }  // namespace
@@ -79,21 +75,27 @@ const RunStyle& TextLayout::Impl::StyleFor(const model::CharProps& props, const 
   // Each thread remembers the styles it found since the last Rebuild (the generation names it,
   // and no other layout has the same), so that paragraphs measured side by side seldom meet at
   // the lock.
+  // The runs of a paragraph mostly share their formatting: the last answer is kept apart.
+  using Key = std::tuple<const void*, const void*, const void*>;
   struct Memo {
     std::uint64_t generation = 0;
-    std::map<std::tuple<const void*, const void*, const void*>, const RunStyle*> styles;
+    std::map<Key, const RunStyle*> styles;
+    Key last_key{};
+    const RunStyle* last = nullptr;
   };
   thread_local Memo memo;
   if (memo.generation != styles_generation_) {
     memo.styles.clear();
+    memo.last = nullptr;
     memo.generation = styles_generation_;
   }
-  const auto memo_key = std::make_tuple(static_cast<const void*>(&props), static_cast<const void*>(para),
-                                        static_cast<const void*>(table));
-  if (auto it = memo.styles.find(memo_key); it != memo.styles.end()) return *it->second;
-  const RunStyle& style = LockedStyleFor(props, para, table);
-  memo.styles.emplace(memo_key, &style);
-  return style;
+  const Key memo_key{&props, para, table};
+  if (memo.last && memo.last_key == memo_key) return *memo.last;
+  auto it = memo.styles.find(memo_key);
+  if (it == memo.styles.end()) it = memo.styles.emplace(memo_key, &LockedStyleFor(props, para, table)).first;
+  memo.last_key = memo_key;
+  memo.last = it->second;
+  return *it->second;
 }
 
 const RunStyle& TextLayout::Impl::LockedStyleFor(const model::CharProps& props, const model::ParaProps* para,
@@ -109,6 +111,7 @@ const RunStyle& TextLayout::Impl::LockedStyleFor(const model::CharProps& props, 
     r.face = &fonts_->Get(family, bold, italic);
     r.size = size > 0 ? size : 20;
     if (c.vert_align != model::VertAlign::Baseline) r.size = std::max(2, static_cast<int>(std::lround(r.size * 0.65)));
+    r.scale = r.face->Scale(r.size);
     double scale = r.face->Scale(size > 0 ? size : 20);
     r.ascent = r.face->ascent() * scale;
     r.descent = r.face->descent() * scale;
@@ -118,6 +121,7 @@ const RunStyle& TextLayout::Impl::LockedStyleFor(const model::CharProps& props, 
     // Word kerns from the size w:kern gives (as the text's own size, before super- and
     // subscripts shrink it) and not at all without it.
     r.kern = c.kern > 0 && (size > 0 ? size : 20) >= c.kern;
+    r.plain = r.kern ? nullptr : r.face->PlainAdvances();
   };
   std::string family = !c.font_ascii.empty() ? c.font_ascii : c.font_h_ansi;
   fill(*rs, family, c.bold, c.italic, c.size);
@@ -159,19 +163,32 @@ void TextLayout::Impl::CollectParagraphs() {
   runs_.reserve(story_runs + paras_.capacity());
   std::size_t para_run_begin = 0;
   Pos para_start = 0;
-  story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
+  note_numbers_[0].clear();
+  note_numbers_[1].clear();
+  endnote_order_.clear();
+  const auto collect = [&](Pos start, std::u16string_view text, const Attributes& attrs) {
+    // Notes are numbered in the order of their references, footnotes and endnotes apart (a
+    // reference with a mark of its own takes no number); the endnotes are set in that order.
+    if (const model::NoteRef* ref = attrs.note.get();
+        ref && text.find(model::kNoteReference) != std::u16string_view::npos) {
+      auto& numbers = note_numbers_[ref->endnote ? 1 : 0];
+      if (!ref->custom_mark) numbers.emplace(ref->id, static_cast<int>(numbers.size()) + 1);
+      if (ref->endnote && std::find(endnote_order_.begin(), endnote_order_.end(), ref->id) == endnote_order_.end())
+        endnote_order_.push_back(ref->id);
+    }
     // Runs are split so that a paragraph-ending character ends its run (only a run with mark
     // properties holds one).
     std::size_t from = 0;
     for (std::size_t k = 0; attrs.mark && k < text.size(); ++k) {
       char16_t ch = text[k];
       if (ch == model::kParagraphMark || ch == model::kCellOrRowMark) {
-        runs_.push_back({start + static_cast<Pos>(from), text.substr(from, k + 1 - from), &attrs});
+        runs_.push_back({start + static_cast<Pos>(from), text.substr(from, k + 1 - from), &attrs, attrs.props.get()});
         from = k + 1;
         ParaInfo p;
         p.start = para_start;
         p.end = start + static_cast<Pos>(k) + 1;
         p.mark = &attrs;
+        p.pp = attrs.mark->para.get();
         p.depth = attrs.mark->table_depth;
         p.kind = attrs.mark->kind;
         p.run_begin = para_run_begin;
@@ -181,8 +198,30 @@ void TextLayout::Impl::CollectParagraphs() {
         para_start = start + static_cast<Pos>(k) + 1;
       }
     }
-    if (from < text.size()) runs_.push_back({start + static_cast<Pos>(from), text.substr(from), &attrs});
+    if (from < text.size()) runs_.push_back({start + static_cast<Pos>(from), text.substr(from), &attrs, attrs.props.get()});
+  };
+  // Each run's attributes lie somewhere in memory of their own: they are fetched a few runs
+  // ahead of their reading, so that the waits for them overlap.
+  struct Ahead {
+    Pos start;
+    std::u16string_view text;
+    const Attributes* attrs;
+  };
+  constexpr std::size_t kAhead = 8;
+  std::array<Ahead, kAhead> ahead;
+  std::size_t seen = 0;
+  story.ForEachRun(0, story.Length(), [&](Pos start, std::u16string_view text, const Attributes& attrs) {
+    __builtin_prefetch(&attrs);
+    __builtin_prefetch(reinterpret_cast<const char*>(&attrs) + 64);
+    Ahead& slot = ahead[seen % kAhead];
+    if (seen >= kAhead) collect(slot.start, slot.text, *slot.attrs);
+    slot = {start, text, &attrs};
+    ++seen;
   });
+  for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i) {
+    const Ahead& slot = ahead[i % kAhead];
+    collect(slot.start, slot.text, *slot.attrs);
+  }
   if (para_start < story.Length() || paras_.empty()) {
     // Characters after the last mark (a story under construction): one more paragraph.
     ParaInfo p;
@@ -198,7 +237,7 @@ void TextLayout::Impl::CollectParagraphs() {
   for (auto& p : paras_) {
     p.section = section;
     if (p.depth == 0) {
-      if (const auto* s = SectionOfMark(p.mark)) {
+      if (const model::SectionProps* s = p.pp ? p.pp->section.get() : nullptr) {
         sections_.push_back(s);
         ++section;
       }
@@ -209,15 +248,6 @@ void TextLayout::Impl::CollectParagraphs() {
   if (static_cast<int>(sections_.size()) <= section) sections_.push_back(nullptr);
   for (auto& p : paras_) p.section = std::min<int>(p.section, static_cast<int>(sections_.size()) - 1);
 
-  // Notes are numbered in the order of their references, footnotes and endnotes apart.
-  note_numbers_[0].clear();
-  note_numbers_[1].clear();
-  for (const RunRef& run : runs_) {
-    const model::NoteRef* ref = run.attrs->note.get();
-    if (!ref || ref->custom_mark || run.text.find(model::kNoteReference) == std::u16string_view::npos) continue;
-    auto& numbers = note_numbers_[ref->endnote ? 1 : 0];
-    numbers.emplace(ref->id, static_cast<int>(numbers.size()) + 1);
-  }
 }
 
 // Tables: consecutive paragraphs deeper than the flow they stand in; a row ends with its row mark
@@ -326,7 +356,7 @@ void TextLayout::Impl::Rebuild(const model::Document& doc, const Edit* edit) {
   effective_.clear();
   std::map<std::pair<const model::ParaProps*, const model::TableProps*>, const EffectivePara*> resolved;
   for (auto& p : paras_) {
-    const model::ParaProps* pp = p.mark && p.mark->mark ? p.mark->mark->para.get() : nullptr;
+    const model::ParaProps* pp = p.pp;
     auto [it, added] = resolved.try_emplace({pp, p.table}, nullptr);
     if (added) it->second = &effective_.emplace_back(resolver_->Para(pp ? *pp : kNone, p.table));
     p.ep = it->second;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -38,9 +39,14 @@ struct RunStyle {
   EffectiveChar ch;
   Face* face = nullptr;
   int size = 22;  // half-points as drawn (super/subscript scaled)
+  double scale = 0;  // twips per font unit at `size`: face->Scale(size)
   double ascent = 0, descent = 0;  // twips
   bool hidden = false;
   bool kern = false;  // pairs are kerned: the size is at or above the w:kern threshold
+  // Unkerned, the advance of each character its face's width table answers for (by
+  // WidthTable::Index; WidthTable::kNone for the others): a text of such characters measures as
+  // their sum. Null when kerned, or the face has no table.
+  const std::int32_t* plain = nullptr;
   // The text shaped in this style's face (kerned where the style asks for it).
   const Shaped& Shape(std::u16string_view text) const { return face->Shape(text, kern); }
   Shaped ShapeOnce(std::u16string_view text) const { return face->ShapeOnce(text, kern); }
@@ -52,23 +58,29 @@ struct RunStyle {
 };
 
 
-inline bool IsComplexScript(char16_t c) { return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFC); }
+// Hebrew, Arabic, Syriac, Thaana, N'Ko ... and their presentation forms. Without branches, so that
+// a loop over a text is done many characters at a time.
+inline bool IsComplexScript(char16_t c) {
+  return (static_cast<char16_t>(c - 0x0590) <= 0x08FF - 0x0590) | (static_cast<char16_t>(c - 0xFB1D) <= 0xFEFC - 0xFB1D);
+}
 
 enum class PK : std::uint8_t { Text, Space, Tab, LineBreak, PageBreak, ColumnBreak, Object, Note, Mark, Hidden, Label };
 
+// A piece is measured for every word and space: it is kept small (one cache line) and trivially
+// copyable, the text a label or note reference shows being held by its paragraph.
 struct Piece {
   Pos start = 0, end = 0;
   PK kind = PK::Text;
   bool break_before = false;  // a line may start at this piece
+  bool label_tab = false;     // the tab that follows a list label
+  std::int32_t label = -1;    // Label and Note pieces: the text shown, in ParaM::labels
   const RunStyle* style = nullptr;
-  const Attributes* attrs = nullptr;
+  const Attributes* attrs = nullptr;  // a Note piece's holds its reference (attrs->note)
   double width = 0;
   double ascent = 0, descent = 0;
   double x = 0;  // offset from the line box's left edge, set by line filling
-  std::u16string label;  // list label text (Label pieces)
-  bool label_tab = false;  // the tab that follows a list label
-  int note = -1;         // footnote id (Note pieces)
 };
+static_assert(sizeof(Piece) <= 64 && std::is_trivially_copyable_v<Piece>);
 
 struct LineM {
   Pos start = 0, end = 0;
@@ -89,6 +101,7 @@ struct ParaM {
   double width = -1;  // column width measured for
   std::vector<LineM> lines;
   std::vector<Piece> pieces;  // kept only where glyph runs are made from them
+  std::vector<std::u16string> labels;  // the texts of the Label and Note pieces
   std::vector<Floating> positioned;  // objects anchored here and positioned on the page
   // Objects anchored here, positioned from the paragraph, that text stands beside.
   std::vector<Floating> beside;
@@ -132,6 +145,7 @@ class MeasuredParas {
 struct ParaInfo {
   Pos start = 0, end = 0;
   const Attributes* mark = nullptr;
+  const model::ParaProps* pp = nullptr;  // mark->mark->para, read once: measuring need not go through mark
   int depth = 0;
   model::MarkKind kind = model::MarkKind::Paragraph;
   int section = 0;
@@ -146,6 +160,7 @@ struct RunRef {
   Pos start;
   std::u16string_view text;
   const Attributes* attrs;
+  const model::CharProps* props;  // attrs->props, read once: measuring need not touch attrs
 };
 
 struct Table;
@@ -200,8 +215,6 @@ SectionGeom Geometry(const model::SectionProps* s);
 // The page of a section around a column at `column_x` (0: the first) of `column_width`, for
 // objects positioned relative to the page or margin.
 ColumnFrame FrameOf(const SectionGeom& geom, double column_x, double column_width);
-// The section properties a paragraph mark carries, if it ends a section.
-const model::SectionProps* SectionOfMark(const model::Attributes* a);
 // A story laid out on its own in a column `width` wide, without margins, on pages taller than
 // any note or header.
 std::vector<LaidOutPage> LayOutAlone(const model::Document& doc, const model::Story& story, double width,
@@ -256,7 +269,9 @@ class TextLayout::Impl {
   std::uint64_t styles_generation_ = 0;
   // The numbering level of a paragraph's list (null: none).
   const model::NumberingLevel* LevelOf(const EffectivePara& ep);
-  const RunStyle& LabelStyle(const model::CharProps& props, const ParaInfo& info, const model::ParaProps* para);
+  // A list label's style: its paragraph mark's formatting with its level's (`lvl`, null: none)
+  // over it.
+  const RunStyle& LabelStyle(const ParaInfo& info, const model::ParaProps* para, const model::NumberingLevel* lvl);
   // Label formatting per mark formatting and list level.
   std::map<std::tuple<const void*, int, std::string>, std::unique_ptr<model::CharProps>> label_props_;
   void Glyphs(const ParaM& m, const LineM& lm, int para, LaidOutLine& out);
@@ -364,13 +379,15 @@ class TextLayout::Impl {
   // breaks, objects and note references), their fonts between right-to-left words, its lines.
   void MeasureInto(ParaM& m, const ParaInfo& info, double width, const WrapBand* band = nullptr);
   void AddLabelPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp);
-  void AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
+  // True when a piece's style kerns.
+  bool AddRunPieces(ParaM& m, const ParaInfo& info, const model::ParaProps* pp, const std::vector<char>& can_break,
                     double width);
   // Kerning between a word and the space beside it, which are shaped apart.
   void KernAcrossSpaces(ParaM& m, std::u16string_view text, Pos para_start);
-  // The pieces of an object and of a note reference (their character at `pc.start`).
+  // The pieces of an object and of a note reference (their character at `pc.start`); a note
+  // reference's label goes to `m.labels`.
   void ObjectPiece(Piece& pc, const model::ObjectData& object, ParaM& m, const ParaInfo& info, double width);
-  void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st);
+  void NotePiece(Piece& pc, const model::NoteRef& note, const RunStyle& st, ParaM& m);
   void SetWeakPiecesInScript(ParaM& m, std::u16string_view text, Pos para_start, const model::ParaProps* pp,
                              const model::TableProps* table);
   void FillLines(ParaM& m, const ParaInfo& info, std::u16string_view text, const model::ParaProps* pp, double width,
@@ -380,6 +397,8 @@ class TextLayout::Impl {
   double NoteHeight(int id, double width);
   // The number of each note (footnotes [0], endnotes [1]) by the order of its first reference.
   std::unordered_map<int, int> note_numbers_[2];
+  // The endnotes referenced from the body, in the order of their first references.
+  std::vector<int> endnote_order_;
   // The number a note's reference shows: footnotes 1, 2, 3 ..., endnotes i, ii, iii ...
   std::u16string NoteLabel(const model::NoteRef& note) const;
   // Sets the referenced endnotes after the body, from where pagination stands.

@@ -327,6 +327,11 @@ std::unique_ptr<WidthTable> WidthTable::Build(hb_font_t* font) {
   }
   for (Entry& e : table->entries_)
     if ((e.flags & kInTable) && triggers[e.glyph]) e.flags = 0;
+  table->plain_.resize(kEntries);
+  for (int i = 0; i < kEntries; ++i) {
+    const Entry& e = table->entries_[static_cast<std::size_t>(i)];
+    table->plain_[static_cast<std::size_t>(i)] = (e.flags & kInTable) ? e.advance : kNone;
+  }
 
   // Kerned, the lookups that kerning adds must position pairs alone; without any, HarfBuzz
   // kerns by the font's old kern table, which must hold pairs alone.

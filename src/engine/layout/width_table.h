@@ -32,6 +32,17 @@ class WidthTable {
   // returns true; false when the table does not answer for the text (it must be shaped).
   bool Measure(std::u16string_view text, bool kern, std::int64_t& advance) const;
 
+  // Unkerned, what Measure sums: the advance of each character the table answers for, kNone for
+  // the others, by Index. A text of characters that all have one measures as their sum.
+  static constexpr std::int32_t kNone = INT32_MIN;
+  const std::int32_t* PlainAdvances() const { return plain_.data(); }
+  // Index of a character in the table's blocks, or -1 outside them.
+  static int Index(char16_t c) {
+    if (c < 0x0800) return c;
+    if (c >= 0x2000 && c < 0x20D0) return 0x0800 + (c - 0x2000);
+    return -1;
+  }
+
   // The text shaped into `buffer` as the layout shapes it: direction and script from the text,
   // no ligatures, pair kerning only when `kern` asks for it.
   // `script` set: shaped in that script instead of the one its letters give.
@@ -47,12 +58,6 @@ class WidthTable {
     std::uint8_t flags = 0;  // kInTable, kLatin
   };
   static constexpr std::uint8_t kInTable = 1, kLatin = 2;
-  // Index of a character in entries_, or -1 outside the table's blocks.
-  static int Index(char16_t c) {
-    if (c < 0x0800) return c;
-    if (c >= 0x2000 && c < 0x20D0) return 0x0800 + (c - 0x2000);
-    return -1;
-  }
   static constexpr int kEntries = 0x0800 + 0xD0;
   // The adjustment shaping puts between two glyphs of the table, kerned, in a text of the script
   // `latin` says (Latin, or none: common characters only).
@@ -70,6 +75,7 @@ class WidthTable {
 
   hb_font_t* font_ = nullptr;
   std::vector<Entry> entries_;
+  std::vector<std::int32_t> plain_;  // by Index: entries_' advances, kNone where not in the table
   bool kern_pairs_[2] = {false, false};  // [latin]: kerned texts too, the kerning being by pairs alone
   mutable std::once_flag dense_once_[2];
   mutable std::unique_ptr<std::atomic<std::int16_t>[]> dense_[2];  // [latin]

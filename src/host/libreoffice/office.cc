@@ -48,6 +48,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <initializer_list>
 #include <string>
@@ -75,6 +76,16 @@ css::uno::Sequence<css::beans::PropertyValue> Props(std::initializer_list<css::b
   sal_Int32 i = 0;
   for (const auto& p : list) seq.getArray()[i++] = p;
   return seq;
+}
+
+// The document's own path, or its title ("Untitled 1") when it has none.
+std::string DocumentName(const Reference<css::frame::XModel>& model) {
+  const OUString url = model->getURL();
+  OUString path;
+  if (!url.isEmpty() && osl::FileBase::getSystemPathFromFileURL(url, path) == osl::FileBase::E_None)
+    return FromOu(path);
+  Reference<css::frame::XTitle> title(model, UNO_QUERY);
+  return title.is() ? FromOu(title->getTitle()) : "Untitled";
 }
 
 std::string FileUrl(const std::string& path) {
@@ -249,27 +260,26 @@ std::optional<Snapshot> UnoOffice::ExportActive(const std::string& dir) {
     if (!controller.is()) return std::nullopt;
 
     Snapshot snap;
-    const OUString url = model->getURL();
-    OUString path;
-    if (!url.isEmpty() && osl::FileBase::getSystemPathFromFileURL(url, path) == osl::FileBase::E_None) {
-      snap.full_name = FromOu(path);
-    } else {
-      Reference<css::frame::XTitle> title(model, UNO_QUERY);
-      snap.full_name = title.is() ? FromOu(title->getTitle()) : "Untitled";
-    }
-
-    // Where the view's selection lies, read before anything else happens.
+    // Each call is a round trip of the pipe: the document's name, its frame and its storing
+    // interface are asked for on a thread of their own while this one reads where the view's
+    // selection lies (a dozen calls one after the other), before anything else happens.
+    Reference<css::frame::XStorable> storable;
+    std::future<void> named = std::async(std::launch::async, [&] {
+      snap.full_name = DocumentName(model);
+      // The frame before the export: the office is busy for a few milliseconds after it, and the
+      // next call that needs the frame goes on a thread of its own (SetSourceVisible).
+      frame = controller->getFrame();
+      storable.set(model, UNO_QUERY_THROW);
+    });
     Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
     Reference<css::text::XTextViewCursor> cursor = views->getViewCursor();
     const auto [a, b] = FindPlaces(doc, Reference<css::text::XTextCursor>(cursor.get()));
     snap.start = a;
     snap.end = b;
+    named.get();
 
-    // The frame before the export: the office is busy for a few milliseconds after it, and the
-    // next call that needs the frame goes on a thread of its own (SetSourceVisible).
-    frame = controller->getFrame();
     snap.path = dir + "/snapshot.docx";
-    Reference<css::frame::XStorable> storable(model, UNO_QUERY_THROW);
+
     const auto args =
         Props({Prop("FilterName", css::uno::Any(OUString("MS Word 2007 XML"))), Prop("Overwrite", css::uno::Any(true))});
     const auto started = std::chrono::steady_clock::now();
@@ -309,11 +319,15 @@ double UnoOffice::OpenResult(const std::string& path) {
     // now as long, now three to four times as long (0.17 or 0.7 s at 100 pages), as the two
     // threads took turns at the office's lock; on the main thread it takes the short time.
     const rtl::Reference<OnMainThread> call = new OnMainThread([&] {
-      Reference<css::frame::XModel> model(loader->loadComponentFromURL(url, "_blank", 0, args), UNO_QUERY);
-      if (!model.is()) return;
-      Reference<css::frame::XController> controller = model->getCurrentController();
+      const Reference<css::lang::XComponent> loaded = loader->loadComponentFromURL(url, "_blank", 0, args);
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (!loaded.is()) return;
       opened = true;
+      // Loaded into a frame of its own, the result is the office's current document already;
+      // its frame is activated where it is not (one call to see, where activating it takes four).
+      if (desktop->getCurrentComponent() == loaded) return;
+      Reference<css::frame::XModel> model(loaded, UNO_QUERY);
+      Reference<css::frame::XController> controller = model.is() ? model->getCurrentController() : nullptr;
       if (!controller.is()) return;
       if (Reference<css::frame::XFrame> shown = controller->getFrame(); shown.is()) shown->activate();
     });

@@ -16,6 +16,7 @@
 #include <rtl/ustring.hxx>
 
 #include <cctype>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -212,8 +213,13 @@ std::optional<TextPlace> PlaceByLines(const Reference<css::text::XTextDocument>&
       if (compare->compareRegionStarts(other_anchor, anchor) > 0) ++place.table;
     }
   }
-  // One cursor, anchored at the target (each call is a round trip of the pipe): first over its
-  // paragraph's start, then over the whole text before it.
+  // Two cursors anchored at the target, each going on a thread of its own (each call is a round
+  // trip of the pipe): one over the whole text before it, one over its paragraph's start.
+  std::future<std::int32_t> lines = std::async(std::launch::async, [&] {
+    const Reference<css::text::XTextCursor> before = text->createTextCursorByRange(target);
+    before->gotoStart(true);
+    return LineEnds(before->getString());
+  });
   Reference<css::text::XParagraphCursor> stretch(text->createTextCursorByRange(target), UNO_QUERY_THROW);
   // The characters of its paragraph before it: the portions of the stretch from the paragraph's
   // start to it, which the office cuts at its ends.
@@ -232,8 +238,7 @@ std::optional<TextPlace> PlaceByLines(const Reference<css::text::XTextDocument>&
       }
     }
   }
-  stretch->gotoStart(true);
-  place.lines = LineEnds(stretch->getString());
+  place.lines = lines.get();
   return place;
 }
 
@@ -247,11 +252,16 @@ TextPlace PlaceOf(const Reference<css::text::XTextDocument>& doc, const Referenc
 
 std::pair<TextPlace, TextPlace> FindPlaces(const Reference<css::text::XTextDocument>& doc,
                                            const Reference<css::text::XTextCursor>& range) {
-  const Reference<css::text::XText> body = doc->getText();
-  // An insertion point is its own start (one round trip of the pipe fewer).
+  // The body asked for on a thread of its own meanwhile (one round trip of the pipe fewer on
+  // the way); an insertion point is its own start (another one fewer).
+  std::future<Reference<css::text::XText>> body_text = std::async(std::launch::async, [&] { return doc->getText(); });
   const bool collapsed = range->isCollapsed();
+  const Reference<css::text::XText> body = body_text.get();
+  // A selection's end is placed on a thread of its own while its start is.
+  std::future<TextPlace> end;
+  if (!collapsed) end = std::async(std::launch::async, [&] { return PlaceOf(doc, body, range->getEnd()); });
   TextPlace a = PlaceOf(doc, body, collapsed ? Reference<css::text::XTextRange>(range.get()) : range->getStart());
-  TextPlace b = collapsed ? a : PlaceOf(doc, body, range->getEnd());
+  TextPlace b = collapsed ? a : end.get();
   if (!a.in_main_text || !b.in_main_text) a = b = {.paragraph = 0, .offset = 0, .in_main_text = false};
   return {a, b};
 }

@@ -11,6 +11,7 @@
 
 #include "engine/layout/fonts.h"
 #include "engine/layout/pinned_fonts.h"
+#include "engine/layout/width_table.h"
 
 namespace engine::layout {
 namespace {
@@ -113,6 +114,40 @@ TEST(WidthTableTest, EveryPairAndRandomWordsMeasureAsShaped) {
     EXPECT_EQ(mismatches, 0) << face->file();
     // The table answers for most of it (not vacuously equal by shaping everything).
     EXPECT_GT(tabled, static_cast<int>(alphabet.size() * alphabet.size())) << face->file();
+  }
+}
+
+// The advances a word's characters are read with while it is cut into pieces: where every
+// character has one, their sum is what unkerned shaping gives; the characters the table leaves
+// to shaping have none.
+TEST(WidthTableTest, PlainAdvancesSumAsUnkernedShaping) {
+  REQUIRE_PINNED_FONTS();
+  FontCache fonts;
+  const std::u16string alphabet = Alphabet() + u"\u0301\u2044\u00AD\u200D\u05E9\u0645";
+  std::mt19937 rng(27);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(1, 10);
+  for (Face* face : Faces(fonts)) {
+    const std::int32_t* plain = face->PlainAdvances();
+    ASSERT_NE(plain, nullptr) << face->file();
+    for (const char16_t c : std::u16string(u"\u0301\u2044\u00AD\u200D\u05E9\u0645"))
+      EXPECT_EQ(WidthTable::Index(c) < 0 ? WidthTable::kNone : plain[WidthTable::Index(c)], WidthTable::kNone)
+          << face->file() << " U+" << std::hex << int(c);
+    int summed = 0;
+    for (int i = 0; i < 5000; ++i) {
+      std::u16string w;
+      for (std::size_t n = length(rng); n > 0; --n) w += alphabet[pick(rng)];
+      std::int64_t sum = 0;
+      bool all = true;
+      for (const char16_t c : w) {
+        const int at = WidthTable::Index(c);
+        all = all && at >= 0 && plain[at] != WidthTable::kNone;
+        if (all) sum += plain[at];
+      }
+      if (!all) continue;
+      ++summed;
+      ASSERT_EQ(sum, face->ShapeOnce(w, false).advance) << face->file() << " word #" << i;
+    }
+    EXPECT_GT(summed, 1000) << face->file();
   }
 }
 

@@ -25,6 +25,7 @@
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
@@ -95,7 +96,29 @@ struct Ran {
   int status = -1;
   std::string out, err;
   double seconds = 0;
+  bool left_nothing_running = false;  // no process of the run's group ran a few seconds after it ended
 };
+
+// Whether a process of the group `group` still runs (a zombie does not), within `limit`.
+bool GroupRuns(pid_t group, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    bool running = false;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      std::ifstream in(e.path() / "stat");
+      std::string line;
+      if (!std::getline(in, line)) continue;
+      // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+      std::istringstream rest(line.substr(line.rfind(')') + 1));
+      char state = 0;
+      long ppid = 0, pgrp = 0;
+      if (rest >> state >> ppid >> pgrp && pgrp == group && state != 'Z') running = true;
+    }
+    if (!running || std::chrono::steady_clock::now() > until) return running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 // Starts the binary with `args` in batch mode, the locale pinned, no display, TMPDIR `tmp`.
 pid_t Start(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out, const fs::path& err) {
@@ -104,7 +127,8 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& tmp, const fs:
   fs::create_directories(tmp);
   return lotest::Spawn(all, {.env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp", "TMPDIR=" + tmp.string()},
                              .out = out.string(),
-                             .err = err.string()});
+                             .err = err.string(),
+                             .own_group = true});
 }
 
 // Waits for `pid`, killing it after `limit` (a hang shows as status 128 + SIGKILL).
@@ -130,6 +154,7 @@ Ran RunMirabend(const std::vector<std::string>& args, const fs::path& dir) {
   if (pid < 0) return r;
   r.status = Wait(pid, std::chrono::seconds(120));
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.left_nothing_running = !GroupRuns(pid, std::chrono::seconds(5));
   r.out = ReadFile(out);
   r.err = ReadFile(err);
   return r;
@@ -345,6 +370,39 @@ TEST_F(Attach, TheViewsPlacesDenoteTheSameCharactersInTheSnapshot) {
   EXPECT_FALSE(snap->start.in_main_text);
 }
 
+// The host's steps one by one: the snapshot and its name, the source's window hidden and shown
+// again, the result loaded as the active, untitled, unmodified document, the source's text and
+// modified flag kept; a result the office cannot load fails as such, with the office still there.
+TEST_F(Attach, TheStepsHideAndShowTheSourceAndOpenTheResult) {
+  Reference<css::text::XTextDocument> doc = BuildDocument(*office_);
+  Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+  const std::string text = Str(doc->getText()->getString());
+  Reference<css::awt::XWindow2> window(model->getCurrentController()->getFrame()->getContainerWindow(),
+                                       UNO_QUERY_THROW);
+  auto attached = host::libreoffice::Office::Attach(office_->pipe());
+  ASSERT_TRUE(attached);
+  const fs::path dir = Dir("steps");
+  auto snap = attached->ExportActive(dir.string());
+  ASSERT_TRUE(snap);
+  EXPECT_TRUE(fs::exists(snap->path));
+  EXPECT_GT(snap->export_seconds, 0);
+  EXPECT_EQ(snap->full_name, Str(Reference<css::frame::XTitle>(model, UNO_QUERY_THROW)->getTitle()));
+  attached->SetSourceVisible(false);
+  EXPECT_FALSE(window->isVisible());
+  attached->SetSourceVisible(true);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_GT(attached->OpenResult((fs::path(MIRABEND_SOURCE_DIR) / "examples/services-agreement.docx").string()), 0);
+
+  Reference<css::frame::XModel> shown(office_->desktop()->getCurrentComponent(), UNO_QUERY);
+  ASSERT_TRUE(shown.is());
+  EXPECT_NE(shown, model);
+  EXPECT_EQ(Str(shown->getURL()), "");
+  EXPECT_FALSE(Reference<css::util::XModifiable>(shown, UNO_QUERY_THROW)->isModified());
+  EXPECT_TRUE(Reference<css::util::XModifiable>(model, UNO_QUERY_THROW)->isModified());
+  EXPECT_EQ(Str(doc->getText()->getString()), text);
+  EXPECT_THROW(attached->OpenResult((dir / "missing.docx").string()), host::libreoffice::ExportFailed);
+}
+
 // A document that opens with a table, with a line break, a second table and a table nested in
 // a cell: the places the office's text counts differently from the snapshot's.
 TEST_F(Attach, PlacesAroundTablesAndLineBreaksDenoteTheSameCharacters) {
@@ -418,6 +476,8 @@ TEST_F(Attach, ShowsTheEmbeddedRunsResultAsANewDocumentAndLeavesTheSourceAlone) 
   const Ran r = RunMirabend({"--pipe", office_->pipe(), "--from-cursor"}, Dir("run"));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find(" Revisions found"), std::string::npos) << r.out;
+  // The process ends at once, and what takes its memory apart afterwards ends with it.
+  EXPECT_TRUE(r.left_nothing_running);
 
   // The source, as it was.
   EXPECT_EQ(Str(model->getURL()), url);
