@@ -20,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/exit_now.h"
 #include "app/message.h"
 #include "engine/common/atomic_file.h"
 #include "app/open_input.h"
@@ -355,8 +356,9 @@ std::unique_ptr<ui::Toolkit> WindowToolkit(bool windows, int& argc, char** argv,
   return nullptr;
 }
 
-// Ends the process with `status` once its streams are out, without freeing anything; not in
-// sanitizer builds, whose leak check runs at a normal exit.
+// Ends the process with `status` once its streams are out, without freeing anything nor waiting
+// for its memory to be taken apart; not in sanitizer builds, whose leak check runs at a normal
+// exit.
 void EndProcess(int status, std::ostream& out, std::ostream& err) {
 #if defined(__SANITIZE_ADDRESS__)
   (void)status;
@@ -368,7 +370,7 @@ void EndProcess(int status, std::ostream& out, std::ostream& err) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  std::_Exit(status);
+  ExitNow(status);
 #endif
 }
 

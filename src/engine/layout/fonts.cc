@@ -146,12 +146,14 @@ std::string FontCache::MatchFile(std::string_view family, bool bold, bool italic
 }
 
 void FontCache::SetDocumentFonts(const std::vector<model::EmbeddedFont>& fonts) {
+  std::lock_guard lock(mutex_);
   if (fonts == document_fonts_) return;
   document_fonts_ = fonts;
   by_request_.clear();
 }
 
 Face& FontCache::Get(std::string_view family, bool bold, bool italic) {
+  std::lock_guard lock(mutex_);
   std::string key(family);
   key += bold ? "\x01b" : "\x01r";
   key += italic ? 'i' : 'n';

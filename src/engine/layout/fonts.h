@@ -3,8 +3,8 @@
 // other names fontconfig finds the file (Calibri is matched by its metric-compatible substitute
 // where the system has one). FreeType loads it, HarfBuzz shapes. Shaping results are cached per
 // face and text in font units, so one shaped word serves every size; text that needs no shaping
-// is measured from a width table (width_table.h). FontCache is not safe to share between
-// threads; a Face's Shape, ShapeOnce and Advance may be called from several at once.
+// is measured from a width table (width_table.h). FontCache's Get and SetDocumentFonts, and a
+// Face's Shape, ShapeOnce and Advance, may be called from several threads at once.
 
 #include <atomic>
 #include <cstdint>
@@ -124,6 +124,7 @@ class FontCache {
   // A face of a loaded FT_Face and its bytes as an hb_blob_t (taken over), kept under `key`.
   Face& Open(void* ft_face, void* hb_blob, const std::string& key, bool synthetic_bold, bool synthetic_italic);
 
+  std::mutex mutex_;  // over what follows: pagination and paragraphs measured meanwhile ask for faces
   void* ft_library_ = nullptr;
   std::vector<model::EmbeddedFont> document_fonts_;
   std::unordered_map<std::string, Face*> by_request_;

@@ -2,7 +2,6 @@
 // (fill_lines.cc, tab_stops.cc, line_heights.cc).
 #include "engine/layout/text_layout_impl.h"
 
-#include "engine/common/jobs.h"
 #include "engine/layout/line_breaks.h"
 
 #include <algorithm>
@@ -89,13 +88,14 @@ bool TextLayout::Impl::Fresh(int para, double width) const {
 }
 
 ParaM& TextLayout::Impl::Measure(int para, double width) {
+  if (InAhead(para)) FinishAhead();
   ParaM& m = measured_[static_cast<std::size_t>(para)];
   if (!Fresh(para, width)) MeasureInto(m, paras_[static_cast<std::size_t>(para)], width);
   return m;
 }
 
 void TextLayout::Impl::TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out) {
-  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  const model::EffectiveTable et = TableFormat(t);
   for (const Row& r : t.rows) {
     const std::vector<double> widths = CellWidths(t, r, width);
     for (std::size_t c = 0; c < r.cells.size() && c < widths.size(); ++c) {
@@ -108,42 +108,6 @@ void TextLayout::Impl::TableParagraphWidths(const Table& t, double width, std::v
       }
     }
   }
-}
-
-void TextLayout::Impl::MeasureAhead(std::size_t from_item) {
-  measured_ahead_to_ = body_.size();
-  // Glyph runs keep every paragraph's pieces until its page is drawn: measured ahead, they
-  // would all be held at once.
-  if (options_.glyphs || engine::Jobs() < 2) return;
-  // A stretch: enough paragraphs that the threads' start is worth it many times over.
-  const std::size_t stretch = next_stretch_;
-  next_stretch_ = std::min(kStretch, 2 * next_stretch_);
-  std::vector<double> widths;
-  for (const auto* s : sections_) widths.push_back(Geometry(s).col_w.front());
-  std::vector<std::pair<int, double>> todo;  // paragraph, width
-  for (std::size_t k = from_item; k < body_.size(); ++k) {
-    if (!options_.keep_lines && todo.size() >= stretch) {
-      measured_ahead_to_ = k;
-      break;
-    }
-    const Item& item = body_[k];
-    if (item.table) {
-      const int first = item.table->first_para;
-      TableParagraphWidths(*item.table, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(first)].section)], todo);
-    } else if (item.para >= 0) {
-      todo.emplace_back(item.para, widths[static_cast<std::size_t>(paras_[static_cast<std::size_t>(item.para)].section)]);
-    }
-  }
-  todo.erase(std::remove_if(todo.begin(), todo.end(), [&](const auto& t) { return Fresh(t.first, t.second); }), todo.end());
-  // Batches of paragraphs, so that a thread's share is worth its start.
-  constexpr std::size_t kBatch = 64;
-  if (todo.size() < 2 * kBatch) return;
-  engine::ParallelFor((todo.size() + kBatch - 1) / kBatch, [&](std::size_t b) {
-    for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-      const auto p = static_cast<std::size_t>(todo[i].first);
-      MeasureInto(measured_[p], paras_[p], todo[i].second);
-    }
-  });
 }
 
 }  // namespace engine::layout

@@ -251,6 +251,12 @@ void TextLayout::Impl::Paginate(OldPages* old) {
   const Resume from = restart ? KeepOldPagesBefore(ps, *old) : Resume{};
   const std::size_t placed_from = pages_.size();
   ps.old = old;
+  // A stretch still being measured when pagination ends (it met the old pages, or threw) is
+  // stopped and forgotten.
+  struct AheadEnds {
+    Impl& impl;
+    ~AheadEnds() { impl.DropAhead(); }
+  } ahead_ends{*this};
   for (std::size_t k = from.item; k < body_.size() && !ps.stop; ++k) {
     const Item& it = body_[k];
     int first = it.para >= 0 ? it.para : it.table->first_para;

@@ -95,7 +95,7 @@ void TextLayout::Impl::FlowSlices(const std::vector<Item>& items, double width, 
 void TextLayout::Impl::TableSlices(const Table& t, double width, double x, int depth, std::vector<Slice>& out,
                                    double& height) {
   double y = 0;
-  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  const model::EffectiveTable et = TableFormat(t);
   const model::TableBorders& borders = et.borders;
   for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
     const Row& r = t.rows[ri];
@@ -200,7 +200,7 @@ std::size_t TextLayout::Impl::HeaderRows(const Table& t) {
 
 double TextLayout::Impl::TableStartHeight(const Table& t, double width) {
   if (t.rows.empty()) return 0;
-  const model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  const model::EffectiveTable et = TableFormat(t);
   // Header rows go whole, and with the first line of the row after them; a table of header rows
   // only (or of one row that cannot split) needs its first row whole.
   const std::size_t headers = HeaderRows(t);
@@ -265,7 +265,7 @@ void TextLayout::Impl::PlaceTable(PageState& ps, const Table& t, std::size_t k) 
   ps.in_table = true;
   if (ps.prev_para >= 0 && !ps.page_empty) ps.y += SpaceAfter(ps.prev_para, -1) + BorderBottom(ps.prev_para, -1);
   ps.prev_para = -1;
-  model::EffectiveTable et = t.props ? resolver_->Table(*t.props) : model::EffectiveTable{};
+  model::EffectiveTable et = TableFormat(t);
   const double indent = et.indent;
 
   // Header rows: repeated at the top of every page the table continues on, and not left alone

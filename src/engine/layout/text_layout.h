@@ -34,9 +34,10 @@ struct TextLayoutOptions {
   // Keep the lines: each page's in Pages(), and each paragraph's as measured, so that Update
   // measures again only the paragraphs an edit touched. Off, for a layout that is only asked
   // positions: a page's lines and the measured lines of the paragraphs placed before it go as
-  // soon as the next page starts, and paragraphs are measured side by side a stretch at a time
-  // as pagination comes to them; Lines() and the page queries answer all the same, and Update
-  // measures again the paragraphs of the pages it places again.
+  // soon as the next page starts, and paragraphs are measured side by side a stretch at a time,
+  // the next stretch on the other threads while pagination places the one before; Lines() and
+  // the page queries answer all the same, and Update measures again the paragraphs of the
+  // pages it places again.
   bool keep_lines = true;
   // Set: the fonts (faces, their shaping caches and width tables) of the layout this one serves
   // (a note's or a header's story laid out for the body's), used from one thread at a time;

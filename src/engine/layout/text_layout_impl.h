@@ -343,10 +343,35 @@ class TextLayout::Impl {
   // measured one by one: all of them, or without the lines kept a stretch of them, up to
   // `measured_ahead_to_`. After an edit the first stretch is short, since placing the pages
   // again usually stops soon, and each next one twice as long.
+  // Without the lines kept, the stretch after the one being placed is measured meanwhile on
+  // the other threads (Ahead, measure_ahead.cc), pagination's thread joining them when it gets
+  // there; a paragraph of that stretch that pagination asks for sooner waits for it (Measure).
   void MeasureAhead(std::size_t from_item);
   static constexpr std::size_t kStretch = 2048, kFirstStretchAfterEdit = 128;
   std::size_t measured_ahead_to_ = 0;
   std::size_t next_stretch_ = kStretch;
+  // The paragraphs (with their widths) of the body items from `from_item` on, up to `stretch`
+  // of them or the body's end: where they end goes to `to_item`. Those measured already at
+  // their width are left out.
+  std::vector<std::pair<int, double>> StretchFrom(std::size_t from_item, std::size_t stretch, std::size_t& to_item);
+  struct Ahead;
+  // Stops the stretch's threads (soon, leaving the rest unmeasured) and waits for them.
+  struct StopAhead {
+    void operator()(Ahead* a) const noexcept;
+  };
+  std::unique_ptr<Ahead, StopAhead> ahead_;
+  // Starts measuring the stretch from body item `from_item` on the other threads.
+  void StartAhead(std::size_t from_item);
+  // Helps measure the stretch under way, waits for it and puts its paragraphs in their places;
+  // rethrows what a thread's measuring threw. Nothing when no stretch is under way.
+  void FinishAhead();
+  // Stops the stretch under way and forgets it: pagination ends.
+  void DropAhead() noexcept { ahead_.reset(); }
+  // The paragraph is in the stretch under way.
+  bool InAhead(int para) const;
+  // The table's resolved formatting, under the lock of the resolver's caches, which paragraphs
+  // measured meanwhile fill.
+  model::EffectiveTable TableFormat(const Table& t);
   // The paragraphs of table `t` in a column `width` wide, with the widths of the cells they
   // stand in (inside the cells' margins), nested tables' too.
   void TableParagraphWidths(const Table& t, double width, std::vector<std::pair<int, double>>& out);

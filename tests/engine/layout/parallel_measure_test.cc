@@ -17,7 +17,7 @@
 namespace engine::layout {
 namespace {
 
-std::string Notation() {
+std::string Notation(int repeats = 400) {
   const char* kinds[] = {
       "Plain words of an ordinary paragraph, long enough to wrap at least once in the column, "
       "with [+Ann@2024-03-01T10:00:00:an insertion] and [-Bob@2024-03-02T11:00:00:a deletion] in it.¶",
@@ -29,7 +29,7 @@ std::string Notation() {
       "[Ta nested¤table¤¦]in the row below¤[+Ann@2024-03-01T10:00:00:last] cell¤¦]",
   };
   std::string s;
-  for (int i = 0; i < 400; ++i) s += kinds[i % 5];
+  for (int i = 0; i < repeats; ++i) s += kinds[i % 5];
   return s;
 }
 
@@ -72,6 +72,56 @@ TEST(ParallelMeasureTest, FourThreadsLayOutAsOne) {
     // What was measured ahead is what pagination used: no paragraph measured twice.
     EXPECT_EQ(four.measured, one.measured) << "kern " << kern;
   }
+}
+
+// A layout that keeps no lines measures the next stretch of paragraphs on the other threads
+// while it places the one before: over several stretches, and placing again after an edit, it
+// gives the pages and lines of one thread and measures no paragraph twice.
+struct Positions {
+  std::vector<std::string> lines;
+  int pages = 0;
+  int measured = 0;
+};
+
+Positions Queried(const TextLayout& layout) {
+  Positions out;
+  out.pages = layout.PageCount();
+  out.measured = layout.ParagraphsMeasured();
+  for (const auto& ln : layout.Lines())
+    out.lines.push_back(std::to_string(ln.page) + " " + std::to_string(ln.source.start) + "-" +
+                        std::to_string(ln.source.end));
+  return out;
+}
+
+TEST(ParallelMeasureTest, StretchesMeasuredWhilePlacedLayOutAsOne) {
+  REQUIRE_PINNED_FONTS();
+  // Some 9,000 paragraphs: four stretches and more.
+  const model::Document doc = model::ParseFixture(Notation(4000));
+  ASSERT_GT(doc.main.ParagraphEndCount(), 8000);
+  model::Document edited = doc;
+  const Pos at = doc.main.Length() / 3;
+  const std::u16string words = u"A few words more, ";
+  edited.main.Insert(at, model::Story(words, doc.main.AttrsAt(at)));
+  const Edit edit{.at = at, .removed = 0, .inserted = static_cast<Pos>(words.size())};
+  std::vector<Positions> laid, updated;
+  for (int jobs : {1, 2, 4}) {
+    engine::SetJobs(jobs);
+    TextLayout layout(TextLayoutOptions{.keep_lines = false});
+    layout.Rebuild(doc);
+    laid.push_back(Queried(layout));
+    layout.Update(edited, edit);
+    updated.push_back(Queried(layout));
+    engine::SetJobs(0);
+  }
+  EXPECT_GT(laid[0].pages, 100);
+  for (std::size_t k = 1; k < laid.size(); ++k) {
+    EXPECT_EQ(laid[k].pages, laid[0].pages) << k;
+    EXPECT_EQ(laid[k].lines, laid[0].lines) << k;
+    EXPECT_EQ(laid[k].measured, laid[0].measured) << k;
+    EXPECT_EQ(updated[k].pages, updated[0].pages) << k;
+    EXPECT_EQ(updated[k].lines, updated[0].lines) << k;
+  }
+  EXPECT_NE(updated[0].lines, laid[0].lines);
 }
 
 }  // namespace
